@@ -1,0 +1,357 @@
+#include "app/Form1.h"
+
+#include "about/Form3.h"
+#include "export/ParameterText.h"
+#include "export/SetFile.h"
+#include "filter/FilterLevel.h"
+#include "filter/FilterStep.h"
+#include "filter/Form2.h"
+#include "filter/Snapshots.h"
+#include "filter/StepBack.h"
+#include "platform/ListView.h"
+#include "report/ReportLoad.h"
+#include "sort/HeaderArrows.h"
+#include "sort/uSc_ListView_Xtended_Sort.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+// The window's layout is given in twips; at 96 dots per inch a pixel is 15 twips.
+constexpr int Px(int twips)
+{
+    return twips / 15;
+}
+
+QRect TwipsRect(int left, int top, int width, int height)
+{
+    return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+QFont PanelLabelFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    return font;
+}
+
+QString UserSeparatorIfUnset(const DecimalSeparatorSource& source)
+{
+    return source ? source() : UserDecimalSeparator();
+}
+
+} // namespace
+
+QPixmap ProgramIcon()
+{
+    return QPixmap(QStringLiteral(":/vantrel/icon.png"));
+}
+
+// Holds off every other command of the window while a load or a step back lets events run.
+class Form1::CommandScope {
+public:
+    explicit CommandScope(bool& running) : running_(running) { running_ = true; }
+    ~CommandScope() { running_ = false; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    bool& running_;
+};
+
+// What the report load borrows of the window.
+class Form1::ReportHost final : public ReportLoadHost {
+public:
+    explicit ReportHost(Form1& form) : form_(form) {}
+
+    QString DecimalSeparator() override { return form_.decimalSeparator(); }
+    void ResetFilter() override
+    {
+        DeleteAllSnapshots(form_.services_.programFolder);
+        form_.filterLevel_->SetCaption(QStringLiteral("0"));
+    }
+    void SetCaption(const QString& caption) override { form_.setWindowTitle(caption); }
+    void SetProgress(qsizetype maximum, qsizetype value) override
+    {
+        form_.setProgress(maximum, value);
+    }
+    bool LetEventsRun() override { return form_.letEventsRun(); }
+    void SortByPassNumber() override { form_.sortByPassNumber(); }
+    void ShowSelectedRowParameters() override { form_.showSelectedRowParameters(); }
+    void EnableFilterCommand() override { form_.Command3->setEnabled(true); }
+
+private:
+    Form1& form_;
+};
+
+Form1::Form1(Form1Services services)
+    : ListView1(new ListView(this)), Text1(new QPlainTextEdit(this)),
+      Command1(new QPushButton(QStringLiteral("Загрузить отчет оптимизации"), this)),
+      Command2(new QPushButton(QStringLiteral("Сохранить в .set"), this)),
+      Command3(new QPushButton(QStringLiteral("Фильтр"), this)),
+      Command4(new QPushButton(QStringLiteral("О программе"), this)),
+      undo(new QPushButton(QStringLiteral("<"), this)), filterfile(new QLabel(QStringLiteral("0"), this)),
+      waitplease(new QFrame(this)), Picture1(new QFrame(this)),
+      ProgressBar1(new QProgressBar(Picture1)), services_(std::move(services))
+{
+    if (!services_.dialog)
+        services_.dialog = std::make_unique<QtCommonDialog>(this);
+    if (!services_.clock)
+        services_.clock = SystemClock();
+    if (!services_.openUrl)
+        services_.openUrl = DesktopUrlOpener();
+    if (!services_.showWarning) {
+        services_.showWarning = [this](const QString& message) {
+            QMessageBox::warning(this, QStringLiteral("Vantrel"), message);
+        };
+    }
+    buildControls();
+    startUp();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setWindowIcon(QIcon(ProgramIcon()));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Px(15015), Px(7470));
+
+    // The three controls in the list's rectangle are stacked: the list in front, then the wait
+    // panel, then the analysing panel. Later siblings lie in front of earlier ones.
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(TwipsRect(120, 120, 10455, 6735));
+    Picture1->setAutoFillBackground(true);
+    Picture1->setBackgroundRole(QPalette::Window);
+    auto* analysing = new QLabel(QStringLiteral("Анализ отчета... "), Picture1);
+    analysing->setObjectName(QStringLiteral("Label1"));
+    analysing->setFont(PanelLabelFont());
+    analysing->setGeometry(TwipsRect(4320, 3000, 2295, 375));
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(TwipsRect(3720, 3360, 3015, 255));
+    ProgressBar1->setTextVisible(false);
+
+    waitplease->setObjectName(QStringLiteral("waitplease"));
+    waitplease->setGeometry(TwipsRect(120, 120, 10455, 6735));
+    waitplease->setAutoFillBackground(true);
+    QPalette white = waitplease->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    waitplease->setPalette(white);
+    auto* wait = new QLabel(QStringLiteral("Пожалуйста, подождите... "), waitplease);
+    wait->setObjectName(QStringLiteral("Label3"));
+    wait->setFont(PanelLabelFont());
+    wait->setGeometry(TwipsRect(3720, 3120, 3735, 375));
+    waitplease->hide();
+
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(TwipsRect(120, 120, 10455, 6735));
+    ListView1->raise();
+
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(TwipsRect(10680, 120, 4215, 6735));
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(TwipsRect(120, 6960, 2535, 375));
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setGeometry(TwipsRect(2760, 6960, 2535, 375));
+    Command3->setEnabled(false);
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setGeometry(TwipsRect(5400, 6960, 375, 375));
+    undo->setToolTip(QStringLiteral("Отменить фильтр"));
+    undo->setEnabled(false);
+    filterfile->setObjectName(QStringLiteral("filterfile"));
+    filterfile->setGeometry(TwipsRect(6720, 6960, 615, 255));
+    filterfile->hide();
+    Command4->setObjectName(QStringLiteral("Command4"));
+    Command4->setGeometry(TwipsRect(8040, 6960, 2535, 375));
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(TwipsRect(10680, 6960, 4215, 375));
+    Command2->setEnabled(false);
+
+    setTabOrder(ListView1, Text1);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+    setTabOrder(Command4, undo);
+
+    filterLevel_ = std::make_unique<FilterLevel>(*filterfile, *undo);
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(undo, &QPushButton::clicked, this, &Form1::undo_Click);
+    connect(ListView1, &ListView::ColumnClick, this, &Form1::ListView1_ColumnClick);
+    connect(ListView1, &ListView::ItemClick, this, [this] { ListView1_ItemClick(); });
+    connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::Text1_Change);
+}
+
+void Form1::startUp()
+{
+    AddPassColumns(*ListView1);
+    const int keyColumn = ListView1->AddColumn(SortKeyColumnCaption());
+    ListView1->SetColumnWidth(keyColumn, 0);
+
+    imglstListImages = HeaderArrowImages();
+    ListView1->SetColumnHeaderIcons(imglstListImages);
+    sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
+    sorter_->SetUp(*ListView1);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
+{
+    constexpr qint32 LOCALE_SDECIMAL = 14;
+    if (lcInfoType != LOCALE_SDECIMAL)
+        return {};
+    return UserSeparatorIfUnset(services_.decimalSeparator).left(1);
+}
+
+QString Form1::ParameterBoxText() const
+{
+    return FromEditorText(Text1->toPlainText());
+}
+
+void Form1::setParameterBoxText(const QString& crlfText)
+{
+    Text1->setPlainText(ToEditorText(crlfText));
+}
+
+void Form1::Command1_Click()
+{
+    if (commandRunning_)
+        return;
+    const CommandScope scope(commandRunning_);
+    ReportHost host(*this);
+    LoadReport(*services_.dialog, *ListView1, passParameters_, host);
+}
+
+void Form1::Command2_Click()
+{
+    if (commandRunning_)
+        return;
+    const SaveOutcome outcome =
+        SaveSettings(*services_.dialog, *ListView1, ParameterBoxText(), decimalSeparator());
+    if (outcome.kind == SaveOutcome::Failed) {
+        services_.showWarning(QStringLiteral("Не удалось записать файл настроек\n%1\n\n%2")
+                                  .arg(outcome.path, outcome.error));
+    }
+}
+
+void Form1::Command3_Click()
+{
+    if (commandRunning_)
+        return;
+    Form2 dialog(this, [this](int columnChoice, int comparison, const QString& threshold) {
+        FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
+                   columnChoice, comparison, threshold);
+    });
+    dialog.exec();
+}
+
+void Form1::Command4_Click()
+{
+    Form3 dialog(this, ProgramIcon(), services_.clock, services_.openUrl);
+    dialog.exec();
+}
+
+void Form1::undo_Click()
+{
+    if (commandRunning_)
+        return;
+    const CommandScope scope(commandRunning_);
+    StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder, decimalSeparator(),
+             [this] { letEventsRun(); });
+}
+
+void Form1::ListView1_ColumnClick(int column)
+{
+    if (commandRunning_)
+        return;
+    const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
+    if (!sorter_) {
+        sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
+        sorter_->SetUp(*ListView1);
+    }
+    // A key that cannot be built leaves the list as it was; the user can go on.
+    (void)sorter_->Sort(true, static_cast<qint16>(column), kind);
+}
+
+void Form1::ListView1_ItemClick()
+{
+    showSelectedRowParameters();
+}
+
+void Form1::showSelectedRowParameters()
+{
+    setParameterBoxText(ParametersOfRow(*ListView1, ListView1->SelectedItem(), passParameters_,
+                                        decimalSeparator()));
+}
+
+void Form1::Text1_Change()
+{
+    Command2->setEnabled(SaveCommandEnabled(Text1->toPlainText(), ListView1->Count()));
+}
+
+void Form1::sortByPassNumber()
+{
+    // A figure that cannot be read ends the first call; the second still orders by pass number.
+    (void)sorter_->Sort(true, 2, PassColumnSortType);
+    (void)sorter_->Sort(true, 1, PassColumnSortType);
+}
+
+void Form1::setProgress(qsizetype maximum, qsizetype value)
+{
+    // The bar counts in int; a longer text is shown in proportion.
+    constexpr qsizetype limit = std::numeric_limits<int>::max();
+    if (maximum > limit) {
+        value = static_cast<qsizetype>(static_cast<double>(value) / maximum * limit);
+        maximum = limit;
+    }
+    ProgressBar1->setMaximum(static_cast<int>(maximum));
+    ProgressBar1->setMinimum(1);
+    ProgressBar1->setValue(static_cast<int>(value));
+}
+
+bool Form1::letEventsRun()
+{
+    QCoreApplication::processEvents();
+    return !closing_;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // Closing is never refused, also in the middle of a load: the load sees closing_ and stops.
+    ListView1->Clear();
+    closing_ = true;
+    event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace vantrel

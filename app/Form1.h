@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/PassTable.h"
+#include "platform/Clock.h"
+#include "platform/CommonDialog.h"
+#include "platform/LocaleInfo.h"
+#include "platform/UrlOpener.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vantrel {
+
+class FilterLevel;
+class ListView;
+class uSc_ListView_Xtended_Sort;
+
+// What the main window takes from its surroundings. The program passes the real ones; tests
+// replace the file dialog, the locale, the folder, the clock, the browser and the message box.
+struct Form1Services {
+    std::unique_ptr<CommonDialog> dialog;   // null: Qt's file dialog
+    DecimalSeparatorSource decimalSeparator; // empty: the user's locale
+    QString programFolder;                   // where the snapshot files live
+    Clock clock;                             // empty: the system clock
+    UrlOpener openUrl;                       // empty: the desktop's browser
+    std::function<void(const QString& message)> showWarning; // empty: a message box
+};
+
+// The main window: the pass list and the parameter box side by side over one row of buttons. It
+// owns the program's state (the rows, the parameter texts, the sorter, the filter level, the
+// parameter box) and routes each event to the part of the program that handles it.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(Form1Services services = {});
+    ~Form1() override;
+
+    // The controls, under the names the rest of the program knows them by.
+    ListView* const ListView1;
+    QPlainTextEdit* const Text1;
+    QPushButton* const Command1; // load a report
+    QPushButton* const Command2; // save the parameters as a .set file
+    QPushButton* const Command3; // filter
+    QPushButton* const Command4; // about
+    QPushButton* const undo;     // step back one filter level
+    QLabel* const filterfile;    // the filter level, hidden
+    QFrame* const waitplease;    // shown while a filter level is restored
+    QFrame* const Picture1;      // shown while a report is analysed
+    QProgressBar* const ProgressBar1;
+
+    const PassParameters& Parameters() const { return passParameters_; }
+    const uSc_ListView_Xtended_Sort* Sorter() const { return sorter_.get(); }
+    // The text of Text1 with its line breaks as CR LF, the form in which it is shown and saved.
+    QString ParameterBoxText() const;
+    // Whether a load or a step back is running; other commands wait for it to end.
+    bool CommandRunning() const { return commandRunning_; }
+
+    // The event handlers, public so that tests can run them as the buttons do.
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void undo_Click();
+    void ListView1_ColumnClick(int column);
+    void ListView1_ItemClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class ReportHost;
+    class CommandScope;
+
+    void buildControls();
+    void startUp();
+    void Text1_Change();
+    void setParameterBoxText(const QString& crlfText);
+    void showSelectedRowParameters();
+    void sortByPassNumber();
+    void setProgress(qsizetype maximum, qsizetype value);
+    bool letEventsRun();
+    QString vbGetLocaleInfo(qint32 lcInfoType) const;
+    QString decimalSeparator() const { return vbGetLocaleInfo(14); }
+
+    Form1Services services_;
+    PassParameters passParameters_;
+    std::unique_ptr<uSc_ListView_Xtended_Sort> sorter_;
+    std::unique_ptr<FilterLevel> filterLevel_;
+    QList<QPixmap> imglstListImages;
+    bool commandRunning_ = false;
+    bool closing_ = false;
+};
+
+// The program's picture: the window icon and the About box's image.
+QPixmap ProgramIcon();
+
+} // namespace vantrel

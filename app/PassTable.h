@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+class ListView;
+
+// The pass list's columns. Column 1 is a row's own text (the pass number), columns 2 to 7 its
+// sub-items 1 to 6 (the six result figures), column 8 the hidden sort-key column.
+namespace PassColumn {
+inline constexpr int Pass = 1;
+inline constexpr int Profit = 2;
+inline constexpr int TotalTrades = 3;
+inline constexpr int ProfitFactor = 4;
+inline constexpr int ExpectedPayoff = 5;
+inline constexpr int Drawdown = 6;
+inline constexpr int DrawdownPercent = 7;
+inline constexpr int SortKey = 8;
+inline constexpr int VisibleCount = 7;
+} // namespace PassColumn
+
+// Sub-item numbers of the figures (column k + 1 is sub-item k).
+namespace PassSubItem {
+inline constexpr int Profit = 1;
+inline constexpr int TotalTrades = 2;
+inline constexpr int ProfitFactor = 3;
+inline constexpr int ExpectedPayoff = 4;
+inline constexpr int Drawdown = 5;
+inline constexpr int DrawdownPercent = 6;
+inline constexpr int FigureCount = 6;
+} // namespace PassSubItem
+
+// The captions of the seven visible columns, in order.
+extern const std::array<QString, PassColumn::VisibleCount> PassColumnCaptions;
+// The caption of the hidden eighth column that holds sort keys.
+QString SortKeyColumnCaption();
+// The sort kind every visible column carries in its tag: a number with four decimals.
+inline constexpr int PassColumnSortType = 4;
+
+// Adds the seven visible columns to the empty list, each with its caption and the tag 4.
+void AddPassColumns(ListView& list);
+
+// The pass number of a row: the whole part of its text read as a locale number.
+std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator);
+
+// The parameter texts of the passes, one place for each pass number from 0 to 99999. Nothing can
+// be stored or found for another pass number. Entries are only ever overwritten, never cleared.
+class PassParameters {
+public:
+    static constexpr int Size = 100000;
+
+    PassParameters() : texts_(Size) {}
+
+    // Stores the text at the row's pass number; nothing happens when it has no place.
+    void Store(QStringView itemText, QStringView decimalSeparator, const QString& parameterText);
+    // The text stored for the row's pass number, or the empty text.
+    QString LookUp(QStringView itemText, QStringView decimalSeparator) const;
+    QString At(int index) const;
+
+private:
+    static std::optional<int> slot(QStringView itemText, QStringView decimalSeparator);
+    std::vector<QString> texts_;
+};
+
+} // namespace vantrel

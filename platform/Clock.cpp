@@ -1,0 +1,10 @@
+#include "platform/Clock.h"
+
+namespace vantrel {
+
+Clock SystemClock()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}
+
+} // namespace vantrel

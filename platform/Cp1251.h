@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace vantrel {
+
+// Reports, snapshot files and .set files are 8-bit text in the Windows-1251 code page, the one
+// the program's users write Russian in. The table maps every byte to exactly one character and
+// back (0x98, which the code page leaves undefined, stands for U+0098), so any byte sequence
+// survives decoding and encoding unchanged.
+QString DecodeCp1251(QByteArrayView bytes);
+
+// Characters that the code page cannot hold are written as "?", as Windows' own conversion does.
+QByteArray EncodeCp1251(QStringView text);
+
+} // namespace vantrel

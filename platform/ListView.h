@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/ListModel.h"
+
+#include <QTreeView>
+
+#include <optional>
+
+namespace vantrel {
+
+// The report-view list: a header row with one line per row below it, whole-row selection of one
+// row at a time. It shows a ListModel that it owns and speaks the list's small vocabulary, the
+// model's operations and the selection, so that the parts of the program need no other class.
+// Rows and columns count from 1 (see ListModel).
+class ListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+
+    ListModel& Model() { return *model_; }
+    const ListModel& Model() const { return *model_; }
+
+    // Rows
+    int Add(const QString& text) { return model_->Add(text); }
+    void AddRows(std::vector<QStringList> rows) { model_->AddRows(std::move(rows)); }
+    void Clear() { model_->Clear(); }
+    void Remove(int index) { model_->Remove(index); }
+    void RemoveIf(const std::function<bool(int index)>& test) { model_->RemoveIf(test); }
+    int Count() const { return model_->Count(); }
+    QString Text(int index) const { return model_->Text(index); }
+    QString SubItems(int index, int k) const { return model_->SubItems(index, k); }
+    void SetSubItems(int index, int k, const QString& text) { model_->SetSubItems(index, k, text); }
+
+    // The selected row, or none. Selecting a row makes it the current one too; selection
+    // follows its row through sorting and removals, and is gone when its row is removed.
+    std::optional<int> SelectedItem() const;
+    void SetSelected(int index);
+
+    // Columns
+    int AddColumn(const QString& caption) { return model_->AddColumn(caption); }
+    int ColumnCount() const { return model_->ColumnCount(); }
+    QString ColumnText(int column) const { return model_->ColumnText(column); }
+    int ColumnWidth(int column) const { return model_->ColumnWidth(column); }
+    void SetColumnWidth(int column, int width) { model_->SetColumnWidth(column, width); }
+    QString ColumnTag(int column) const { return model_->ColumnTag(column); }
+    void SetColumnTag(int column, const QString& tag) { model_->SetColumnTag(column, tag); }
+    void SetColumnHeaderIcons(const QList<QPixmap>& images) { model_->SetColumnHeaderIcons(images); }
+    // Shows image SortOrder() of the header icons to the right of the column's caption, or none.
+    void SetHeaderImageShown(int column, bool shown) { model_->SetHeaderImageShown(column, shown); }
+    bool HeaderImageShown(int column) const { return model_->HeaderImageShown(column); }
+
+    // Sorting
+    bool Sorted() const { return model_->Sorted(); }
+    void SetSorted(bool sorted) { model_->SetSorted(sorted); }
+    int SortKey() const { return model_->SortKey(); }
+    void SetSortKey(int key) { model_->SetSortKey(key); }
+    int SortOrder() const { return model_->SortOrder(); }
+    void SetSortOrder(int order) { model_->SetSortOrder(order); }
+
+    // Whether the list is shown in its window (a hidden list uncovers what lies behind it).
+    bool Visible() const { return !isHidden(); }
+    void SetVisible(bool visible) { setVisible(visible); }
+    void SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+signals:
+    // The user chose a row, with the mouse or the keyboard; it is the selected row.
+    void ItemClick(int index);
+    // The user clicked a column header.
+    void ColumnClick(int column);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::optional<int> currentRow() const;
+    void reportChoiceIfMoved(std::optional<int> before);
+
+    ListModel* model_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,12 @@
+#include "platform/UrlOpener.h"
+
+#include <QDesktopServices>
+
+namespace vantrel {
+
+UrlOpener DesktopUrlOpener()
+{
+    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+} // namespace vantrel
