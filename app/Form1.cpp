@@ -6,7 +6,7 @@
 #include "filter/FilterLevel.h"
 #include "filter/FilterStep.h"
 #include "filter/Form2.h"
-#include "filter/Snapshots.h"
+#include "filter/FilterReset.h"
 #include "filter/StepBack.h"
 #include "platform/ListView.h"
 #include "report/ReportLoad.h"
@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -82,8 +83,8 @@ public:
     QString DecimalSeparator() override { return form_.decimalSeparator(); }
     void ResetFilter() override
     {
-        DeleteAllSnapshots(form_.services_.programFolder);
-        form_.filterLevel_->SetCaption(QStringLiteral("0"));
+        ResetFilterLevels(*form_.filterLevel_, form_.services_.programFolder,
+                          form_.decimalSeparator());
     }
     void SetCaption(const QString& caption) override { form_.setWindowTitle(caption); }
     void SetProgress(qsizetype maximum, qsizetype value) override
@@ -163,6 +164,8 @@ void Form1::buildControls()
 
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(TwipsRect(120, 120, 10455, 6735));
+    Picture1->raise();
+    waitplease->raise();
     ListView1->raise();
 
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -235,7 +238,8 @@ QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
 
 QString Form1::ParameterBoxText() const
 {
-    return FromEditorText(Text1->toPlainText());
+    // The raw text keeps every character (the plain form turns no-break spaces into blanks).
+    return FromEditorText(Text1->document()->toRawText());
 }
 
 void Form1::setParameterBoxText(const QString& crlfText)

@@ -16,7 +16,8 @@ namespace vantrel {
 // when sorting is switched on, so no proxy sits between it and the view.
 //
 // Rows and columns count from 1, as the list's users speak of them: column 1 is a row's own text,
-// column k + 1 its sub-item k. Row and column numbers passed in must lie inside the list.
+// column k + 1 its sub-item k. Row and column numbers passed in must lie inside the list; outside
+// it a read gives the empty text and a change does nothing.
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -55,14 +56,17 @@ public:
     QPixmap HeaderImage(int column) const;
 
     // Sorting. Switching Sorted on orders all rows, stably, by the text of column SortKey() + 1
-    // (SortKey counts from 0) in the direction SortOrder() (0 ascending, 1 descending), comparing
-    // texts as CompareSortTexts does; switching it off leaves the rows where they are.
+    // (SortKey counts from 0) in the direction SortOrder() (1 descending, any other value
+    // ascending), comparing texts as CompareSortTexts does; switching it off leaves the rows where
+    // they are. Switching it on sorts also when it was on already. A SortKey that names no column
+    // leaves the rows where they are. Changing SortKey or SortOrder does not sort by itself.
     bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);
     int SortKey() const { return sortKey_; }
     void SetSortKey(int key) { sortKey_ = key; }
     int SortOrder() const { return sortOrder_; }
-    void SetSortOrder(int order) { sortOrder_ = order; }
+    // Also picks the image that the headers with a shown image display.
+    void SetSortOrder(int order);
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -89,7 +93,9 @@ private:
     // the views through one layout change, keeping their selection on the same rows.
     void reorderRows(const std::vector<int>& newToOld);
 
-    std::vector<QString> cells_; // row after row, ColumnCount() texts each
+    // Row after row, ColumnCount() texts each, or one while there are no columns so that a row's
+    // own text is kept until its column is added.
+    std::vector<QString> cells_;
     int rowCount_ = 0;
     std::vector<Column> columns_;
     QList<QPixmap> headerIcons_;

@@ -44,7 +44,10 @@ public:
     void SetColumnWidth(int column, int width) { model_->SetColumnWidth(column, width); }
     QString ColumnTag(int column) const { return model_->ColumnTag(column); }
     void SetColumnTag(int column, const QString& tag) { model_->SetColumnTag(column, tag); }
-    void SetColumnHeaderIcons(const QList<QPixmap>& images) { model_->SetColumnHeaderIcons(images); }
+    void SetColumnHeaderIcons(const QList<QPixmap>& images)
+    {
+        model_->SetColumnHeaderIcons(images);
+    }
     // Shows image SortOrder() of the header icons to the right of the column's caption, or none.
     void SetHeaderImageShown(int column, bool shown) { model_->SetHeaderImageShown(column, shown); }
     bool HeaderImageShown(int column) const { return model_->HeaderImageShown(column); }
@@ -72,6 +75,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     std::optional<int> currentRow() const;

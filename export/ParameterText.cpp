@@ -1,0 +1,74 @@
+#include "export/ParameterText.h"
+
+#include "app/PassTable.h"
+#include "platform/ListView.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr QChar Cr = u'\r';
+constexpr QChar Lf = u'\n';
+
+QString crLf()
+{
+    return QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QString DisplayForm(QStringView parameterText)
+{
+    // "; " cannot overlap itself, and its replacement holds no ";", so the second pass sees
+    // exactly the semicolons that stood without a blank after them.
+    QString text = parameterText.toString();
+    text.replace(QStringLiteral("; "), crLf());
+    text.replace(u';', crLf());
+    return text;
+}
+
+QString ToEditorText(QStringView crlfText)
+{
+    QString text;
+    text.reserve(crlfText.size());
+    for (qsizetype i = 0; i < crlfText.size(); ++i) {
+        const QChar c = crlfText[i];
+        if (c == Cr) {
+            if (i + 1 < crlfText.size() && crlfText[i + 1] == Lf)
+                ++i;
+            text.append(Lf);
+        } else {
+            text.append(c);
+        }
+    }
+    return text;
+}
+
+QString FromEditorText(QStringView editorText)
+{
+    QString text;
+    text.reserve(editorText.size() + editorText.size() / 8);
+    for (qsizetype i = 0; i < editorText.size(); ++i) {
+        const QChar c = editorText[i];
+        if (c == Cr) {
+            if (i + 1 < editorText.size() && editorText[i + 1] == Lf)
+                ++i;
+            text.append(crLf());
+        } else if (c == Lf || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            text.append(crLf());
+        } else {
+            text.append(c);
+        }
+    }
+    return text;
+}
+
+QString ParametersOfRow(const ListView& list, std::optional<int> row,
+                        const PassParameters& parameters, QStringView decimalSeparator)
+{
+    if (!row || *row < 1 || *row > list.Count())
+        return {};
+    return DisplayForm(parameters.LookUp(list.Text(*row), decimalSeparator));
+}
+
+} // namespace vantrel

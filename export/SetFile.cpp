@@ -1,0 +1,113 @@
+#include "export/SetFile.h"
+
+#include "app/PassTable.h"
+#include "platform/CommonDialog.h"
+#include "platform/Conversions.h"
+#include "platform/Cp1251.h"
+#include "platform/ListView.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+QString settingsFilter()
+{
+    return QStringLiteral("Файл настроек эксперта (*.set)|*.set");
+}
+
+QString fallbackFileName()
+{
+    return QStringLiteral("settings.set");
+}
+
+QString setExtension()
+{
+    return QStringLiteral(".set");
+}
+
+// The whole part of a figure cell as plain digits, or nothing when the cell is no number.
+std::optional<QString> wholeFigureText(const QString& cell, QStringView decimalSeparator)
+{
+    const std::optional<double> value = LocaleNumber(cell, decimalSeparator);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    // A cell such as "-0" reads as -0.0; adding 0.0 makes it 0.0, so the name never shows "-0".
+    return LocaleText(WholePart(*value) + 0.0, decimalSeparator);
+}
+
+bool isPlainDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+bool SaveCommandEnabled(const QString& text1, int rowCount)
+{
+    return !text1.isEmpty() && rowCount > 0;
+}
+
+QString DefaultSetFileName(const ListView& list, std::optional<int> selectedRow,
+                           QStringView decimalSeparator)
+{
+    if (!selectedRow || *selectedRow < 1 || *selectedRow > list.Count())
+        return fallbackFileName();
+    const int row = *selectedRow;
+
+    if (list.ColumnCount() > PassSubItem::Drawdown) {
+        const std::optional<QString> profit =
+            wholeFigureText(list.SubItems(row, PassSubItem::Profit), decimalSeparator);
+        const std::optional<QString> drawdown =
+            wholeFigureText(list.SubItems(row, PassSubItem::Drawdown), decimalSeparator);
+        if (profit && drawdown)
+            return *profit + u'-' + *drawdown + setExtension();
+    }
+
+    const QString pass = TrimBlanks(list.Text(row));
+    return isPlainDigits(pass) ? pass + setExtension() : fallbackFileName();
+}
+
+QByteArray SetFileBytes(QStringView text1Crlf)
+{
+    QByteArray bytes = EncodeCp1251(text1Crlf);
+    bytes.append("\r\n");
+    return bytes;
+}
+
+SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf)
+{
+    const QByteArray bytes = SetFileBytes(text1Crlf);
+    // QSaveFile writes beside the target and renames over it on commit; no direct-write
+    // fallback, which would truncate the old file before the new content is safe.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {SaveOutcome::Failed, path, file.errorString()};
+    if (file.write(bytes) != bytes.size()) {
+        // The temporary file is discarded when `file` goes; the old file stays as it was.
+        return {SaveOutcome::Failed, path, file.errorString()};
+    }
+    if (!file.commit())
+        return {SaveOutcome::Failed, path, file.errorString()};
+    return {SaveOutcome::Written, path, {}};
+}
+
+SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QString& text1Crlf,
+                         QStringView decimalSeparator)
+{
+    dialog.SetFileName(DefaultSetFileName(list, list.SelectedItem(), decimalSeparator));
+    dialog.SetFilter(settingsFilter());
+    dialog.ShowSave();
+
+    const QString path = dialog.FileName();
+    if (path.isEmpty())
+        return {SaveOutcome::Cancelled, {}, {}};
+    return WriteSetFile(path, text1Crlf);
+}
+
+} // namespace vantrel

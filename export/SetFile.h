@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace vantrel {
+
+class CommonDialog;
+class ListView;
+
+// Whether the save button may act: exactly when the parameter box holds some text and the list
+// holds at least one row. The window asks after every change of the box's text, and only then,
+// so removing rows alone leaves the button as it was.
+bool SaveCommandEnabled(const QString& text1, int rowCount);
+
+// The file name the save proposes for the row (counted from 1): the whole parts, taken
+// downwards, of the row's profit and drawdown in money joined as "<profit>-<drawdown>.set"
+// ("-48,79" and "235,44" give "-49-235.set"). When either figure is no number, the row's pass
+// number text as written, if it is plain digits ("007.set"); without a row, or with any other
+// pass number text, "settings.set". The name holds no folder.
+QString DefaultSetFileName(const ListView& list, std::optional<int> selectedRow,
+                           QStringView decimalSeparator);
+
+// The bytes of an expert settings file: the box's text, its lines separated by CR LF, one byte
+// per character in the Windows-1251 code page ("?" for a character it cannot hold), and CR LF
+// after it. No header, no byte-order mark.
+QByteArray SetFileBytes(QStringView text1Crlf);
+
+// How a save ended. A failure names the file and the reason, for the window to tell the user.
+struct SaveOutcome {
+    enum Kind { Cancelled, Written, Failed };
+    Kind kind = Cancelled;
+    QString path;
+    QString error;
+};
+
+// Writes the settings file whole under the given name: the file appears complete or not at all,
+// and an existing file of that name is replaced only once the new content is safely on disk.
+SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf);
+
+// The save button: proposes DefaultSetFileName for the selected row, offers it in the save
+// dialog with the filter "Файл настроек эксперта (*.set)|*.set" and writes the box's text to the
+// path the dialog returns, exactly as returned. Cancel writes nothing.
+SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QString& text1Crlf,
+                         QStringView decimalSeparator);
+
+} // namespace vantrel

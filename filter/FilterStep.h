@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace vantrel {
+
+class FilterLevel;
+class ListView;
+
+// The figure a filter compares: the Combo1 index, 0 to 5, is the sub-item number less one
+// (profit, total trades, profit factor, expected payoff, drawdown, drawdown per cent).
+inline constexpr int FilterColumnChoices = 6;
+
+// The comparison of a filter: the Combo2 index.
+namespace FilterComparison {
+inline constexpr int Greater = 0; // "Больше": a row stays when its value >= the threshold
+inline constexpr int Less = 1;    // "Меньше": a row stays when its value <= the threshold
+} // namespace FilterComparison
+
+// One filter step at level L, each part going on whatever the one before it did:
+//  1. deletes the snapshots numbered above L (those of levels stepped back from);
+//  2. writes the list as shown to the snapshot after the highest one left (so snapshot L + 1 when
+//     every earlier step wrote its own);
+//  3. raises the level to L + 1, which enables "<";
+//  4. removes, in one pass, every row whose value fails the test against the threshold. Value
+//     and threshold are read as locale numbers; a row whose value or threshold cannot be read
+//     fails, so an empty threshold removes every row. A value equal to the threshold stays under
+//     both comparisons. A column choice or comparison out of range fails every row.
+// The rows that stay keep their order, cells, sort keys and selection; nothing else changes.
+// A snapshot that cannot be written is left out silently: the step back of that level then finds
+// none.
+void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
+                const QString& decimalSeparator, int columnChoice, int comparison,
+                const QString& thresholdText);
+
+} // namespace vantrel

@@ -1,0 +1,80 @@
+#include "filter/Form2.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRect>
+
+namespace vantrel {
+
+namespace {
+
+// The dialog is laid out in twips, 15 to a pixel.
+constexpr int kTwipsPerPixel = 15;
+
+QRect FromTwips(int left, int top, int width, int height)
+{
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+            height / kTwipsPerPixel};
+}
+
+template <typename Widget> Widget* Named(Widget* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+Form2::Form2(QWidget* parent, OkHandler onOk)
+    : QDialog(parent), Combo1(Named(new QComboBox(this), QStringLiteral("Combo1"))),
+      Combo2(Named(new QComboBox(this), QStringLiteral("Combo2"))),
+      Text1(Named(new QLineEdit(this), QStringLiteral("Text1"))),
+      Command1(Named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("Command1"))),
+      Command2(Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command2"))),
+      onOk_(std::move(onOk))
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Фильтр"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(FromTwips(0, 0, 6030, 1170).size());
+    setModal(true);
+
+    // Item 3 reads "Матожидания" although its column is captioned "Матожидание".
+    Combo1->addItems({QStringLiteral("Прибыль"), QStringLiteral("Всего сделок"),
+                      QStringLiteral("Прибыльность"), QStringLiteral("Матожидания выигрыша"),
+                      QStringLiteral("Просадка $"), QStringLiteral("Просадка %")});
+    Combo2->addItems({QStringLiteral("Больше"), QStringLiteral("Меньше")});
+    Combo1->setEditable(false);
+    Combo2->setEditable(false);
+    Combo1->setCurrentIndex(0);
+    Combo2->setCurrentIndex(0);
+
+    Combo1->setGeometry(FromTwips(120, 120, 2175, 315));
+    Combo2->setGeometry(FromTwips(2400, 120, 1455, 315));
+    Text1->setGeometry(FromTwips(3960, 120, 1935, 315));
+    Command1->setGeometry(FromTwips(4560, 600, 1335, 375));
+    Command2->setGeometry(FromTwips(3120, 600, 1335, 375));
+
+    Command2->setDefault(true);
+    setTabOrder(Combo1, Combo2);
+    setTabOrder(Combo2, Text1);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    Combo1->setFocus(Qt::OtherFocusReason);
+
+    // Esc and the close box reject the dialog as the cancel button does.
+    connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Command2, &QPushButton::clicked, this, &Form2::confirm);
+}
+
+void Form2::confirm()
+{
+    if (onOk_)
+        onOk_(Combo1->currentIndex(), Combo2->currentIndex(), Text1->text());
+    accept();
+}
+
+} // namespace vantrel

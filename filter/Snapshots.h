@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+class ListView;
+
+// Snapshot files keep the pass list of one filter level: snapshot n holds the list as it was
+// before the step that raised the level to n. They live in the program's folder as "<n>.flt".
+//
+// Format: 8-bit text in the Windows-1251 table, one line per row in display order, each line ended
+// by CR LF; a line is the row's text and its sub-items 1 to 6, joined by ";" without quoting. No
+// header, no trailer: a list without rows gives an empty file. The hidden sort key is not kept.
+
+// The folder joined to n in plain digits followed by ".flt".
+QString SnapshotPath(const QString& programFolder, qint64 n);
+// The folder joined to the name given followed by ".flt"; the step back names its snapshot after
+// the level caption as it stands.
+QString SnapshotPath(const QString& programFolder, QStringView name);
+
+// The snapshot number of a file name: plain digits without sign or leading zeros, then ".flt".
+// Names of 16 digits and more are no snapshots: no level ever reaches them.
+std::optional<qint64> SnapshotNumber(QStringView fileName);
+
+// The file contents for the list as it is shown.
+QByteArray SnapshotBytes(const ListView& list);
+// Creates or replaces the file with the list's snapshot. The file is written aside and put in
+// place only when complete, so a failure never leaves a part of it. Gives the error text when
+// the file could not be written.
+std::optional<QString> WriteSnapshot(const ListView& list, const QString& path);
+
+// The whole file, or nothing when it is missing, no regular file, or cannot be read.
+std::optional<QByteArray> ReadSnapshot(const QString& path);
+
+// Reads the rows of a snapshot one after the other. Lines end at CR LF; a lone CR or LF stays in
+// its field, and the last line needs no CR LF. Empty lines hold no row and are passed over.
+// Each row comes with exactly seven texts: fields beyond the seventh are dropped, missing ones
+// are empty.
+class SnapshotReader {
+public:
+    static constexpr int FieldCount = 7;
+
+    explicit SnapshotReader(QByteArrayView bytes);
+
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    // The next row; only while not AtEnd().
+    QStringList Next();
+
+private:
+    void skipEmptyLines();
+
+    QString text_;
+    qsizetype pos_ = 0;
+};
+
+// Every row of a snapshot, in file order.
+std::vector<QStringList> ParseSnapshot(QByteArrayView bytes);
+
+// Deletes the snapshots numbered above the level and gives the highest snapshot number left, 0
+// when none is. The folder is listed once, whatever the level. A snapshot that cannot be deleted
+// stays and counts; a directory of a snapshot's name is neither deleted nor counted.
+qint64 RemoveSnapshotsAbove(const QString& programFolder, qint64 level);
+
+// Deletes every file in the folder whose name ends in ".flt": regular files, and symbolic links
+// that do not lead to a directory (the link itself goes, never what it leads to). Directories,
+// links to directories and special files stay. Files that cannot be deleted stay.
+void DeleteAllSnapshots(const QString& programFolder);
+
+} // namespace vantrel

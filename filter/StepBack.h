@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vantrel {
+
+class FilterLevel;
+class ListView;
+
+// One step back from level L >= 1: the list is replaced by the rows of the snapshot named after
+// the level caption as it stands (snapshot L, the list of level L - 1), in file order, with empty
+// sort keys; then the level is lowered to L - 1, which disables "<" at 0. The snapshot stays on
+// disk. Sort column, direction and arrow are left as they are.
+//
+// The snapshot is read whole before the shown rows go. When it is missing or cannot be read the
+// list stays as it is and the level is lowered all the same, so "<" always moves. While the rows
+// are put back, the list is hidden and the `waitplease` panel shown; letEventsRun is called before
+// the first row and then now and again (never more than once a row), so the panel is painted and
+// the window keeps answering. The caller holds off every other command on the list or its files
+// meanwhile, and letEventsRun must leave the list, the level and the panel alive.
+// At a level that is no whole number of 1 or more nothing happens.
+void StepBack(ListView& list, FilterLevel& level, QWidget& waitplease, const QString& programFolder,
+              const QString& decimalSeparator, const std::function<void()>& letEventsRun);
+
+} // namespace vantrel

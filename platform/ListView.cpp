@@ -1,0 +1,295 @@
+#include "platform/ListView.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+// The list's column header. A caption stands on the left with the column's header image right of
+// it, where a style would put a sort arrow. A column of width 0 has no area of its own to grab,
+// so a strip just right of its edge widens it again, also when it is the last column. Whether a
+// section resizes because the user drags or double-clicks an edge is told apart from the
+// resizing that follows the model, so that only the user's widths go back into the model.
+class ListHeader final : public QHeaderView {
+public:
+    ListHeader(const ListModel& model, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), model_(model)
+    {
+        setSectionsClickable(true);
+        setSectionsMovable(false);
+        setHighlightSections(false);
+        setStretchLastSection(false);
+        setMinimumSectionSize(0);
+        setSectionResizeMode(QHeaderView::Interactive);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    bool UserResizing() const { return userResizing_; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        const QPixmap image = model_.HeaderImage(logicalIndex + 1);
+        if (image.isNull() || !rect.isValid()) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        QStyleOptionHeaderV2 option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+        painter->save();
+        painter->setClipRect(rect);
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+
+        // The caption gives up room for the image, so a long caption is cut short before it.
+        const QSize imageSize = image.deviceIndependentSize().toSize();
+        const int gap = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+        QRect textRect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        textRect.setRight(textRect.right() - imageSize.width() - gap);
+        QStyleOptionHeaderV2 label = option;
+        label.rect = textRect;
+        label.text = painter->fontMetrics().elidedText(option.text, Qt::ElideRight,
+                                                       std::max(0, textRect.width()));
+        label.textElideMode = Qt::ElideNone;
+        if (textRect.width() > 0) {
+            style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+        }
+        const int textWidth =
+            label.text.isEmpty() ? 0 : painter->fontMetrics().horizontalAdvance(label.text);
+        const int x = textRect.left() + std::clamp(textWidth, 0, std::max(0, textRect.width())) +
+                      (label.text.isEmpty() ? 0 : gap);
+        const int y = rect.top() + (rect.height() - imageSize.height()) / 2;
+        painter->drawPixmap(QRect(QPoint(x, y), imageSize), image);
+        painter->restore();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            const int hidden = zeroWidthSectionAt(event->position().toPoint().x());
+            if (hidden >= 0) {
+                widened_ = hidden;
+                widenedFrom_ = event->position().toPoint().x();
+                event->accept();
+                return;
+            }
+        }
+        QHeaderView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int x = event->position().toPoint().x();
+        const QScopedValueRollback<bool> resizing(userResizing_, true);
+        if (widened_ >= 0) {
+            resizeSection(widened_, std::max(0, x - widenedFrom_));
+            event->accept();
+            return;
+        }
+        QHeaderView::mouseMoveEvent(event);
+        if (event->buttons() == Qt::NoButton && zeroWidthSectionAt(x) >= 0) {
+            setCursor(Qt::SplitHCursor);
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (widened_ >= 0) {
+            widened_ = -1;
+            event->accept();
+            return;
+        }
+        QHeaderView::mouseReleaseEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        const int x = event->position().toPoint().x();
+        if (zeroWidthSectionAt(x) < 0 && onResizeGrip(x)) {
+            // Fits the column to its contents.
+            const QScopedValueRollback<bool> resizing(userResizing_, true);
+            QHeaderView::mouseDoubleClickEvent(event);
+            return;
+        }
+        // A quick second click on a caption counts as a click of its own, as it would on any
+        // button: two quick clicks reverse a sort twice.
+        mousePressEvent(event);
+    }
+
+private:
+    int gripMargin() const
+    {
+        return style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    }
+
+    int zeroWidthSectionAt(int x) const
+    {
+        int found = -1;
+        for (int visual = 0; visual < count(); ++visual) {
+            const int logical = logicalIndex(visual);
+            if (isSectionHidden(logical) || sectionSize(logical) != 0) {
+                continue;
+            }
+            const int edge = sectionViewportPosition(logical);
+            if (x >= edge && x <= edge + gripMargin()) {
+                found = logical;
+            }
+        }
+        return found;
+    }
+
+    bool onResizeGrip(int x) const
+    {
+        const int visual = visualIndexAt(x);
+        if (visual < 0) {
+            return false;
+        }
+        const int logical = logicalIndex(visual);
+        const int start = sectionViewportPosition(logical);
+        return x > start + sectionSize(logical) - gripMargin() ||
+               (visual > 0 && x < start + gripMargin());
+    }
+
+    const ListModel& model_;
+    int widened_ = -1;
+    int widenedFrom_ = 0;
+    bool userResizing_ = false;
+};
+
+} // namespace
+
+ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(this))
+{
+    auto* const listHeader = new ListHeader(*model_, this);
+    setHeader(listHeader);
+    setModel(model_);
+
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setSortingEnabled(false); // the model sorts itself; this also made the header unclickable
+    listHeader->setSectionsClickable(true);
+
+    QFont listFont(QStringLiteral("DejaVu Sans"));
+    listFont.setPointSizeF(8.25);
+    setFont(listFont);
+
+    connect(listHeader, &QHeaderView::sectionClicked, this,
+            [this](int section) { emit ColumnClick(section + 1); });
+    connect(listHeader, &QHeaderView::sectionResized, this,
+            [this, listHeader](int section, int, int size) {
+                if (listHeader->UserResizing()) {
+                    model_->SetColumnWidth(section + 1, size);
+                }
+            });
+
+    // The model holds the widths; the header follows it, also where it would fall back to its
+    // default sizes (new columns, a reset).
+    connect(model_, &ListModel::columnWidthChanged, this,
+            [listHeader](int column, int width) { listHeader->resizeSection(column - 1, width); });
+    connect(model_, &QAbstractItemModel::columnsInserted, this,
+            [this, listHeader](const QModelIndex&, int first, int last) {
+                for (int section = first; section <= last; ++section) {
+                    listHeader->resizeSection(section, model_->ColumnWidth(section + 1));
+                }
+            });
+    const auto followAllWidths = [this, listHeader] {
+        for (int column = 1; column <= model_->ColumnCount(); ++column) {
+            listHeader->resizeSection(column - 1, model_->ColumnWidth(column));
+        }
+    };
+    connect(model_, &QAbstractItemModel::modelReset, this, followAllWidths);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, followAllWidths);
+}
+
+std::optional<int> ListView::SelectedItem() const
+{
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        if (range.isValid()) {
+            return range.top() + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+void ListView::SetSelected(int index)
+{
+    if (index < 1 || index > model_->Count()) {
+        return;
+    }
+    const QModelIndex row = model_->index(index - 1, 0);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+    scrollTo(row);
+}
+
+void ListView::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event);
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (pressed.isValid() && SelectedItem() == pressed.row() + 1) {
+        emit ItemClick(pressed.row() + 1);
+    }
+}
+
+void ListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const std::optional<int> before = currentRow();
+    QTreeView::mouseMoveEvent(event);
+    reportChoiceIfMoved(before);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<int> before = currentRow();
+    QTreeView::keyPressEvent(event);
+    reportChoiceIfMoved(before);
+}
+
+void ListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    const std::optional<int> selected = SelectedItem();
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+    // In place of a removed current row Qt makes a neighbour current and selects it; here the
+    // selection goes with its row, and only the current row, where the keyboard starts, moves.
+    if (selected && *selected >= start + 1 && *selected <= end + 1) {
+        selectionModel()->clearSelection();
+    }
+}
+
+std::optional<int> ListView::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? std::optional<int>(current.row() + 1) : std::nullopt;
+}
+
+void ListView::reportChoiceIfMoved(std::optional<int> before)
+{
+    const std::optional<int> after = currentRow();
+    if (after && after != before && SelectedItem() == after) {
+        emit ItemClick(*after);
+    }
+}
+
+} // namespace vantrel

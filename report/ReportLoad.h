@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace vantrel {
+
+class CommonDialog;
+class ListView;
+class PassParameters;
+
+// What the main window lends to a report load besides the list, the parameter table and the
+// file dialog.
+class ReportLoadHost {
+public:
+    virtual ~ReportLoadHost() = default;
+
+    // The user's decimal separator; read once per load.
+    virtual QString DecimalSeparator() = 0;
+    // Deletes every snapshot file ("*.flt") of the program's folder, sets the filter level to 0
+    // and disables the step back.
+    virtual void ResetFilter() = 0;
+    virtual void SetCaption(const QString& caption) = 0;
+    // The progress bar, whose minimum is 1: value lies in 1 to maximum. Both may exceed the range
+    // of int for huge files; the host scales them.
+    virtual void SetProgress(qsizetype maximum, qsizetype value) = 0;
+    // Lets pending window events run; false when the window is closing, which ends the load at
+    // once.
+    virtual bool LetEventsRun() = 0;
+    // Orders the rows by pass number through the column sorter; its failures are ignored.
+    virtual void SortByPassNumber() = 0;
+    // What a click on the selected row does: shows its parameters, or nothing when no row is
+    // selected.
+    virtual void ShowSelectedRowParameters() = 0;
+    // Enables the filter command.
+    virtual void EnableFilterCommand() = 0;
+};
+
+// The load command. Asks for a report; after Cancel nothing changes. Otherwise resets the filter
+// levels, empties the list, shows the path in the caption, reads the report (an unreadable file
+// reads as the empty text) and, with the list hidden behind the progress panel, appends one row
+// per report row and stores each row's parameters under its pass number. Then has the rows
+// sorted by pass number, shows the list, selects the top row, gives the list the focus, shows
+// that row's parameters and enables the filter command.
+//
+// Window events run at most once per row and about every 30 ms, and the rows cut since the last
+// time go into the list in one batch each time. The rows are appended without a sort key; the
+// list gets the report's seven texts from column 1 on.
+void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
+                ReportLoadHost& host);
+
+} // namespace vantrel

@@ -1,0 +1,401 @@
+// The main window driven headless through its seams: a scripted file dialog, a fixed decimal
+// separator, a temporary program folder and a recorder in place of the message box.
+#include "app/Form1.h"
+#include "platform/Cp1251.h"
+#include "platform/ListView.h"
+#include "sort/uSc_ListView_Xtended_Sort.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace vantrel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ExpectedPass {
+    QString pass;
+    QStringList figures; // as the report has them, "." marks
+    QString parameters;
+};
+
+QList<ExpectedPass> ReadExpected(const QString& reportPath)
+{
+    QList<ExpectedPass> passes;
+    const QString text = DecodeCp1251(test::ReadFileBytes(reportPath + u".expect"_s));
+    for (const QString& line : text.split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u';');
+        passes.append({fields[0], fields.mid(1, 6), fields.mid(7).join(u';')});
+    }
+    return passes;
+}
+
+QString CommaForm(QString figure)
+{
+    return figure.replace(u'.', u',');
+}
+
+// The rows of the list, each as its seven visible texts joined by ";".
+QStringList ShownRows(const ListView& list)
+{
+    QStringList rows;
+    for (int row = 1; row <= list.Count(); ++row) {
+        QStringList cells{list.Text(row)};
+        for (int k = 1; k <= 6; ++k)
+            cells.append(list.SubItems(row, k));
+        rows.append(cells.join(u';'));
+    }
+    return rows;
+}
+
+// Runs the action while the next modal dialog is open, then lets it close as the action leaves it.
+template <typename Action> void WhenModalOpens(Action action)
+{
+    QTimer::singleShot(0, qApp, [action] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        action(*dialog);
+    });
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+    test::FakeCommonDialog* dialog_ = nullptr;
+    QStringList warnings_;
+
+    std::unique_ptr<Form1> makeForm()
+    {
+        Form1Services services;
+        auto dialog = std::make_unique<test::FakeCommonDialog>();
+        dialog_ = dialog.get();
+        services.dialog = std::move(dialog);
+        services.decimalSeparator = [] { return u","_s; };
+        services.programFolder = folder_.path();
+        services.showWarning = [this](const QString& message) { warnings_.append(message); };
+        return std::make_unique<Form1>(std::move(services));
+    }
+
+    QString report(const QString& name, int passes)
+    {
+        const QString path = QDir(folder_.path()).filePath(name);
+        if (!QFile::exists(path)) {
+            test::MakeReport(folder_.path(), name,
+                             {u"--passes"_s, QString::number(passes), u"--params"_s, u"3"_s,
+                              u"--cyrillic"_s, u"--order"_s, u"shuffle"_s});
+        }
+        return path;
+    }
+
+    void load(Form1& form, const QString& path)
+    {
+        dialog_->answers = {path};
+        form.Command1_Click();
+    }
+
+    void filter(Form1& form, int column, int comparison, const QString& threshold)
+    {
+        WhenModalOpens([=](QDialog& dialog) {
+            dialog.findChild<QComboBox*>(u"Combo1"_s)->setCurrentIndex(column);
+            dialog.findChild<QComboBox*>(u"Combo2"_s)->setCurrentIndex(comparison);
+            dialog.findChild<QLineEdit*>(u"Text1"_s)->setText(threshold);
+            dialog.findChild<QPushButton*>(u"Command2"_s)->click();
+        });
+        form.Command3_Click();
+    }
+
+    QStringList snapshotFiles() const
+    {
+        return QDir(folder_.path()).entryList({u"*.flt"_s}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void init()
+    {
+        for (const QString& name : snapshotFiles())
+            QFile::remove(QDir(folder_.path()).filePath(name));
+        warnings_.clear();
+    }
+
+    void startsEmptyWithOnlyLoadAndAboutEnabled()
+    {
+        const auto form = makeForm();
+        QCOMPARE(form->windowTitle(), u"Vantrel"_s);
+        QCOMPARE(form->size(), QSize(1001, 498));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
+
+        QCOMPARE(form->ListView1->Count(), 0);
+        QCOMPARE(form->ListView1->ColumnCount(), 8);
+        QCOMPARE(form->ListView1->ColumnText(8), u"---Xtra---"_s);
+        QCOMPARE(form->ListView1->ColumnWidth(8), 0);
+        QCOMPARE(form->ListView1->ColumnTag(8), QString());
+        QVERIFY(form->Text1->toPlainText().isEmpty());
+
+        QVERIFY(form->Command1->isEnabled());
+        QVERIFY(form->Command4->isEnabled());
+        QVERIFY(!form->Command2->isEnabled());
+        QVERIFY(!form->Command3->isEnabled());
+        QVERIFY(!form->undo->isEnabled());
+        QCOMPARE(form->undo->toolTip(), u"Отменить фильтр"_s);
+        QCOMPARE(form->filterfile->text(), u"0"_s);
+        QVERIFY(form->filterfile->isHidden());
+        QVERIFY(form->waitplease->isHidden());
+
+        // The sorter's set-up: column 1, ascending, the arrow on column 1 only.
+        QCOMPARE(form->Sorter()->CurrentState().CurrentSortIndex, 1);
+        QCOMPARE(form->ListView1->SortOrder(), 0);
+        for (int column = 1; column <= 8; ++column)
+            QCOMPARE(form->ListView1->HeaderImageShown(column), column == 1);
+
+        // The list lies in front of the wait panel, which lies in front of the analysing panel.
+        const QObjectList children = form->children();
+        QVERIFY(children.indexOf(form->Picture1) < children.indexOf(form->waitplease));
+        QVERIFY(children.indexOf(form->waitplease) < children.indexOf(form->ListView1));
+        QCOMPARE(form->Picture1->geometry(), form->ListView1->geometry());
+        QCOMPARE(form->waitplease->geometry(), form->ListView1->geometry());
+
+        // Tab order: list, text, load, save, filter, about, "<".
+        const QList<QWidget*> order{form->ListView1, form->Text1,    form->Command1, form->Command2,
+                                    form->Command3,  form->Command4, form->undo};
+        for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+            // The chain also runs through the controls' own inner widgets; skip those.
+            QWidget* next = order[i]->nextInFocusChain();
+            while (!order.contains(next) && next != form.get())
+                next = next->nextInFocusChain();
+            QCOMPARE(next, order[i + 1]);
+        }
+    }
+
+    void loadListsThePassesByNumberAndShowsTheTopRow()
+    {
+        const auto form = makeForm();
+        const QString path = report(u"shuffled.htm"_s, 300);
+        load(*form, path);
+
+        QList<ExpectedPass> expected = ReadExpected(path);
+        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return a.pass.toInt() < b.pass.toInt();
+        });
+        QStringList expectedRows;
+        for (const ExpectedPass& pass : expected) {
+            QStringList cells{pass.pass};
+            for (const QString& figure : pass.figures)
+                cells.append(CommaForm(figure));
+            expectedRows.append(cells.join(u';'));
+        }
+        QCOMPARE(ShownRows(*form->ListView1), expectedRows);
+
+        QCOMPARE(form->windowTitle(), u"Vantrel - "_s + path);
+        QCOMPARE(form->ListView1->SelectedItem(), std::optional<int>(1));
+        QVERIFY(form->ListView1->Visible());
+        QString parameters = expected.first().parameters;
+        QCOMPARE(form->ParameterBoxText(),
+                 parameters.replace(u"; "_s, u"\r\n"_s).replace(u";"_s, u"\r\n"_s));
+        QVERIFY(form->Command3->isEnabled());
+        QVERIFY(form->Command2->isEnabled());
+        QVERIFY(!form->undo->isEnabled());
+        QCOMPARE(dialog_->shownFilters.last(), u"html файлы оптимизации|*.htm"_s);
+        QCOMPARE(dialog_->shownFileNames.last(), QString());
+
+        // Cancel afterwards changes nothing.
+        const QStringList rows = ShownRows(*form->ListView1);
+        dialog_->answers = {QString()};
+        form->Command1_Click();
+        QCOMPARE(ShownRows(*form->ListView1), rows);
+        QCOMPARE(form->windowTitle(), u"Vantrel - "_s + path);
+    }
+
+    void columnClicksSortByValueBothWays()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        const auto profits = [&form] {
+            QList<double> values;
+            for (int row = 1; row <= form->ListView1->Count(); ++row)
+                values.append(form->ListView1->SubItems(row, 1).replace(u',', u'.').toDouble());
+            return values;
+        };
+        form->ListView1_ColumnClick(2);
+        const QList<double> ascending = profits();
+        QVERIFY(std::is_sorted(ascending.begin(), ascending.end()));
+        form->ListView1_ColumnClick(2);
+        const QList<double> descending = profits();
+        QVERIFY(std::is_sorted(descending.rbegin(), descending.rend()));
+        QVERIFY(form->ListView1->HeaderImageShown(2));
+        QVERIFY(!form->ListView1->HeaderImageShown(1));
+    }
+
+    void filterStepsAndStepsBackToTheLoadedList()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        const QStringList loaded = ShownRows(*form->ListView1);
+
+        filter(*form, 0, 0, u"0"_s);       // profit of 0 or more
+        filter(*form, 5, 1, u"20"_s);      // drawdown of 20 % or less
+        QCOMPARE(form->filterfile->text(), u"2"_s);
+        QVERIFY(form->undo->isEnabled());
+        QCOMPARE(snapshotFiles(), (QStringList{u"1.flt"_s, u"2.flt"_s}));
+        for (int row = 1; row <= form->ListView1->Count(); ++row) {
+            QVERIFY(form->ListView1->SubItems(row, 1).replace(u',', u'.').toDouble() >= 0);
+            QVERIFY(form->ListView1->SubItems(row, 6).replace(u',', u'.').toDouble() <= 20);
+        }
+        QVERIFY(form->ListView1->Count() < loaded.size());
+
+        form->undo_Click();
+        QCOMPARE(form->filterfile->text(), u"1"_s);
+        form->undo_Click();
+        QCOMPARE(form->filterfile->text(), u"0"_s);
+        QVERIFY(!form->undo->isEnabled());
+        QVERIFY(form->ListView1->Visible());
+        QVERIFY(form->waitplease->isHidden());
+        QCOMPARE(ShownRows(*form->ListView1), loaded);
+
+        // A new load at level 2 starts again at level 0 without snapshots.
+        filter(*form, 0, 0, u"0"_s);
+        filter(*form, 0, 0, u"0"_s);
+        load(*form, report(u"shuffled.htm"_s, 300));
+        QVERIFY(snapshotFiles().isEmpty());
+        QCOMPARE(form->filterfile->text(), u"0"_s);
+        QVERIFY(!form->undo->isEnabled());
+    }
+
+    void cancelledFilterChangesNothing()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        const QStringList rows = ShownRows(*form->ListView1);
+        WhenModalOpens([](QDialog& dialog) { dialog.reject(); });
+        form->Command3_Click();
+        QCOMPARE(ShownRows(*form->ListView1), rows);
+        QVERIFY(snapshotFiles().isEmpty());
+        QCOMPARE(form->filterfile->text(), u"0"_s);
+    }
+
+    void keyboardSelectionShowsTheRowsParameters()
+    {
+        const auto form = makeForm();
+        const QString path = report(u"shuffled.htm"_s, 300);
+        load(*form, path);
+        const QString first = form->ParameterBoxText();
+        form->ListView1->setFocus();
+        QTest::keyClick(form->ListView1, Qt::Key_Down);
+        QCOMPARE(form->ListView1->SelectedItem(), std::optional<int>(2));
+        QVERIFY(form->ParameterBoxText() != first);
+        QTest::keyClick(form->ListView1, Qt::Key_Home);
+        QCOMPARE(form->ParameterBoxText(), first);
+    }
+
+    void saveWritesTheBoxTextAsSetFile()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        const QString target = QDir(folder_.path()).filePath(u"выбор прохода.set"_s);
+        dialog_->answers = {target};
+        form->Command2_Click();
+
+        QCOMPARE(dialog_->shownKinds.last(), u"save"_s);
+        QCOMPARE(dialog_->shownFilters.last(), u"Файл настроек эксперта (*.set)|*.set"_s);
+        const QString profit = form->ListView1->SubItems(1, 1);
+        const QString drawdown = form->ListView1->SubItems(1, 5);
+        const auto whole = [](QString text) {
+            return QString::number(static_cast<qint64>(std::floor(text.replace(u',', u'.').toDouble())));
+        };
+        QCOMPARE(dialog_->shownFileNames.last(), whole(profit) + u'-' + whole(drawdown) + u".set"_s);
+        QCOMPARE(test::ReadFileBytes(target),
+                 EncodeCp1251(form->ParameterBoxText()) + QByteArray("\r\n"));
+        QVERIFY(warnings_.isEmpty());
+    }
+
+    void saveThatCannotWriteTellsTheUser()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        form->Text1->setPlainText(u"edited=1"_s);
+        const QString target = QDir(folder_.path()).filePath(u"no such folder/x.set"_s);
+        dialog_->answers = {target};
+        form->Command2_Click();
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY(warnings_.first().contains(target));
+        QCOMPARE(form->Text1->toPlainText(), u"edited=1"_s);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void parameterBoxRuleFollowsTextAndRows()
+    {
+        const auto form = makeForm();
+        form->Text1->setPlainText(u"x"_s); // an empty list keeps save disabled
+        QVERIFY(!form->Command2->isEnabled());
+        load(*form, report(u"shuffled.htm"_s, 300));
+        form->Text1->clear();
+        QVERIFY(!form->Command2->isEnabled());
+        form->Text1->setPlainText(u"x"_s);
+        QVERIFY(form->Command2->isEnabled());
+    }
+
+    void commandsWaitWhileALoadRuns()
+    {
+        const auto form = makeForm();
+        const QString big = report(u"big.htm"_s, 40000);
+        bool ranDuringLoad = false;
+        // Fires from inside the load, the first time it lets window events run.
+        QTimer::singleShot(0, form.get(), [&] {
+            ranDuringLoad = form->CommandRunning();
+            dialog_->answers = {big};
+            form->Command1_Click();
+            form->Command2_Click();
+            form->Command3_Click();
+            form->undo_Click();
+        });
+        load(*form, big);
+        QVERIFY(ranDuringLoad);
+        QCOMPARE(dialog_->shownKinds, QStringList{u"open"_s});
+        QCOMPARE(form->ListView1->Count(), 40000);
+        QVERIFY(snapshotFiles().isEmpty());
+    }
+
+    void closingDuringALoadEndsItAtOnce()
+    {
+        const auto form = makeForm();
+        const QString big = report(u"big.htm"_s, 40000);
+        form->show();
+        QTimer::singleShot(0, form.get(), [&form] { form->close(); });
+        load(*form, big);
+        QCOMPARE(form->ListView1->Count(), 0);
+        QVERIFY(!form->Command3->isEnabled());
+    }
+
+    void aboutBoxOpensBeforeAnyLoad()
+    {
+        const auto form = makeForm();
+        QString caption;
+        WhenModalOpens([&caption](QDialog& dialog) {
+            caption = dialog.windowTitle();
+            dialog.reject();
+        });
+        form->Command4_Click();
+        QCOMPARE(caption, u"О программе"_s);
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

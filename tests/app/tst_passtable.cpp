@@ -1,0 +1,71 @@
+#include "app/PassTable.h"
+#include "platform/ListView.h"
+
+#include <QTest>
+
+using namespace vantrel;
+using namespace Qt::StringLiterals;
+
+class TestPassTable : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsCarryCaptionsAndSortKind()
+    {
+        ListView list;
+        AddPassColumns(list);
+        QCOMPARE(list.ColumnCount(), 7);
+        const QStringList captions{u"Проход"_s,       u"Прибыль"_s,    u"Всего сделок"_s,
+                                   u"Прибыльность"_s, u"Матожидание выигрыша"_s,
+                                   u"Просадка $"_s,   u"Просадка %"_s};
+        for (int column = 1; column <= 7; ++column) {
+            QCOMPARE(list.ColumnText(column), captions[column - 1]);
+            QCOMPARE(list.ColumnTag(column), u"4"_s);
+        }
+    }
+
+    void passNumberIndexesTheParameterTexts_data()
+    {
+        QTest::addColumn<QString>("itemText");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("index"); // -1: no place for it
+        QTest::newRow("plain") << u"17"_s << u","_s << 17;
+        QTest::newRow("leading zeros") << u"007"_s << u","_s << 7;
+        QTest::newRow("fraction goes down") << u"12,9"_s << u","_s << 12;
+        QTest::newRow("first") << u"0"_s << u"."_s << 0;
+        QTest::newRow("last") << u"99999"_s << u"."_s << 99999;
+        QTest::newRow("too large") << u"100000"_s << u"."_s << -1;
+        QTest::newRow("negative") << u"-1"_s << u"."_s << -1;
+        QTest::newRow("just below zero") << u"-0.5"_s << u"."_s << -1;
+        QTest::newRow("huge") << u"1e300"_s << u"."_s << -1;
+        QTest::newRow("no number") << u"abc"_s << u"."_s << -1;
+        QTest::newRow("empty") << QString() << u"."_s << -1;
+    }
+
+    void passNumberIndexesTheParameterTexts()
+    {
+        QFETCH(QString, itemText);
+        QFETCH(QString, separator);
+        QFETCH(int, index);
+        PassParameters parameters;
+        parameters.Store(itemText, separator, u"A=1; "_s);
+        QCOMPARE(parameters.LookUp(itemText, separator), index < 0 ? QString() : u"A=1; "_s);
+        if (index >= 0)
+            QCOMPARE(parameters.At(index), u"A=1; "_s);
+    }
+
+    void laterLoadsOverwriteOnlyTheirOwnPasses()
+    {
+        PassParameters parameters;
+        for (int pass = 1; pass <= 50; ++pass)
+            parameters.Store(QString::number(pass), u"."_s, u"first %1"_s.arg(pass));
+        for (int pass = 1; pass <= 20; ++pass)
+            parameters.Store(QString::number(pass), u"."_s, u"second %1"_s.arg(pass));
+        QCOMPARE(parameters.At(20), u"second 20"_s);
+        QCOMPARE(parameters.At(21), u"first 21"_s);
+        QCOMPARE(parameters.At(100000), QString());
+        QCOMPARE(parameters.At(-1), QString());
+    }
+};
+
+QTEST_MAIN(TestPassTable)
+#include "tst_passtable.moc"

@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Vantrel end to end, as a user drives it: a real window under Xvfb, real input events.
+
+Starts a copy of the vantrel executable in a fresh program folder, loads a generated report
+through Qt's file dialog, sorts, filters twice, steps back once and saves a pass as a .set file
+under a path with a blank and Cyrillic letters. Checks only what a user can see from outside:
+the snapshot files, the .set file's bytes and that the program still answers.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT = 20.0  # seconds any single wait may take
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*args, check=True, env=None):
+    result = subprocess.run(args, capture_output=True, text=True, env=env)
+    if check and result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout.strip()
+
+
+def poll(what, probe, timeout=WAIT, interval=0.1):
+    """Calls probe until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure(f"timed out waiting for {what}")
+
+
+class Desktop:
+    def __init__(self, artefacts):
+        self.artefacts = artefacts
+        self.display = None
+        self.xvfb = None
+        self.env = dict(os.environ)
+
+    def start(self):
+        for number in range(90, 140):
+            if not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        self.display = f":{number}"
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env["DISPLAY"] = self.display
+        self.env.pop("QT_QPA_PLATFORM", None)
+        poll("the X server", lambda: subprocess.run(
+            ["xdotool", "getmouselocation"], env=self.env,
+            capture_output=True).returncode == 0)
+
+    def stop(self):
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(timeout=10)
+
+    def xdotool(self, *args, check=True):
+        return run("xdotool", *args, check=check, env=self.env)
+
+    def window(self, name, timeout=WAIT):
+        """The id of a visible window whose title matches name exactly."""
+        def find():
+            out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
+            return out.split()[-1] if out else None
+        return poll(f"window '{name}'", find, timeout)
+
+    def gone(self, name):
+        poll(f"window '{name}' to close", lambda: not self.xdotool(
+            "search", "--onlyvisible", "--name", f"^{name}$", check=False))
+
+    def click(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+        self.xdotool("click", "1")
+
+    def keys(self, window, *keys):
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        for key in keys:
+            self.xdotool("key", "--window", window, "--clearmodifiers", key)
+            time.sleep(0.05)
+
+    def type(self, window, text):
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("type", "--window", window, "--delay", "20", text)
+
+    def screenshot(self, name):
+        run("import", "-window", "root", os.path.join(self.artefacts, f"{name}.png"),
+            env=self.env)
+
+
+def read_expected(path):
+    """The generator's --expect rows: pass, six figures (with "." marks), parameters."""
+    rows = []
+    with open(path, "rb") as f:
+        for line in f.read().decode("cp1251").splitlines():
+            fields = line.split(";")
+            rows.append((fields[:7], ";".join(fields[7:])))
+    return rows
+
+
+def snapshot_rows(path):
+    data = open(path, "rb").read()
+    if data and not data.endswith(b"\r\n"):
+        raise Failure(f"{path} does not end its last line with CR LF")
+    return [line.split(";") for line in data.decode("cp1251").split("\r\n")[:-1]]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vantrel", required=True)
+    parser.add_argument("--report-tool", required=True)
+    parser.add_argument("--artefacts", required=True)
+    args = parser.parse_args()
+
+    os.makedirs(args.artefacts, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="vantrel-e2e-")
+    program_folder = os.path.join(work, "program")
+    os.makedirs(program_folder)
+    program = os.path.join(program_folder, "vantrel")
+    shutil.copy2(args.vantrel, program)
+
+    report = os.path.join(work, "report.htm")
+    expect = os.path.join(work, "report.expect")
+    run(sys.executable, args.report_tool, "--passes", "300", "--params", "4", "--cyrillic",
+        "--order", "shuffle", "--seed", "7", "--out", report, "--expect", expect)
+    expected = read_expected(expect)
+    # The program runs in a "," locale, so the figures' decimal marks turn into commas.
+    comma_rows = {tuple([cells[0], cells[1].replace(".", ","), cells[2]] +
+                        [c.replace(".", ",") for c in cells[3:7]]): params
+                  for cells, params in expected}
+
+    save_folder = os.path.join(work, "мои настройки")
+    os.makedirs(save_folder)
+    set_path = os.path.join(save_folder, "проход 1.set")
+
+    desktop = Desktop(args.artefacts)
+    vantrel = None
+    try:
+        desktop.start()
+        env = dict(desktop.env, LC_ALL="ru_RU.UTF-8", LANG="ru_RU.UTF-8")
+        vantrel = subprocess.Popen([program], env=env, cwd=work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        main_window = desktop.window("Vantrel")
+        desktop.screenshot("1-started")
+
+        # Load: "Загрузить отчет оптимизации" is the button at the window's lower left.
+        desktop.click(main_window, 8 + 84, 464 + 12)
+        dialog = poll("the open dialog", lambda: desktop.xdotool(
+            "search", "--onlyvisible", "--name", "Vantrel|Открыть|Open", check=False)
+            and desktop.xdotool("getactivewindow", check=False) != main_window
+            and desktop.xdotool("getactivewindow", check=False))
+        time.sleep(0.3)
+        desktop.type(dialog, report)
+        desktop.keys(dialog, "Return")
+        desktop.window(f"Vantrel - {report}")
+        poll("the top row's parameters", lambda: True, timeout=1)
+        desktop.screenshot("2-loaded")
+
+        # Sort by profit, twice: descending.
+        header_y = 8 + 10
+        desktop.click(main_window, 8 + 100 + 50, header_y)
+        time.sleep(0.2)
+        desktop.click(main_window, 8 + 100 + 50, header_y)
+        time.sleep(0.2)
+        desktop.screenshot("3-sorted")
+
+        def filter_step(column_downs, comparison_downs, threshold):
+            desktop.click(main_window, 184 + 84, 464 + 12)
+            form2 = desktop.window("Фильтр")
+            desktop.keys(form2, *(["Down"] * column_downs))
+            desktop.keys(form2, "Tab", *(["Down"] * comparison_downs), "Tab")
+            desktop.type(form2, threshold)
+            desktop.keys(form2, "Return")
+            desktop.gone("Фильтр")
+
+        filter_step(0, 0, "0")             # "Прибыль" "Больше" 0
+        poll("snapshot 1", lambda: os.path.exists(os.path.join(program_folder, "1.flt")))
+        filter_step(5, 1, "20")            # "Просадка %" "Меньше" 20
+        poll("snapshot 2", lambda: os.path.exists(os.path.join(program_folder, "2.flt")))
+        desktop.screenshot("4-filtered")
+
+        first = snapshot_rows(os.path.join(program_folder, "1.flt"))
+        second = snapshot_rows(os.path.join(program_folder, "2.flt"))
+        if sorted(map(tuple, first)) != sorted(comma_rows):
+            raise Failure("1.flt does not hold every pass of the report")
+        profits = [float(r[1].replace(",", ".")) for r in first]
+        if profits != sorted(profits, reverse=True):
+            raise Failure("1.flt is not in the descending profit order that was shown")
+        if second != [r for r in first if float(r[1].replace(",", ".")) >= 0]:
+            raise Failure("2.flt is not the list with profit of 0 or more")
+
+        # "<" once: back to the list of 2.flt.
+        desktop.click(main_window, 360 + 12, 464 + 12)
+        time.sleep(0.5)
+        desktop.screenshot("5-stepped-back")
+
+        # Select the top row with the keyboard (the list has the focus first in tab order) and
+        # save it.
+        desktop.click(main_window, 8 + 50, 8 + 20 + 8)
+        desktop.keys(main_window, "Home")
+        desktop.click(main_window, 712 + 140, 464 + 12)
+        save = poll("the save dialog", lambda: (lambda w: w if w and w != main_window else None)(
+            desktop.xdotool("getactivewindow", check=False)))
+        time.sleep(0.3)
+        desktop.keys(save, "ctrl+a")
+        desktop.type(save, set_path)
+        desktop.keys(save, "Return")
+        poll("the .set file", lambda: os.path.exists(set_path) and os.path.getsize(set_path) > 0)
+        desktop.screenshot("6-saved")
+
+        top_pass = second[0][0]
+        params = next(p for cells, p in expected if cells[0] == top_pass)
+        display = params.replace("; ", "\r\n").replace(";", "\r\n")
+        want = display.encode("cp1251") + b"\r\n"
+        got = open(set_path, "rb").read()
+        if got != want:
+            raise Failure(f".set file of pass {top_pass} differs:\n got  {got!r}\n want {want!r}")
+
+        # Still running and answering: the About box opens and closes.
+        if vantrel.poll() is not None:
+            raise Failure("vantrel ended")
+        desktop.click(main_window, 536 + 84, 464 + 12)
+        about = desktop.window("О программе")
+        desktop.screenshot("7-about")
+        desktop.keys(about, "Escape")
+        desktop.gone("О программе")
+        if vantrel.poll() is not None:
+            raise Failure("vantrel ended")
+        print("e2e: 1 passed, 0 failed")
+        return 0
+    except Failure as failure:
+        desktop.screenshot("failure")
+        print(f"e2e failed: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if vantrel and vantrel.poll() is None:
+            vantrel.send_signal(signal.SIGTERM)
+            try:
+                vantrel.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                vantrel.kill()
+        desktop.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

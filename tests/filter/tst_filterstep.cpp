@@ -1,0 +1,497 @@
+#include "filter/FilterReset.h"
+#include "filter/FilterStep.h"
+#include "filter/StepBack.h"
+#include "tests/filter/FilterRig.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr int Greater = FilterComparison::Greater;
+constexpr int Less = FilterComparison::Less;
+
+const QList<QStringList> kLoaded = {
+    Row({"1", "100,50", "40", "1,20", "2,51", "50,00", "5,00"}),
+    Row({"2", "-12,00", "35", "0,90", "-0,34", "80,00", "8,00"}),
+    Row({"3", "0", "12", "1,00", "0,00", "20,00", "2,00"}),
+    Row({"4", "250,00", "60", "1,75", "4,17", "120,00", "12,00"}),
+    Row({"5", "75,25", "22", "1,35", "3,42", "35,00", "3,50"}),
+};
+
+// The rows with an empty key column, as a step back gives them.
+QList<QStringList> WithEmptyKeys(const QList<QStringList>& rows)
+{
+    QList<QStringList> keyed;
+    for (QStringList row : rows) {
+        while (row.size() < 8)
+            row.append(QString());
+        row[7].clear();
+        keyed.append(row);
+    }
+    return keyed;
+}
+
+} // namespace
+
+class TestFilterStep : public QObject {
+    Q_OBJECT
+private slots:
+    void captionRule_data();
+    void captionRule();
+
+    void keepsRowsThatPass_data();
+    void keepsRowsThatPass();
+    void keptRowsKeepTheirCellsKeysAndSelection();
+    void firstStepSavesTheUnfilteredList();
+    void stepAtLevel2ReplacesStaleSnapshot3();
+    void stepAfterAMissingSnapshotTakesTheNextNumber();
+    void stepOnEmptyList();
+    void stepAfterStepBackRewritesSnapshot1();
+    void unwritableFolderStillFilters();
+
+    void levelsRunUpAndDownAndRestoreTheLoadedList();
+    void stepBackRestoresSortedOrderOfItsLevel();
+    void stepBackShowsTheWaitPanelAndLetsEventsRun();
+    void stepBackUndoesAStepThatRemovedEverything();
+    void stepBackWithMissingSnapshotKeepsTheList();
+    void stepBackFillsShortLines();
+    void stepBackOfEmptySnapshot();
+    void stepBackAtLevel0DoesNothing();
+    void levelsBeyond1000();
+    void resetDeletesSnapshotsAndLevel();
+};
+
+void TestFilterStep::captionRule_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabledBefore");
+    QTest::addColumn<bool>("enabledAfter");
+    QTest::newRow("1 enables") << QStringLiteral("1") << false << true;
+    QTest::newRow("1000 enables") << QStringLiteral("1000") << false << true;
+    QTest::newRow("0 disables") << QStringLiteral("0") << true << false;
+    QTest::newRow("no number leaves it") << QStringLiteral("x") << true << true;
+    QTest::newRow("negative leaves it") << QStringLiteral("-1") << false << false;
+}
+
+void TestFilterStep::captionRule()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, enabledBefore);
+    QFETCH(bool, enabledAfter);
+    FilterRig rig;
+    rig.undo->setEnabled(enabledBefore);
+    rig.level.SetCaption(caption, rig.separator);
+    QCOMPARE(rig.filterfile->text(), caption);
+    QCOMPARE(rig.undo->isEnabled(), enabledAfter);
+}
+
+void TestFilterStep::keepsRowsThatPass_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("comparison");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QStringList>("kept"); // pass numbers
+
+    const QStringList values = Texts({"-5", "0", "2,5", "2,50", "7", "x", ""});
+    QTest::newRow("greater keeps equal values") << QStringLiteral(",") << values << Greater
+                                                << QStringLiteral("2,5") << Texts({"3", "4", "5"});
+    QTest::newRow("less keeps equal values")
+        << QStringLiteral(",") << values << Less << QStringLiteral("2,5")
+        << Texts({"1", "2", "3", "4"});
+    QTest::newRow("greater than 0 keeps 0") << QStringLiteral(",") << values << Greater
+                                            << QStringLiteral("0") << Texts({"2", "3", "4", "5"});
+    QTest::newRow("less than a negative")
+        << QStringLiteral(",") << values << Less << QStringLiteral("-5") << Texts({"1"});
+    QTest::newRow("empty threshold removes every row")
+        << QStringLiteral(",") << values << Greater << QString() << QStringList{};
+    QTest::newRow("empty threshold, less")
+        << QStringLiteral(",") << values << Less << QString() << QStringList{};
+    QTest::newRow("threshold that is no number")
+        << QStringLiteral(",") << values << Greater << QStringLiteral("abc") << QStringList{};
+    QTest::newRow("threshold in the other decimal form")
+        << QStringLiteral(",") << values << Greater << QStringLiteral("2.5") << QStringList{};
+    QTest::newRow("point locale") << QStringLiteral(".") << Texts({"1.5", "1,5", "2"}) << Greater
+                                  << QStringLiteral("1.5") << Texts({"1", "3"});
+    QTest::newRow("blanks and leading zeros") << QStringLiteral(",") << Texts({" 007", "6,99"})
+                                              << Greater << QStringLiteral(" 7") << Texts({"1"});
+}
+
+void TestFilterStep::keepsRowsThatPass()
+{
+    QFETCH(QString, separator);
+    QFETCH(QStringList, values);
+    QFETCH(int, comparison);
+    QFETCH(QString, threshold);
+    QFETCH(QStringList, kept);
+
+    // Every figure column compares the sub-item after its choice: fill one column at a time.
+    for (int choice = 0; choice < FilterColumnChoices; ++choice) {
+        FilterRig rig;
+        rig.separator = separator;
+        QList<QStringList> rows;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QStringList row{QString::number(i + 1)};
+            for (int k = 1; k <= 6; ++k)
+                row.append(k == choice + 1 ? values[i] : QStringLiteral("1000"));
+            rows.append(row);
+        }
+        rig.Fill(rows);
+        FilterStep(*rig.list, rig.level, rig.Folder(), separator, choice, comparison, threshold);
+        QCOMPARE(rig.Passes(), kept);
+        QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    }
+}
+
+void TestFilterStep::keptRowsKeepTheirCellsKeysAndSelection()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    for (int i = 1; i <= rig.list->Count(); ++i)
+        rig.list->SetSubItems(i, 7, QStringLiteral("key%1").arg(i));
+    rig.list->SetSortKey(3);
+    rig.list->SetSortOrder(1);
+    rig.list->SetHeaderImageShown(4, true);
+    rig.list->SetSelected(4);
+    const QList<QStringList> before = rig.Rows();
+
+    // Profit factor (choice 2) at least 1,00: passes 1, 3, 4, 5.
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 2, Greater,
+               QStringLiteral("1,00"));
+
+    QCOMPARE(rig.Rows(), (QList<QStringList>{before[0], before[2], before[3], before[4]}));
+    QCOMPARE(rig.list->SelectedItem(), std::optional<int>(3));
+    QCOMPARE(rig.list->SortKey(), 3);
+    QCOMPARE(rig.list->SortOrder(), 1);
+    QVERIFY(rig.list->HeaderImageShown(4));
+    QVERIFY(!rig.list->Sorted());
+}
+
+void TestFilterStep::firstStepSavesTheUnfilteredList()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    const QByteArray unfiltered = SnapshotBytes(*rig.list);
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater,
+               QStringLiteral("100"));
+
+    QCOMPARE(rig.Passes(), Texts({"1", "4"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1.flt"))), unfiltered);
+    QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"1.flt"}));
+}
+
+void TestFilterStep::stepAtLevel2ReplacesStaleSnapshot3()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    for (const char* name : {"1.flt", "2.flt", "3.flt", "4.flt"})
+        WriteFileBytes(rig.PathOf(QString::fromLatin1(name)), "stale;;;;;;\r\n");
+    rig.level.SetLevel(2, rig.separator);
+    const QByteArray level2List = SnapshotBytes(*rig.list);
+
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 1, Less, QStringLiteral("35"));
+
+    QCOMPARE(rig.Passes(), Texts({"2", "3", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("3"));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("3.flt"))), level2List);
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("2.flt"))), QByteArray("stale;;;;;;\r\n"));
+    QVERIFY(!rig.Exists(QStringLiteral("4.flt")));
+}
+
+void TestFilterStep::stepAfterAMissingSnapshotTakesTheNextNumber()
+{
+    // Level 2 without snapshot 2 (the step to it could not write): the step writes the number
+    // after the highest one on disk, as it always has.
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
+    rig.level.SetLevel(2, rig.separator);
+    const QByteArray level2List = SnapshotBytes(*rig.list);
+
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+
+    QCOMPARE(rig.level.Caption(), QStringLiteral("3"));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("2.flt"))), level2List);
+    QVERIFY(!rig.Exists(QStringLiteral("3.flt")));
+}
+
+void TestFilterStep::stepOnEmptyList()
+{
+    FilterRig rig;
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    QCOMPARE(rig.list->Count(), 0);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
+    QVERIFY(QFileInfo(rig.PathOf(QStringLiteral("1.flt"))).isFile());
+    QCOMPARE(QFileInfo(rig.PathOf(QStringLiteral("1.flt"))).size(), 0);
+}
+
+void TestFilterStep::stepAfterStepBackRewritesSnapshot1()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+    // Sort keys written after the step back must not reach the new snapshot.
+    rig.list->SetSubItems(1, 7, QStringLiteral("key"));
+    WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "older;;;;;;\r\n");
+
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 5, Less, QStringLiteral("5"));
+
+    QCOMPARE(rig.Passes(), Texts({"1", "3", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    FilterRig loaded;
+    loaded.Fill(kLoaded);
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1.flt"))), SnapshotBytes(*loaded.list));
+}
+
+void TestFilterStep::unwritableFolderStillFilters()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    WriteFileBytes(rig.PathOf(QStringLiteral("5.flt")), "stale;;;;;;\r\n");
+    QFile::setPermissions(rig.Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool writable = CanCreateIn(rig.Folder());
+    if (!writable) {
+        FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater,
+                   QStringLiteral("50"));
+        QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
+        QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+        QVERIFY(rig.undo->isEnabled());
+        QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"5.flt"}));
+
+        // The level has no snapshot: "<" keeps the list and still goes down.
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+        QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
+        QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+        QVERIFY(!rig.undo->isEnabled());
+    }
+    QFile::setPermissions(rig.Folder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (writable)
+        QSKIP("the folder stays writable (running as root?)");
+}
+
+void TestFilterStep::levelsRunUpAndDownAndRestoreTheLoadedList()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    QStringList captions{rig.level.Caption()};
+    QList<bool> undoStates{rig.undo->isEnabled()};
+    const auto note = [&] {
+        captions.append(rig.level.Caption());
+        undoStates.append(rig.undo->isEnabled());
+    };
+
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+    note();
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 4, Less, QStringLiteral("60"));
+    note();
+    QCOMPARE(rig.Passes(), Texts({"1", "3", "5"}));
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    note();
+    QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    note();
+
+    QCOMPARE(captions, Texts({"0", "1", "2", "1", "0"}));
+    QCOMPARE(undoStates, (QList<bool>{false, true, true, true, false}));
+    QCOMPARE(rig.Rows(), WithEmptyKeys(kLoaded));
+    // Both snapshots stay on disk until the next step or load.
+    QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files, QDir::Name), Texts({"1.flt", "2.flt"}));
+}
+
+void TestFilterStep::stepBackRestoresSortedOrderOfItsLevel()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+
+    // Sort by trades, descending, through the key column as the sorter does.
+    for (int i = 1; i <= rig.list->Count(); ++i)
+        rig.list->SetSubItems(i, 7, rig.list->SubItems(i, 2).rightJustified(4, u'0'));
+    rig.list->SetSortKey(7);
+    rig.list->SetSortOrder(1);
+    rig.list->SetSorted(true);
+    QCOMPARE(rig.Passes(), Texts({"4", "1", "5", "3"}));
+
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 3, Greater, QStringLiteral("3"));
+    QCOMPARE(rig.Passes(), Texts({"4", "5"}));
+    QCOMPARE(rig.list->SubItems(1, 7), QStringLiteral("0060"));
+
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.Passes(), Texts({"4", "1", "5", "3"}));
+    for (int i = 1; i <= rig.list->Count(); ++i)
+        QCOMPARE(rig.list->SubItems(i, 7), QString());
+    QVERIFY(rig.list->Sorted());
+    QCOMPARE(rig.list->SortKey(), 7);
+    QCOMPARE(rig.list->SortOrder(), 1);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+}
+
+void TestFilterStep::stepBackShowsTheWaitPanelAndLetsEventsRun()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    QCOMPARE(rig.list->Count(), 0);
+
+    int calls = 0;
+    bool hiddenListAndPanelShown = true;
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [&] {
+        ++calls;
+        hiddenListAndPanelShown =
+            hiddenListAndPanelShown && !rig.list->Visible() && !rig.waitplease->isHidden();
+        // The level is lowered only once the rows are back.
+        QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    });
+    QVERIFY(calls >= 1);
+    QVERIFY(calls <= kLoaded.size());
+    QVERIFY(hiddenListAndPanelShown);
+    QVERIFY(rig.list->Visible());
+    QVERIFY(rig.waitplease->isHidden());
+    QCOMPARE(rig.Rows(), WithEmptyKeys(kLoaded));
+}
+
+void TestFilterStep::stepBackUndoesAStepThatRemovedEverything()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Less, QStringLiteral("n/a"));
+    QCOMPARE(rig.list->Count(), 0);
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.Rows(), WithEmptyKeys(kLoaded));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+}
+
+void TestFilterStep::stepBackWithMissingSnapshotKeepsTheList()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    rig.list->SetSubItems(2, 7, QStringLiteral("key"));
+    rig.level.SetLevel(2, rig.separator);
+    WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
+    QVERIFY(QDir(rig.Folder()).mkdir(QStringLiteral("2.flt"))); // no file to read
+    const QList<QStringList> before = rig.Rows();
+    bool eventsRan = false;
+
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator,
+             [&] { eventsRan = true; });
+
+    QCOMPARE(rig.Rows(), before);
+    QVERIFY(rig.list->Visible());
+    QVERIFY(rig.waitplease->isHidden());
+    QVERIFY(!eventsRan);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
+
+    // The next "<" reads snapshot 1 again as usual.
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.Passes(), Texts({"1"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+    QVERIFY(!rig.undo->isEnabled());
+}
+
+void TestFilterStep::stepBackFillsShortLines()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    rig.level.SetLevel(1, rig.separator);
+    QVERIFY(QFile::copy(DataPath(QStringLiteral("snapshot_short_lines.flt")),
+                        rig.PathOf(QStringLiteral("1.flt"))));
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.Rows(), WithEmptyKeys({Row({"5", "10,5", "", "", "", "", ""}),
+                                        Row({"6", "", "", "", "", "", ""}),
+                                        Row({"7", "1", "2", "3", "4", "5", "6"}),
+                                        Row({"8", "1", "2", "3", "4", "5", ""})}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+}
+
+void TestFilterStep::stepBackOfEmptySnapshot()
+{
+    FilterRig rig;
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    rig.Fill(kLoaded); // whatever is shown now, the level below had no rows
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.list->Count(), 0);
+    QVERIFY(rig.list->Visible());
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+}
+
+void TestFilterStep::stepBackAtLevel0DoesNothing()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    WriteFileBytes(rig.PathOf(QStringLiteral("0.flt")), "x;;;;;;\r\n");
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.list->Count(), kLoaded.size());
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+}
+
+void TestFilterStep::levelsBeyond1000()
+{
+    FilterRig rig;
+    rig.Fill({Row({"999", "1", "1", "1", "1", "1", "1"})});
+    WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
+    WriteFileBytes(rig.PathOf(QStringLiteral("999.flt")), "998;;;;;;\r\n");
+    WriteFileBytes(rig.PathOf(QStringLiteral("1000.flt")), "stale;;;;;;\r\n");
+    rig.level.SetLevel(999, rig.separator);
+
+    // 999 -> 1000 writes snapshot 1000 over the stale one.
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("1"));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1000"));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1000.flt"))),
+             QByteArray("999;1;1;1;1;1;1\r\n"));
+
+    // 1000 -> 1001 writes snapshot 1001 and keeps 1000.
+    rig.Fill({Row({"1000", "2", "2", "2", "2", "2", "2"})});
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("9"));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1001"));
+    QCOMPARE(rig.list->Count(), 0);
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1001.flt"))),
+             QByteArray("1000;2;2;2;2;2;2\r\n"));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1000.flt"))),
+             QByteArray("999;1;1;1;1;1;1\r\n"));
+
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.Passes(), Texts({"1000"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1000"));
+    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.Passes(), Texts({"999"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("999"));
+
+    // A step from 999 again drops the stale 1000 and 1001 before writing 1000.
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1000"));
+    QVERIFY(!rig.Exists(QStringLiteral("1001.flt")));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1000.flt"))),
+             QByteArray("999;1;1;1;1;1;1\r\n"));
+}
+
+void TestFilterStep::resetDeletesSnapshotsAndLevel()
+{
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("80"));
+    WriteFileBytes(rig.PathOf(QStringLiteral("other.flt")), "x");
+    WriteFileBytes(rig.PathOf(QStringLiteral("report.htm")), "x");
+    QVERIFY(rig.undo->isEnabled());
+
+    ResetFilterLevels(rig.level, rig.Folder(), rig.separator);
+
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+    QVERIFY(!rig.undo->isEnabled());
+    QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"report.htm"}));
+    QCOMPARE(rig.Passes(), Texts({"1", "4"})); // the rows are the load's business
+}
+
+QTEST_MAIN(TestFilterStep)
+#include "tst_filterstep.moc"

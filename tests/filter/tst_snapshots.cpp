@@ -1,0 +1,332 @@
+#include "filter/Snapshots.h"
+#include "platform/Cp1251.h"
+#include "tests/filter/FilterRig.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+QList<QStringList> Parsed(const QByteArray& bytes)
+{
+    const std::vector<QStringList> rows = ParseSnapshot(bytes);
+    return QList<QStringList>(rows.begin(), rows.end());
+}
+
+} // namespace
+
+class TestSnapshots : public QObject {
+    Q_OBJECT
+private slots:
+    void snapshotPath_data();
+    void snapshotPath();
+    void snapshotNumber_data();
+    void snapshotNumber();
+
+    void writesEveryRowByteForByte();
+    void emptyListGivesEmptyFile();
+    void writeReplacesAnOlderFile();
+    void failedWriteLeavesNoFile();
+    void highBytesRoundTrip();
+
+    void parse_data();
+    void parse();
+    void readSnapshotTellsMissingFromEmpty();
+
+    void removeSnapshotsAbove_data();
+    void removeSnapshotsAbove();
+    void removeSnapshotsAboveLevelBeyond999();
+    void deleteAllSnapshotsTakesOnlyFltFilesAndLinks();
+};
+
+void TestSnapshots::snapshotPath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("first") << QStringLiteral("/opt/vantrel") << qint64(1)
+                           << QStringLiteral("/opt/vantrel/1.flt");
+    QTest::newRow("1000") << QStringLiteral("/opt/vantrel") << qint64(1000)
+                          << QStringLiteral("/opt/vantrel/1000.flt");
+    QTest::newRow("beyond 1000") << QStringLiteral("/p") << qint64(123456)
+                                 << QStringLiteral("/p/123456.flt");
+    QTest::newRow("folder ending in a slash")
+        << QStringLiteral("/") << qint64(7) << QStringLiteral("/7.flt");
+}
+
+void TestSnapshots::snapshotPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(qint64, n);
+    QFETCH(QString, path);
+    QCOMPARE(SnapshotPath(folder, n), path);
+    QCOMPARE(SnapshotPath(folder, QString::number(n)), path);
+}
+
+void TestSnapshots::snapshotNumber_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("n"); // 0: no snapshot
+    QTest::newRow("1") << QStringLiteral("1.flt") << qint64(1);
+    QTest::newRow("999") << QStringLiteral("999.flt") << qint64(999);
+    QTest::newRow("1001") << QStringLiteral("1001.flt") << qint64(1001);
+    QTest::newRow("15 digits") << QStringLiteral("999999999999999.flt") << qint64(999999999999999);
+    QTest::newRow("16 digits") << QStringLiteral("1000000000000000.flt") << qint64(0);
+    QTest::newRow("zero") << QStringLiteral("0.flt") << qint64(0);
+    QTest::newRow("leading zero") << QStringLiteral("007.flt") << qint64(0);
+    QTest::newRow("sign") << QStringLiteral("+1.flt") << qint64(0);
+    QTest::newRow("negative") << QStringLiteral("-1.flt") << qint64(0);
+    QTest::newRow("no digits") << QStringLiteral(".flt") << qint64(0);
+    QTest::newRow("letters") << QStringLiteral("1a.flt") << qint64(0);
+    QTest::newRow("other suffix") << QStringLiteral("1.flt.bak") << qint64(0);
+    QTest::newRow("upper case") << QStringLiteral("1.FLT") << qint64(0);
+    QTest::newRow("Arabic-Indic digit") << QStringLiteral("\u0661.flt") << qint64(0);
+}
+
+void TestSnapshots::snapshotNumber()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, n);
+    QCOMPARE(SnapshotNumber(name).value_or(0), n);
+}
+
+void TestSnapshots::writesEveryRowByteForByte()
+{
+    FilterRig rig;
+    rig.Fill({Row({"17", "152,40", "98", "1,47", "1,56", "64,00", "5,93"}),
+              Row({"3", "-20,15", "12", "0,88", "-1,68", "120,50", "11,02"}),
+              Row({"", "", "", "", "", "", ""})});
+    // The sort key is not part of a snapshot.
+    rig.list->SetSubItems(1, 7, QStringLiteral("+0000000000017.0000"));
+
+    const QString path = rig.PathOf(QStringLiteral("1.flt"));
+    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    const QByteArray bytes = ReadFileBytes(path);
+    QVERIFY(bytes.startsWith("17;152,40;98;1,47;1,56;64,00;5,93\r\n"));
+    QCOMPARE(bytes, ReadFileBytes(DataPath(QStringLiteral("snapshot_three_rows.flt"))));
+    QCOMPARE(SnapshotBytes(*rig.list), bytes);
+}
+
+void TestSnapshots::emptyListGivesEmptyFile()
+{
+    FilterRig rig;
+    const QString path = rig.PathOf(QStringLiteral("1.flt"));
+    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestSnapshots::writeReplacesAnOlderFile()
+{
+    FilterRig rig;
+    const QString path = rig.PathOf(QStringLiteral("2.flt"));
+    WriteFileBytes(path, QByteArray(10000, 'x'));
+    rig.Fill({Row({"1", "2", "3", "4", "5", "6", "7"})});
+    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    QCOMPARE(ReadFileBytes(path), QByteArray("1;2;3;4;5;6;7\r\n"));
+}
+
+void TestSnapshots::failedWriteLeavesNoFile()
+{
+    FilterRig rig;
+    rig.Fill({Row({"1", "2", "3", "4", "5", "6", "7"})});
+    const QString missingFolder = rig.PathOf(QStringLiteral("gone"));
+    const std::optional<QString> error =
+        WriteSnapshot(*rig.list, SnapshotPath(missingFolder, qint64(1)));
+    QVERIFY(error.has_value());
+    QVERIFY(!error->isEmpty());
+    QVERIFY(!QFileInfo::exists(missingFolder));
+
+    QFile::setPermissions(rig.Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool writable = CanCreateIn(rig.Folder());
+    if (!writable) {
+        QVERIFY(WriteSnapshot(*rig.list, rig.PathOf(QStringLiteral("1.flt"))).has_value());
+        QVERIFY(QDir(rig.Folder()).isEmpty());
+    }
+    QFile::setPermissions(rig.Folder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (writable)
+        QSKIP("the folder stays writable (running as root?)");
+}
+
+void TestSnapshots::highBytesRoundTrip()
+{
+    const QByteArray original = ReadFileBytes(DataPath(QStringLiteral("snapshot_cp1251.flt")));
+    QVERIFY(!original.isEmpty());
+    const QList<QStringList> rows = Parsed(original);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][0], QStringLiteral("Проход"));
+    QCOMPARE(rows[0][4], QStringLiteral("Матожидание выигрыша"));
+    QCOMPARE(rows[1][5], QString(QChar(0x98)));
+
+    FilterRig rig;
+    rig.Fill(rows);
+    QCOMPARE(rig.list->Text(1), QStringLiteral("Проход"));
+    QCOMPARE(SnapshotBytes(*rig.list), original);
+}
+
+void TestSnapshots::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("rows");
+    const auto row = [](std::initializer_list<const char*> texts) { return Row(texts); };
+
+    QTest::newRow("empty file") << QByteArray() << QList<QStringList>{};
+    QTest::newRow("one line") << QByteArray("1;2;3;4;5;6;7\r\n")
+                              << QList<QStringList>{row({"1", "2", "3", "4", "5", "6", "7"})};
+    QTest::newRow("no CR LF after the last line")
+        << QByteArray("1;2;3;4;5;6;7\r\n8;9;10;11;12;13;14")
+        << QList<QStringList>{row({"1", "2", "3", "4", "5", "6", "7"}),
+                              row({"8", "9", "10", "11", "12", "13", "14"})};
+    QTest::newRow("all fields empty")
+        << QByteArray(";;;;;;\r\n") << QList<QStringList>{row({"", "", "", "", "", "", ""})};
+    QTest::newRow("short lines keep what they hold")
+        << QByteArray("5;10,5\r\n6\r\n")
+        << QList<QStringList>{row({"5", "10,5", "", "", "", "", ""}),
+                              row({"6", "", "", "", "", "", ""})};
+    QTest::newRow("fields beyond the seventh are dropped")
+        << QByteArray("1;2;3;4;5;6;7;8;9\r\n")
+        << QList<QStringList>{row({"1", "2", "3", "4", "5", "6", "7"})};
+    QTest::newRow("empty lines hold no row")
+        << QByteArray("\r\n\r\n1;2;3;4;5;6;7\r\n\r\n")
+        << QList<QStringList>{row({"1", "2", "3", "4", "5", "6", "7"})};
+    QTest::newRow("lone LF and CR stay in their field")
+        << QByteArray("a\nb;c\rd;;;;;\r\n")
+        << QList<QStringList>{row({"a\nb", "c\rd", "", "", "", "", ""})};
+    QTest::newRow("CR at the very end")
+        << QByteArray("1;2;3;4;5;6;7\r")
+        << QList<QStringList>{row({"1", "2", "3", "4", "5", "6", "7\r"})};
+    QTest::newRow("CR CR LF") << QByteArray("1\r\r\n2\r\n")
+                              << QList<QStringList>{row({"1\r", "", "", "", "", "", ""}),
+                                                    row({"2", "", "", "", "", "", ""})};
+    QTest::newRow("NUL bytes are text")
+        << QByteArray("1\0002;x\r\n", 7)
+        << QList<QStringList>{{QStringLiteral("1") + QChar(0) + QStringLiteral("2"),
+                               QStringLiteral("x"), QString(), QString(), QString(), QString(),
+                               QString()}};
+    QTest::newRow("fixture with short lines")
+        << ReadFileBytes(DataPath(QStringLiteral("snapshot_short_lines.flt")))
+        << QList<QStringList>{
+               row({"5", "10,5", "", "", "", "", ""}), row({"6", "", "", "", "", "", ""}),
+               row({"7", "1", "2", "3", "4", "5", "6"}), row({"8", "1", "2", "3", "4", "5", ""})};
+}
+
+void TestSnapshots::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, rows);
+    QCOMPARE(Parsed(bytes), rows);
+}
+
+void TestSnapshots::readSnapshotTellsMissingFromEmpty()
+{
+    FilterRig rig;
+    QCOMPARE(ReadSnapshot(rig.PathOf(QStringLiteral("1.flt"))), std::nullopt);
+    WriteFileBytes(rig.PathOf(QStringLiteral("2.flt")), {});
+    QCOMPARE(ReadSnapshot(rig.PathOf(QStringLiteral("2.flt"))), QByteArray());
+    QVERIFY(QDir(rig.Folder()).mkdir(QStringLiteral("3.flt")));
+    QCOMPARE(ReadSnapshot(rig.PathOf(QStringLiteral("3.flt"))), std::nullopt);
+
+    const QString locked = rig.PathOf(QStringLiteral("4.flt"));
+    WriteFileBytes(locked, "1;2;3;4;5;6;7\r\n");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    QFile probe(locked);
+    if (probe.open(QIODevice::ReadOnly))
+        QSKIP("permissions do not keep this user out (running as root?)");
+    QCOMPARE(ReadSnapshot(locked), std::nullopt);
+}
+
+void TestSnapshots::removeSnapshotsAbove_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<qint64>("level");
+    QTest::addColumn<qint64>("highest");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("none at level 0")
+        << QStringList{} << QStringList{} << qint64(0) << qint64(0) << QStringList{};
+    QTest::newRow("level 0 deletes every snapshot")
+        << Texts({"1.flt", "2.flt", "999.flt", "1000.flt", "007.flt", "x.flt", "1.txt"})
+        << QStringList{} << qint64(0) << qint64(0) << Texts({"007.flt", "1.txt", "x.flt"});
+    QTest::newRow("level 2 with a stale 3") << Texts({"1.flt", "2.flt", "3.flt"}) << QStringList{}
+                                            << qint64(2) << qint64(2) << Texts({"1.flt", "2.flt"});
+    QTest::newRow("a missing snapshot below the level")
+        << Texts({"1.flt", "3.flt"}) << QStringList{} << qint64(3) << qint64(3)
+        << Texts({"1.flt", "3.flt"});
+    QTest::newRow("an earlier step wrote none")
+        << Texts({"1.flt"}) << QStringList{} << qint64(2) << qint64(1) << Texts({"1.flt"});
+    QTest::newRow("directories neither go nor count")
+        << Texts({"1.flt"}) << Texts({"2.flt", "5.flt"}) << qint64(3) << qint64(1)
+        << Texts({"1.flt", "2.flt", "5.flt"});
+    QTest::newRow("level 999 drops a stale 1000")
+        << Texts({"998.flt", "999.flt", "1000.flt"}) << QStringList{} << qint64(999) << qint64(999)
+        << Texts({"998.flt", "999.flt"});
+}
+
+void TestSnapshots::removeSnapshotsAbove()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(qint64, level);
+    QFETCH(qint64, highest);
+    QFETCH(QStringList, left);
+
+    FilterRig rig;
+    for (const QString& name : files)
+        WriteFileBytes(rig.PathOf(name), "x");
+    for (const QString& name : folders)
+        QVERIFY(QDir(rig.Folder()).mkdir(name));
+    QCOMPARE(RemoveSnapshotsAbove(rig.Folder(), level), highest);
+    QCOMPARE(QDir(rig.Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             left);
+}
+
+void TestSnapshots::removeSnapshotsAboveLevelBeyond999()
+{
+    FilterRig rig;
+    for (const char* name : {"1.flt", "999.flt", "1000.flt", "1001.flt", "1002.flt", "20000.flt"})
+        WriteFileBytes(rig.PathOf(QString::fromLatin1(name)), "x");
+    QCOMPARE(RemoveSnapshotsAbove(rig.Folder(), 1001), qint64(1001));
+    QVERIFY(rig.Exists(QStringLiteral("1000.flt")));
+    QVERIFY(rig.Exists(QStringLiteral("1001.flt")));
+    QVERIFY(!rig.Exists(QStringLiteral("1002.flt")));
+    QVERIFY(!rig.Exists(QStringLiteral("20000.flt")));
+}
+
+void TestSnapshots::deleteAllSnapshotsTakesOnlyFltFilesAndLinks()
+{
+    FilterRig rig;
+    QTemporaryDir outside;
+    const QString target = QDir(outside.path()).filePath(QStringLiteral("target.flt"));
+    WriteFileBytes(target, "kept");
+    QVERIFY(QDir(outside.path()).mkdir(QStringLiteral("dir")));
+
+    for (const char* name :
+         {"1.flt", "1000.flt", "007.flt", "old.flt", ".flt", "keep.txt", "1.flt.bak", "flt"})
+        WriteFileBytes(rig.PathOf(QString::fromLatin1(name)), "x");
+    QVERIFY(QDir(rig.Folder()).mkpath(QStringLiteral("folder.flt/inner")));
+    WriteFileBytes(rig.PathOf(QStringLiteral("folder.flt/2.flt")), "x");
+    QVERIFY(QFile::link(target, rig.PathOf(QStringLiteral("link.flt"))));
+    QVERIFY(QFile::link(QDir(outside.path()).filePath(QStringLiteral("dir")),
+                        rig.PathOf(QStringLiteral("dirlink.flt"))));
+    QVERIFY(QFile::link(rig.PathOf(QStringLiteral("nowhere")),
+                        rig.PathOf(QStringLiteral("dangling.flt"))));
+
+    DeleteAllSnapshots(rig.Folder());
+
+    QCOMPARE(QDir(rig.Folder())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDir::Name),
+             Texts({"1.flt.bak", "dirlink.flt", "flt", "folder.flt", "keep.txt"}));
+    QVERIFY(QFileInfo(rig.PathOf(QStringLiteral("folder.flt/2.flt"))).isFile());
+    QCOMPARE(ReadFileBytes(target), QByteArray("kept"));
+}
+
+QTEST_MAIN(TestSnapshots)
+#include "tst_snapshots.moc"
