@@ -1,5 +1,7 @@
 #include "about/Form3.h"
 
+#include "platform/Fonts.h"
+
 #include "about/AboutSettings.h"
 #include "about/ClickableLabel.h"
 #include "platform/Conversions.h"
@@ -38,9 +40,7 @@ const QColor PureBlue{0, 0, 255};
 
 QFont BoxFont()
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(8.25);
-    return font;
+    return SansSerifFont(8.25);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& geometry)

@@ -8,6 +8,7 @@
 #include "filter/Form2.h"
 #include "filter/FilterReset.h"
 #include "filter/StepBack.h"
+#include "platform/Fonts.h"
 #include "platform/ListView.h"
 #include "report/ReportLoad.h"
 #include "sort/HeaderArrows.h"
@@ -28,6 +29,12 @@
 
 #include <limits>
 
+// The icon lives in this static library's resources, which the linker keeps only when asked.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 namespace vantrel {
 
 namespace {
@@ -43,10 +50,15 @@ QRect TwipsRect(int left, int top, int width, int height)
     return {Px(left), Px(top), Px(width), Px(height)};
 }
 
+// The window's own font, small enough for the captions to fit their buttons as laid out.
+QFont WindowFont()
+{
+    return SansSerifFont(8.25);
+}
+
 QFont PanelLabelFont()
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(9.75);
+    QFont font = SansSerifFont(9.75);
     font.setBold(true);
     return font;
 }
@@ -60,6 +72,7 @@ QString UserSeparatorIfUnset(const DecimalSeparatorSource& source)
 
 QPixmap ProgramIcon()
 {
+    InitAppResources();
     return QPixmap(QStringLiteral(":/vantrel/icon.png"));
 }
 
@@ -135,6 +148,7 @@ void Form1::buildControls()
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(Px(15015), Px(7470));
+    setFont(WindowFont());
 
     // The three controls in the list's rectangle are stacked: the list in front, then the wait
     // panel, then the analysing panel. Later siblings lie in front of earlier ones.

@@ -1,5 +1,7 @@
 #include "platform/ListView.h"
 
+#include "platform/Fonts.h"
+
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -190,9 +192,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     setSortingEnabled(false); // the model sorts itself; this also made the header unclickable
     listHeader->setSectionsClickable(true);
 
-    QFont listFont(QStringLiteral("DejaVu Sans"));
-    listFont.setPointSizeF(8.25);
-    setFont(listFont);
+    setFont(SansSerifFont(8.25));
 
     connect(listHeader, &QHeaderView::sectionClicked, this,
             [this](int section) { emit ColumnClick(section + 1); });

@@ -138,6 +138,8 @@ private slots:
     {
         const auto form = makeForm();
         QCOMPARE(form->windowTitle(), u"Vantrel"_s);
+        QCOMPARE(ProgramIcon().size(), QSize(128, 128));
+        QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->size(), QSize(1001, 498));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));

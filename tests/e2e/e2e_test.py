@@ -69,32 +69,45 @@ class Desktop:
     def xdotool(self, *args, check=True):
         return run("xdotool", *args, check=check, env=self.env)
 
+    def titles(self):
+        """Visible windows by title. xdotool's own name search cannot match Cyrillic, so the
+        titles are compared here."""
+        out = self.xdotool("search", "--onlyvisible", "--name", ".", check=False)
+        found = {}
+        for window in out.split():
+            name = self.xdotool("getwindowname", window, check=False)
+            found.setdefault(name, window)
+        return found
+
     def window(self, name, timeout=WAIT):
-        """The id of a visible window whose title matches name exactly."""
-        def find():
-            out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
-            return out.split()[-1] if out else None
-        return poll(f"window '{name}'", find, timeout)
+        """The id of a visible window whose title is name."""
+        return poll(f"window '{name}'", lambda: self.titles().get(name), timeout)
 
     def gone(self, name):
-        poll(f"window '{name}' to close", lambda: not self.xdotool(
-            "search", "--onlyvisible", "--name", f"^{name}$", check=False))
+        poll(f"window '{name}' to close", lambda: name not in self.titles())
 
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y))
         self.xdotool("click", "1")
 
+    def focus(self, window):
+        # There is no window manager: give the window the input focus directly, and send the
+        # keys through XTEST to the focused window, as a keyboard would.
+        self.xdotool("windowfocus", "--sync", window, check=False)
+        time.sleep(0.1)
+
     def keys(self, window, *keys):
-        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.focus(window)
         for key in keys:
-            self.xdotool("key", "--window", window, "--clearmodifiers", key)
+            self.xdotool("key", "--clearmodifiers", key)
             time.sleep(0.05)
 
     def type(self, window, text):
-        self.xdotool("windowactivate", "--sync", window, check=False)
-        self.xdotool("type", "--window", window, "--delay", "20", text)
+        self.focus(window)
+        self.xdotool("type", "--delay", "20", text)
 
     def screenshot(self, name):
+        time.sleep(0.5)  # let the last change be painted
         run("import", "-window", "root", os.path.join(self.artefacts, f"{name}.png"),
             env=self.env)
 
@@ -123,7 +136,8 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    os.makedirs(args.artefacts, exist_ok=True)
+    shutil.rmtree(args.artefacts, ignore_errors=True)
+    os.makedirs(args.artefacts)
     work = tempfile.mkdtemp(prefix="vantrel-e2e-")
     program_folder = os.path.join(work, "program")
     os.makedirs(program_folder)
@@ -156,10 +170,7 @@ def main():
 
         # Load: "Загрузить отчет оптимизации" is the button at the window's lower left.
         desktop.click(main_window, 8 + 84, 464 + 12)
-        dialog = poll("the open dialog", lambda: desktop.xdotool(
-            "search", "--onlyvisible", "--name", "Vantrel|Открыть|Open", check=False)
-            and desktop.xdotool("getactivewindow", check=False) != main_window
-            and desktop.xdotool("getactivewindow", check=False))
+        dialog = desktop.window("Open")
         time.sleep(0.3)
         desktop.type(dialog, report)
         desktop.keys(dialog, "Return")
@@ -210,8 +221,7 @@ def main():
         desktop.click(main_window, 8 + 50, 8 + 20 + 8)
         desktop.keys(main_window, "Home")
         desktop.click(main_window, 712 + 140, 464 + 12)
-        save = poll("the save dialog", lambda: (lambda w: w if w and w != main_window else None)(
-            desktop.xdotool("getactivewindow", check=False)))
+        save = desktop.window("Save As")
         time.sleep(0.3)
         desktop.keys(save, "ctrl+a")
         desktop.type(save, set_path)

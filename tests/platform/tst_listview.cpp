@@ -125,7 +125,7 @@ void TestListView::cleanup()
 
 void TestListView::looksAndBehavesAsAReportList()
 {
-    QCOMPARE(view_->font().family(), u"DejaVu Sans"_s);
+    QCOMPARE(view_->font().families().first(), u"Liberation Sans"_s);
     QCOMPARE(view_->font().pointSizeF(), 8.25);
     QVERIFY(!view_->rootIsDecorated());
     QCOMPARE(view_->selectionMode(), QAbstractItemView::SingleSelection);
@@ -339,12 +339,19 @@ void TestListView::widthsGoBothWays()
     QCOMPARE(view_->ColumnWidth(1), width + 40);
     QCOMPARE(view_->ColumnWidth(2), 77);
 
-    // A new column gets the list's default width, and keeps it through a reset.
+    // A double click on the right edge of column 2 fits it to its contents.
+    DoubleClick(header->viewport(), QPoint(header->sectionViewportPosition(2) - 1, y));
+    const int fitted = header->sectionSize(1);
+    QVERIFY(fitted != 77);
+    QCOMPARE(view_->ColumnWidth(2), fitted);
+
+    // A new column gets the list's default width; the widths last through a reset.
     view_->AddColumn(u"Extra"_s);
     QCOMPARE(header->sectionSize(4), view_->ColumnWidth(5));
     view_->Clear();
     QCOMPARE(header->sectionSize(0), width + 40);
-    QCOMPARE(header->sectionSize(1), 77);
+    QCOMPARE(header->sectionSize(1), fitted);
+    QCOMPARE(header->sectionSize(3), 0);
 }
 
 void TestListView::columnClickReportsColumn()
