@@ -32,11 +32,12 @@ bool IsIdentity(const std::vector<int>& order)
 
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-QString ListModel::cell(int index, int column) const
+const QString& ListModel::cell(int index, int column) const
 {
+    static const QString outside;
     const std::size_t stride = StrideFor(ColumnCount());
     if (index < 1 || index > rowCount_ || column < 1 || static_cast<std::size_t>(column) > stride) {
-        return {};
+        return outside;
     }
     return cells_[static_cast<std::size_t>(index - 1) * stride +
                   static_cast<std::size_t>(column - 1)];
@@ -68,7 +69,10 @@ void ListModel::AddRows(std::vector<QStringList> rows)
     const std::size_t stride = StrideFor(ColumnCount());
     const int added = static_cast<int>(rows.size());
     beginInsertRows({}, rowCount_, rowCount_ + added - 1);
-    cells_.reserve(cells_.size() + rows.size() * stride);
+    // Loads append batch after batch: grow by doubling so each batch does not move all rows.
+    const std::size_t needed = cells_.size() + rows.size() * stride;
+    if (needed > cells_.capacity())
+        cells_.reserve(std::max(needed, 2 * cells_.capacity()));
     for (QStringList& row : rows) {
         const std::size_t given = std::min(stride, static_cast<std::size_t>(row.size()));
         for (std::size_t c = 0; c < given; ++c) {
@@ -130,6 +134,17 @@ void ListModel::SetSubItems(int index, int k, const QString& text)
         const QModelIndex changed = this->index(index - 1, column - 1);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
+}
+
+void ListModel::SetColumnTexts(int column, std::vector<QString> texts)
+{
+    if (column < 1 || column > ColumnCount())
+        return;
+    const int rows = std::min(rowCount_, static_cast<int>(texts.size()));
+    for (int row = 1; row <= rows; ++row)
+        cellRef(row, column) = std::move(texts[static_cast<std::size_t>(row - 1)]);
+    if (rows > 0)
+        emit dataChanged(index(0, column - 1), index(rows - 1, column - 1), {Qt::DisplayRole});
 }
 
 int ListModel::AddColumn(const QString& caption)

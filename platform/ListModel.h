@@ -34,10 +34,13 @@ public:
     // if the others had been removed one at a time from the bottom.
     void RemoveIf(const std::function<bool(int index)>& test);
     int Count() const { return rowCount_; }
-    QString Text(int index) const { return cell(index, 1); }
-    QString SubItems(int index, int k) const { return cell(index, k + 1); }
+    const QString& Text(int index) const { return cell(index, 1); }
+    const QString& SubItems(int index, int k) const { return cell(index, k + 1); }
     void SetSubItems(int index, int k, const QString& text);
-    QString Cell(int index, int column) const { return cell(index, column); }
+    // Writes texts into one column from row 1 down, one text a row (a shorter list leaves the
+    // rows below it as they are), and tells the views once.
+    void SetColumnTexts(int column, std::vector<QString> texts);
+    const QString& Cell(int index, int column) const { return cell(index, column); }
 
     // Columns.
     int AddColumn(const QString& caption);
@@ -86,7 +89,8 @@ private:
         bool imageShown = false;
     };
 
-    QString cell(int index, int column) const;
+    // The text of a cell; outside the list, the empty text.
+    const QString& cell(int index, int column) const;
     QString& cellRef(int index, int column);
     void sortRows();
     // Moves the rows into the given order (a permutation, or a selection when shorter) and tells

@@ -27,9 +27,13 @@ public:
     void Remove(int index) { model_->Remove(index); }
     void RemoveIf(const std::function<bool(int index)>& test) { model_->RemoveIf(test); }
     int Count() const { return model_->Count(); }
-    QString Text(int index) const { return model_->Text(index); }
-    QString SubItems(int index, int k) const { return model_->SubItems(index, k); }
+    const QString& Text(int index) const { return model_->Text(index); }
+    const QString& SubItems(int index, int k) const { return model_->SubItems(index, k); }
     void SetSubItems(int index, int k, const QString& text) { model_->SetSubItems(index, k, text); }
+    void SetColumnTexts(int column, std::vector<QString> texts)
+    {
+        model_->SetColumnTexts(column, std::move(texts));
+    }
 
     // The selected row, or none. Selecting a row makes it the current one too; selection
     // follows its row through sorting and removals, and is gone when its row is removed.

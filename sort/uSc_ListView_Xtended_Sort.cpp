@@ -3,48 +3,10 @@
 #include "platform/Conversions.h"
 #include "platform/ListView.h"
 
-#include <QSignalBlocker>
-
 #include <utility>
+#include <vector>
 
 namespace vantrel {
-
-namespace {
-
-// Writes the keys into the key column without a change signal per cell, which would cost the
-// views a lookup per row: they hear of all written cells at once when the writing ends, however
-// it ends. (A bulk column setter on the list would make this unnecessary.)
-class KeyColumnWriter {
-public:
-    KeyColumnWriter(ListModel& model, int column) : model_(model), column_(column), quiet_(&model)
-    {
-    }
-    KeyColumnWriter(const KeyColumnWriter&) = delete;
-    KeyColumnWriter& operator=(const KeyColumnWriter&) = delete;
-    ~KeyColumnWriter()
-    {
-        quiet_.unblock();
-        if (lastRow_ > 0) {
-            emit model_.dataChanged(model_.index(0, column_ - 1),
-                                    model_.index(lastRow_ - 1, column_ - 1), {Qt::DisplayRole});
-        }
-    }
-
-    // Rows are written from the top down.
-    void Write(int row, const QString& key)
-    {
-        model_.SetSubItems(row, column_ - 1, key);
-        lastRow_ = row;
-    }
-
-private:
-    ListModel& model_;
-    const int column_;
-    QSignalBlocker quiet_;
-    int lastRow_ = 0;
-};
-
-} // namespace
 
 qint32 SortKindOfTag(const QString& tag)
 {
@@ -105,18 +67,20 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
 
     if (buildsKeys(CurrentSortType)) {
         const QString separator = decimalSeparator_();
-        ListModel& model = list.Model();
-        const int rows = model.Count();
-        {
-            KeyColumnWriter keys(model, keyColumn);
-            for (int row = 1; row <= rows; ++row) {
-                const std::optional<QString> key =
-                    BuildSortKey(model.Cell(row, CurrentSortIndex), CurrentSortType, separator);
-                if (!key)
-                    return false;
-                keys.Write(row, *key);
+        const int rows = list.Count();
+        std::vector<QString> keys;
+        keys.reserve(static_cast<std::size_t>(rows));
+        for (int row = 1; row <= rows; ++row) {
+            std::optional<QString> key =
+                BuildSortKey(list.Model().Cell(row, CurrentSortIndex), CurrentSortType, separator);
+            if (!key) {
+                // The rows above keep the keys built so far, the rows from here on their old ones.
+                list.SetColumnTexts(keyColumn, std::move(keys));
+                return false;
             }
+            keys.push_back(std::move(*key));
         }
+        list.SetColumnTexts(keyColumn, std::move(keys));
         list.SetSortKey(keyColumn - 1);
     } else {
         list.SetSortKey(CurrentSortIndex - 1);

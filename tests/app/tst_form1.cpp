@@ -233,7 +233,7 @@ private slots:
         const auto profits = [&form] {
             QList<double> values;
             for (int row = 1; row <= form->ListView1->Count(); ++row)
-                values.append(form->ListView1->SubItems(row, 1).replace(u',', u'.').toDouble());
+                values.append(QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble());
             return values;
         };
         form->ListView1_ColumnClick(2);
@@ -258,8 +258,8 @@ private slots:
         QVERIFY(form->undo->isEnabled());
         QCOMPARE(snapshotFiles(), (QStringList{u"1.flt"_s, u"2.flt"_s}));
         for (int row = 1; row <= form->ListView1->Count(); ++row) {
-            QVERIFY(form->ListView1->SubItems(row, 1).replace(u',', u'.').toDouble() >= 0);
-            QVERIFY(form->ListView1->SubItems(row, 6).replace(u',', u'.').toDouble() <= 20);
+            QVERIFY(QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble() >= 0);
+            QVERIFY(QString(form->ListView1->SubItems(row, 6)).replace(u',', u'.').toDouble() <= 20);
         }
         QVERIFY(form->ListView1->Count() < loaded.size());
 
