@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = vantrel::DecodeCp1251(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    for (const QString separator : {QStringLiteral(","), QStringLiteral("."), QString()}) {
+    for (const QString& separator : {QStringLiteral(","), QStringLiteral("."), QString()}) {
         const std::optional<double> value = vantrel::LocaleNumber(text, separator);
         if (value) {
             if (!std::isfinite(*value))

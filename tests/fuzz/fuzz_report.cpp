@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString text = vantrel::DecodeCp1251(bytes);
-    for (const QString separator : {QStringLiteral(","), QStringLiteral("."), QString()}) {
+    for (const QString& separator : {QStringLiteral(","), QStringLiteral("."), QString()}) {
         vantrel::ReportScanner scanner(text, separator);
         qsizetype rows = 0;
         qsizetype previous = 0;
