@@ -227,8 +227,7 @@ void Form1::buildControls()
 void Form1::startUp()
 {
     AddPassColumns(*ListView1);
-    const int keyColumn = ListView1->AddColumn(SortKeyColumnCaption());
-    ListView1->SetColumnWidth(keyColumn, 0);
+    AddSortKeyColumn(*ListView1);
 
     imglstListImages = HeaderArrowImages();
     ListView1->SetColumnHeaderIcons(imglstListImages);

@@ -27,6 +27,13 @@ void AddPassColumns(ListView& list)
     }
 }
 
+int AddSortKeyColumn(ListView& list)
+{
+    const int column = list.AddColumn(SortKeyColumnCaption());
+    list.SetColumnWidth(column, 0);
+    return column;
+}
+
 std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator)
 {
     const std::optional<double> value = LocaleNumber(itemText, decimalSeparator);

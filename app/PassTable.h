@@ -45,6 +45,9 @@ inline constexpr int PassColumnSortType = 4;
 
 // Adds the seven visible columns to the empty list, each with its caption and the tag 4.
 void AddPassColumns(ListView& list);
+// Adds the column that holds sort keys after them: caption "---Xtra---", no tag, width 0 so that
+// the user does not see it. Gives its column number.
+int AddSortKeyColumn(ListView& list);
 
 // The pass number of a row: the whole part of its text read as a locale number.
 std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator);

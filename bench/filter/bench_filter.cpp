@@ -54,7 +54,7 @@ struct Window {
     Window()
     {
         AddPassColumns(*list);
-        list->SetColumnWidth(list->AddColumn(SortKeyColumnCaption()), 0);
+        AddSortKeyColumn(*list);
         waitplease->hide();
         window.resize(1001, 498);
         window.show();
@@ -113,15 +113,3 @@ void BM_StepBack(benchmark::State& state)
 BENCHMARK(BM_FilterStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

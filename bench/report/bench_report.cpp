@@ -125,7 +125,7 @@ void MeasureOneLoad(const QString& path)
     const qint64 fileBytes = QFileInfo(path).size();
     ListView list;
     AddPassColumns(list);
-    list.AddColumn(SortKeyColumnCaption());
+    AddSortKeyColumn(list);
     list.show();
     PassParameters parameters;
     QCoreApplication::processEvents();
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("LoadReport", [&](benchmark::State& state) {
         ListView list;
         AddPassColumns(list);
-        list.AddColumn(SortKeyColumnCaption());
+        AddSortKeyColumn(list);
         list.show();
         PassParameters parameters;
         for (auto _ : state) {

@@ -5,7 +5,6 @@
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -35,7 +34,7 @@ struct LoadedList {
     LoadedList() : sorter([] { return QStringLiteral(","); })
     {
         AddPassColumns(list);
-        list.SetColumnWidth(list.AddColumn(SortKeyColumnCaption()), 0);
+        AddSortKeyColumn(list);
         list.SetColumnHeaderIcons(HeaderArrowImages());
         sorter.SetUp(list);
 
@@ -123,15 +122,3 @@ void LoaderCalls(benchmark::State& state)
 BENCHMARK(LoaderCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -35,7 +35,7 @@ std::unique_ptr<ListView> makePassList()
 {
     auto list = std::make_unique<ListView>();
     AddPassColumns(*list);
-    list->AddColumn(SortKeyColumnCaption());
+    AddSortKeyColumn(*list);
     return list;
 }
 

@@ -34,8 +34,7 @@ struct FilterRig {
     FilterRig()
     {
         AddPassColumns(*list);
-        const int keyColumn = list->AddColumn(SortKeyColumnCaption());
-        list->SetColumnWidth(keyColumn, 0);
+        AddSortKeyColumn(*list);
         filterfile->hide();
         undo->setEnabled(false);
         waitplease->hide();

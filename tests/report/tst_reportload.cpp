@@ -81,7 +81,7 @@ const QStringList LoadCalls =
 void SetUpLikeMainWindow(ListView& list)
 {
     AddPassColumns(list);
-    list.AddColumn(SortKeyColumnCaption());
+    AddSortKeyColumn(list);
     list.show();
 }
 

@@ -36,8 +36,7 @@ struct PassList {
         : sorter([separator] { return separator; })
     {
         AddPassColumns(list);
-        const int keys = list.AddColumn(SortKeyColumnCaption());
-        list.SetColumnWidth(keys, 0);
+        AddSortKeyColumn(list);
         list.SetColumnHeaderIcons(HeaderArrowImages());
         tester = std::make_unique<QAbstractItemModelTester>(
             &list.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
