@@ -103,8 +103,21 @@ class Desktop:
             time.sleep(0.05)
 
     def type(self, window, text):
+        """Types text as keystrokes. xdotool types a letter that the keyboard map lacks (any
+        Cyrillic one here) by mapping it onto a spare key for a moment; the program must read
+        the key before the map goes back, so such letters go one at a time and slowly."""
         self.focus(window)
-        self.xdotool("type", "--delay", "20", text)
+        run_of_ascii = ""
+        for char in text + "\0":
+            if char != "\0" and char.isascii():
+                run_of_ascii += char
+                continue
+            if run_of_ascii:
+                self.xdotool("type", "--delay", "20", run_of_ascii)
+                run_of_ascii = ""
+            if char != "\0":
+                self.xdotool("type", "--delay", "150", char)
+                time.sleep(0.1)
 
     def screenshot(self, name):
         time.sleep(0.5)  # let the last change be painted
@@ -221,12 +234,25 @@ def main():
         desktop.click(main_window, 8 + 50, 8 + 20 + 8)
         desktop.keys(main_window, "Home")
         desktop.click(main_window, 712 + 140, 464 + 12)
-        save = desktop.window("Save As")
-        time.sleep(0.3)
-        desktop.keys(save, "ctrl+a")
-        desktop.type(save, set_path)
-        desktop.keys(save, "Return")
-        poll("the .set file", lambda: os.path.exists(set_path) and os.path.getsize(set_path) > 0)
+        # A letter lost on the way gives a path whose folder does not exist: the program says it
+        # could not write the file ("Vantrel" message box). Then the save is tried again.
+        for attempt in range(3):
+            desktop.click(main_window, 712 + 140, 464 + 12)
+            save = desktop.window("Save As")
+            time.sleep(0.3)
+            desktop.keys(save, "ctrl+a")
+            desktop.type(save, set_path)
+            desktop.keys(save, "Return")
+            outcome = poll("the .set file or a message", lambda: (
+                "saved" if os.path.exists(set_path) and os.path.getsize(set_path) > 0
+                else "Vantrel" in desktop.titles() and "message"))
+            if outcome == "saved":
+                break
+            desktop.screenshot(f"6-save-attempt-{attempt + 1}-not-written")
+            desktop.keys(desktop.window("Vantrel"), "Return")
+            desktop.gone("Vantrel")
+        else:
+            raise Failure("the .set file was never written")
         desktop.screenshot("6-saved")
 
         top_pass = second[0][0]
