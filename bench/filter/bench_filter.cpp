@@ -5,6 +5,7 @@
 #include "filter/Snapshots.h"
 #include "filter/StepBack.h"
 #include "platform/ListView.h"
+#include "tests/filter/FilterRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,21 +42,10 @@ std::vector<QStringList> PassRows()
     return rows;
 }
 
-// The main window's pieces that filtering works on.
-struct Window {
-    QWidget window;
-    ListView* list = new ListView(&window);
-    QLabel* filterfile = new QLabel(QStringLiteral("0"), &window);
-    QPushButton* undo = new QPushButton(QStringLiteral("<"), &window);
-    QWidget* waitplease = new QWidget(&window);
-    FilterLevel level{*filterfile, *undo};
-    QTemporaryDir folder;
-
+// The main window's pieces that filtering works on, as the tests set them up, on screen.
+struct Window : test::FilterRig {
     Window()
     {
-        AddPassColumns(*list);
-        AddSortKeyColumn(*list);
-        waitplease->hide();
         window.resize(1001, 498);
         window.show();
     }
