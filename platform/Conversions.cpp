@@ -443,10 +443,13 @@ QString LocaleText(double x, QStringView decimalSeparator)
     return text;
 }
 
-QString PatternText(double value, QStringView pattern, QStringView decimalSeparator)
+void PatternTextInto(QString& out, double value, QStringView pattern,
+                     QStringView decimalSeparator)
 {
-    if (!std::isfinite(value))
-        return LocaleText(value, decimalSeparator);
+    if (!std::isfinite(value)) {
+        out = LocaleText(value, decimalSeparator);
+        return;
+    }
 
     const qsizetype point = pattern.indexOf(u'.');
     const QStringView integerPattern = point < 0 ? pattern : pattern.first(point);
@@ -473,7 +476,8 @@ QString PatternText(double value, QStringView pattern, QStringView decimalSepara
         return QChar(k < padding ? u'0' : char16_t(integerBegin[k - padding]));
     };
 
-    QString out;
+    // Emptied, not released: a text of the same length is written into the same memory.
+    out.resize(0);
     out.reserve(pattern.size() + integerDigits + 1 + decimalSeparator.size());
     if (value < 0)
         out.append(u'-');
@@ -488,7 +492,7 @@ QString PatternText(double value, QStringView pattern, QStringView decimalSepara
             out.append(filledDigit(nextDigit));
     }
     if (point < 0)
-        return out;
+        return;
     if (integerZeros == 0) {
         for (const char* p = integerBegin; p != integerEnd; ++p)
             out.append(QChar(char16_t(*p)));
@@ -500,6 +504,12 @@ QString PatternText(double value, QStringView pattern, QStringView decimalSepara
         else
             out.append(c);
     }
+}
+
+QString PatternText(double value, QStringView pattern, QStringView decimalSeparator)
+{
+    QString out;
+    PatternTextInto(out, value, pattern, decimalSeparator);
     return out;
 }
 

@@ -136,15 +136,17 @@ void ListModel::SetSubItems(int index, int k, const QString& text)
     }
 }
 
-void ListModel::SetColumnTexts(int column, std::vector<QString> texts)
+int ListModel::RewriteColumn(int column,
+                             const std::function<bool(int index, QString& text)>& write)
 {
     if (column < 1 || column > ColumnCount())
-        return;
-    const int rows = std::min(rowCount_, static_cast<int>(texts.size()));
-    for (int row = 1; row <= rows; ++row)
-        cellRef(row, column) = std::move(texts[static_cast<std::size_t>(row - 1)]);
-    if (rows > 0)
-        emit dataChanged(index(0, column - 1), index(rows - 1, column - 1), {Qt::DisplayRole});
+        return 0;
+    int written = 0;
+    while (written < rowCount_ && write(written + 1, cellRef(written + 1, column)))
+        ++written;
+    if (written > 0)
+        emit dataChanged(index(0, column - 1), index(written - 1, column - 1), {Qt::DisplayRole});
+    return written;
 }
 
 int ListModel::AddColumn(const QString& caption)

@@ -37,9 +37,10 @@ public:
     const QString& Text(int index) const { return cell(index, 1); }
     const QString& SubItems(int index, int k) const { return cell(index, k + 1); }
     void SetSubItems(int index, int k, const QString& text);
-    // Writes texts into one column from row 1 down, one text a row (a shorter list leaves the
-    // rows below it as they are), and tells the views once.
-    void SetColumnTexts(int column, std::vector<QString> texts);
+    // Rewrites one column in place, from row 1 down: write(row, text) changes the row's text, or
+    // leaves it as it is and gives false to stop there; the rows below keep their texts too. The
+    // views hear once of the rows written. Gives the number of rows written.
+    int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write);
     const QString& Cell(int index, int column) const { return cell(index, column); }
 
     // Columns.

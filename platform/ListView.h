@@ -30,9 +30,9 @@ public:
     const QString& Text(int index) const { return model_->Text(index); }
     const QString& SubItems(int index, int k) const { return model_->SubItems(index, k); }
     void SetSubItems(int index, int k, const QString& text) { model_->SetSubItems(index, k, text); }
-    void SetColumnTexts(int column, std::vector<QString> texts)
+    int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write)
     {
-        model_->SetColumnTexts(column, std::move(texts));
+        return model_->RewriteColumn(column, write);
     }
 
     // The selected row, or none. Selecting a row makes it the current one too; selection

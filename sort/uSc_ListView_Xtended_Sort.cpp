@@ -67,20 +67,16 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
 
     if (buildsKeys(CurrentSortType)) {
         const QString separator = decimalSeparator_();
+        const ListModel& model = list.Model();
         const int rows = list.Count();
-        std::vector<QString> keys;
-        keys.reserve(static_cast<std::size_t>(rows));
-        for (int row = 1; row <= rows; ++row) {
-            std::optional<QString> key =
-                BuildSortKey(list.Model().Cell(row, CurrentSortIndex), CurrentSortType, separator);
-            if (!key) {
-                // The rows above keep the keys built so far, the rows from here on their old ones.
-                list.SetColumnTexts(keyColumn, std::move(keys));
-                return false;
-            }
-            keys.push_back(std::move(*key));
-        }
-        list.SetColumnTexts(keyColumn, std::move(keys));
+        // The keys of the previous build are overwritten where they lie; rows from a failing
+        // one on keep their old keys.
+        const int written = list.RewriteColumn(keyColumn, [&](int row, QString& key) {
+            const QString source = model.Cell(row, CurrentSortIndex); // may be the key cell itself
+            return BuildSortKey(source, CurrentSortType, separator, key);
+        });
+        if (written < rows)
+            return false;
         list.SetSortKey(keyColumn - 1);
     } else {
         list.SetSortKey(CurrentSortIndex - 1);
@@ -126,40 +122,44 @@ bool uSc_ListView_Xtended_Sort::isColumn(qint16 column) const
     return column >= 1 && column <= BoundListView->ColumnCount();
 }
 
-std::optional<QString> uSc_ListView_Xtended_Sort::BuildSortKey(const QString& text, qint32 kind,
-                                                               QStringView decimalSeparator)
+bool uSc_ListView_Xtended_Sort::BuildSortKey(const QString& text, qint32 kind,
+                                             QStringView decimalSeparator, QString& key)
 {
     switch (kind) {
-    case 1: {
-        QString key = TrimBlanks(LowerText(text));
+    case 1:
+        key = TrimBlanks(LowerText(text));
         if (key.startsWith(u"the "))
             key.remove(0, 4);
         if (key.startsWith(u"a "))
             key.remove(0, 2);
-        return key;
-    }
+        return true;
     case 2:
     case 3: {
         const QStringView pattern =
             LeadingNumber(text) >= 0 ? QStringView(u"+0000000000000") : u"0000000000000";
-        return PatternText(QStringView(text), pattern, decimalSeparator);
+        key = PatternText(QStringView(text), pattern, decimalSeparator);
+        return true;
     }
     case 4: {
         const std::optional<double> value = LocaleNumber(text, decimalSeparator);
         if (!value)
-            return std::nullopt;
+            return false;
         // "-0" is zero: adding +0 turns -0 into +0, so it gets the "+" key of zero.
         const double number = *value + 0.0;
         const QStringView pattern =
             number >= 0 ? QStringView(u"+0000000000000.0000") : u"0000000000000.0000";
-        return PatternText(number, pattern, decimalSeparator);
+        PatternTextInto(key, number, pattern, decimalSeparator);
+        return true;
     }
     case 5:
-        return PatternText(QStringView(text), u"yyyy-mm-dd", decimalSeparator);
+        key = PatternText(QStringView(text), u"yyyy-mm-dd", decimalSeparator);
+        return true;
     case 6:
-        return PatternText(QStringView(text), u"hh-mm-ss", decimalSeparator);
+        key = PatternText(QStringView(text), u"hh-mm-ss", decimalSeparator);
+        return true;
     default:
-        return text;
+        key = text;
+        return true;
     }
 }
 

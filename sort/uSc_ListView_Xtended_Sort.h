@@ -79,10 +79,10 @@ public:
     State CurrentState() const { return {CurrentSortIndex, CurrentSortType, CurrentSortOrder}; }
 
 private:
-    // The key of a cell of the given kind, or nothing when it cannot be built. Kinds outside 1 to
-    // 6 give the text itself.
-    static std::optional<QString> BuildSortKey(const QString& text, qint32 kind,
-                                               QStringView decimalSeparator);
+    // Writes the key of a cell of the given kind into key, reusing its memory, or gives false
+    // when it cannot be built. Kinds outside 1 to 6 give the text itself.
+    static bool BuildSortKey(const QString& text, qint32 kind, QStringView decimalSeparator,
+                             QString& key);
     static bool buildsKeys(qint32 kind) { return kind >= 1 && kind <= 6; }
     bool isColumn(qint16 column) const;
     bool sortNewColumn(qint16 NewSortIndex, qint32 NewSortType);

@@ -371,6 +371,11 @@ void TestConversions::patternTextOfNumber()
     QFETCH(QString, text);
 
     QCOMPARE(PatternText(value, pattern, separator), text);
+
+    // Written over an earlier, longer text, none of which may show through.
+    QString reused = QStringLiteral("+9999999999999999999,9999 left over");
+    PatternTextInto(reused, value, pattern, separator);
+    QCOMPARE(reused, text);
 }
 
 void TestConversions::patternTextOfDateTime_data()

@@ -297,18 +297,24 @@ void TestListModel::bulkOperationsAnnounceOneChange()
     QCOMPARE(spies.data.at(0).at(0).value<QModelIndex>(), model.index(0, 1));
     QCOMPARE(spies.data.at(0).at(1).value<QModelIndex>(), model.index(0, 1));
 
-    // A column written in one go: one change for the rows written, the rows below untouched.
+    // A column rewritten in one go, stopped at row 3: one change, the rows from 3 on untouched.
     model.Add(QStringLiteral("two"));
     model.Add(QStringLiteral("three"));
-    model.SetColumnTexts(2, {QStringLiteral("k1"), QStringLiteral("k2")});
+    model.Add(QStringLiteral("four"));
+    const int written = model.RewriteColumn(2, [](int index, QString& text) {
+        if (index == 3)
+            return false;
+        text = QStringLiteral("k%1").arg(index);
+        return true;
+    });
+    QCOMPARE(written, 2);
     QCOMPARE(spies.data.count(), 2);
     QCOMPARE(spies.data.at(1).at(0).value<QModelIndex>(), model.index(0, 1));
     QCOMPARE(spies.data.at(1).at(1).value<QModelIndex>(), model.index(1, 1));
     QCOMPARE(model.SubItems(1, 1), QStringLiteral("k1"));
     QCOMPARE(model.SubItems(2, 1), QStringLiteral("k2"));
     QCOMPARE(model.SubItems(3, 1), QString());
-    model.SetColumnTexts(3, {QStringLiteral("no such column")});
-    model.SetColumnTexts(2, {});
+    QCOMPARE(model.RewriteColumn(3, [](int, QString&) { return true; }), 0); // no such column
     QCOMPARE(spies.data.count(), 2);
 }
 
