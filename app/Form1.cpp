@@ -4,9 +4,9 @@
 #include "export/ParameterText.h"
 #include "export/SetFile.h"
 #include "filter/FilterLevel.h"
+#include "filter/FilterReset.h"
 #include "filter/FilterStep.h"
 #include "filter/Form2.h"
-#include "filter/FilterReset.h"
 #include "filter/StepBack.h"
 #include "platform/Fonts.h"
 #include "platform/ListView.h"
@@ -22,10 +22,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include <limits>
 
@@ -119,9 +119,10 @@ Form1::Form1(Form1Services services)
       Command2(new QPushButton(QStringLiteral("Сохранить в .set"), this)),
       Command3(new QPushButton(QStringLiteral("Фильтр"), this)),
       Command4(new QPushButton(QStringLiteral("О программе"), this)),
-      undo(new QPushButton(QStringLiteral("<"), this)), filterfile(new QLabel(QStringLiteral("0"), this)),
-      waitplease(new QFrame(this)), Picture1(new QFrame(this)),
-      ProgressBar1(new QProgressBar(Picture1)), services_(std::move(services))
+      undo(new QPushButton(QStringLiteral("<"), this)),
+      filterfile(new QLabel(QStringLiteral("0"), this)), waitplease(new QFrame(this)),
+      Picture1(new QFrame(this)), ProgressBar1(new QProgressBar(Picture1)),
+      services_(std::move(services))
 {
     if (!services_.dialog)
         services_.dialog = std::make_unique<QtCommonDialog>(this);
@@ -313,7 +314,8 @@ void Form1::ListView1_ColumnClick(int column)
         return;
     const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
     if (!sorter_) {
-        sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
+        sorter_ =
+            std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
         sorter_->SetUp(*ListView1);
     }
     // A key that cannot be built leaves the list as it was; the user can go on.

@@ -8,9 +8,12 @@
 namespace vantrel {
 
 const std::array<QString, PassColumn::VisibleCount> PassColumnCaptions = {
-    QStringLiteral("Проход"),       QStringLiteral("Прибыль"),
-    QStringLiteral("Всего сделок"), QStringLiteral("Прибыльность"),
-    QStringLiteral("Матожидание выигрыша"), QStringLiteral("Просадка $"),
+    QStringLiteral("Проход"),
+    QStringLiteral("Прибыль"),
+    QStringLiteral("Всего сделок"),
+    QStringLiteral("Прибыльность"),
+    QStringLiteral("Матожидание выигрыша"),
+    QStringLiteral("Просадка $"),
     QStringLiteral("Просадка %"),
 };
 

@@ -443,8 +443,7 @@ QString LocaleText(double x, QStringView decimalSeparator)
     return text;
 }
 
-void PatternTextInto(QString& out, double value, QStringView pattern,
-                     QStringView decimalSeparator)
+void PatternTextInto(QString& out, double value, QStringView pattern, QStringView decimalSeparator)
 {
     if (!std::isfinite(value)) {
         out = LocaleText(value, decimalSeparator);

@@ -43,8 +43,7 @@ QString LocaleText(double x, QStringView decimalSeparator);
 // "+0000000001234,5000" for 1234.5 in a "," locale.
 QString PatternText(double value, QStringView pattern, QStringView decimalSeparator);
 // The same, written into out, whose memory is used again when it is large enough.
-void PatternTextInto(QString& out, double value, QStringView pattern,
-                     QStringView decimalSeparator);
+void PatternTextInto(QString& out, double value, QStringView pattern, QStringView decimalSeparator);
 
 // Formats a date and time: "yyyy" the four-digit year, "mm" the month (the minute when it follows
 // an hour part), "dd" the day, "hh" the hour 00 to 23, "ss" the second; everything else as written.

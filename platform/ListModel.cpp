@@ -136,8 +136,7 @@ void ListModel::SetSubItems(int index, int k, const QString& text)
     }
 }
 
-int ListModel::RewriteColumn(int column,
-                             const std::function<bool(int index, QString& text)>& write)
+int ListModel::RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write)
 {
     if (column < 1 || column > ColumnCount())
         return 0;

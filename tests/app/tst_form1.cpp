@@ -194,9 +194,8 @@ private slots:
         load(*form, path);
 
         QList<ExpectedPass> expected = ReadExpected(path);
-        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-            return a.pass.toInt() < b.pass.toInt();
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto& a, const auto& b) { return a.pass.toInt() < b.pass.toInt(); });
         QStringList expectedRows;
         for (const ExpectedPass& pass : expected) {
             QStringList cells{pass.pass};
@@ -233,7 +232,8 @@ private slots:
         const auto profits = [&form] {
             QList<double> values;
             for (int row = 1; row <= form->ListView1->Count(); ++row)
-                values.append(QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble());
+                values.append(
+                    QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble());
             return values;
         };
         form->ListView1_ColumnClick(2);
@@ -252,14 +252,15 @@ private slots:
         load(*form, report(u"shuffled.htm"_s, 300));
         const QStringList loaded = ShownRows(*form->ListView1);
 
-        filter(*form, 0, 0, u"0"_s);       // profit of 0 or more
-        filter(*form, 5, 1, u"20"_s);      // drawdown of 20 % or less
+        filter(*form, 0, 0, u"0"_s);  // profit of 0 or more
+        filter(*form, 5, 1, u"20"_s); // drawdown of 20 % or less
         QCOMPARE(form->filterfile->text(), u"2"_s);
         QVERIFY(form->undo->isEnabled());
         QCOMPARE(snapshotFiles(), (QStringList{u"1.flt"_s, u"2.flt"_s}));
         for (int row = 1; row <= form->ListView1->Count(); ++row) {
             QVERIFY(QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble() >= 0);
-            QVERIFY(QString(form->ListView1->SubItems(row, 6)).replace(u',', u'.').toDouble() <= 20);
+            QVERIFY(QString(form->ListView1->SubItems(row, 6)).replace(u',', u'.').toDouble() <=
+                    20);
         }
         QVERIFY(form->ListView1->Count() < loaded.size());
 
@@ -320,9 +321,11 @@ private slots:
         const QString profit = form->ListView1->SubItems(1, 1);
         const QString drawdown = form->ListView1->SubItems(1, 5);
         const auto whole = [](QString text) {
-            return QString::number(static_cast<qint64>(std::floor(text.replace(u',', u'.').toDouble())));
+            return QString::number(
+                static_cast<qint64>(std::floor(text.replace(u',', u'.').toDouble())));
         };
-        QCOMPARE(dialog_->shownFileNames.last(), whole(profit) + u'-' + whole(drawdown) + u".set"_s);
+        QCOMPARE(dialog_->shownFileNames.last(),
+                 whole(profit) + u'-' + whole(drawdown) + u".set"_s);
         QCOMPARE(test::ReadFileBytes(target),
                  EncodeCp1251(form->ParameterBoxText()) + QByteArray("\r\n"));
         QVERIFY(warnings_.isEmpty());

@@ -14,9 +14,13 @@ private slots:
         ListView list;
         AddPassColumns(list);
         QCOMPARE(list.ColumnCount(), 7);
-        const QStringList captions{u"Проход"_s,       u"Прибыль"_s,    u"Всего сделок"_s,
-                                   u"Прибыльность"_s, u"Матожидание выигрыша"_s,
-                                   u"Просадка $"_s,   u"Просадка %"_s};
+        const QStringList captions{u"Проход"_s,
+                                   u"Прибыль"_s,
+                                   u"Всего сделок"_s,
+                                   u"Прибыльность"_s,
+                                   u"Матожидание выигрыша"_s,
+                                   u"Просадка $"_s,
+                                   u"Просадка %"_s};
         for (int column = 1; column <= 7; ++column) {
             QCOMPARE(list.ColumnText(column), captions[column - 1]);
             QCOMPARE(list.ColumnTag(column), u"4"_s);

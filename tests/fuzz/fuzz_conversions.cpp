@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (value) {
             if (!std::isfinite(*value))
                 std::abort();
-            const QString pattern =
-                *value >= 0 ? QStringLiteral("+0000000000000.0000") : QStringLiteral("0000000000000.0000");
+            const QString pattern = *value >= 0 ? QStringLiteral("+0000000000000.0000")
+                                                : QStringLiteral("0000000000000.0000");
             const QString key = vantrel::PatternText(text, pattern, separator);
             if (!separator.isEmpty() && !vantrel::IsNumericSortKey(key))
                 std::abort();
