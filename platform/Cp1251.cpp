@@ -84,10 +84,14 @@ char EncodeUpper(char16_t c)
 QString DecodeCp1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char b : bytes)
-        *out++ = QChar(kDecode[static_cast<unsigned char>(b)]);
+    DecodeCp1251Into(bytes, reinterpret_cast<char16_t*>(text.data()));
     return text;
+}
+
+void DecodeCp1251Into(QByteArrayView bytes, char16_t* out)
+{
+    for (const char b : bytes)
+        *out++ = kDecode[static_cast<unsigned char>(b)];
 }
 
 QByteArray EncodeCp1251(QStringView text)

@@ -13,6 +13,8 @@ namespace vantrel {
 // survives decoding and encoding unchanged.
 QString DecodeCp1251(QByteArrayView bytes);
 
+// The same into memory of the caller's, which must have room for bytes.size() characters.
+void DecodeCp1251Into(QByteArrayView bytes, char16_t* out);
 // Characters that the code page cannot hold are written as "?", as Windows' own conversion does.
 QByteArray EncodeCp1251(QStringView text);
 

@@ -1,5 +1,7 @@
 #include "platform/ListModel.h"
 
+#include "platform/Conversions.h"
+#include "platform/FourDecimalKey.h"
 #include "platform/SortOrdering.h"
 
 #include <algorithm>
@@ -30,78 +32,181 @@ bool IsIdentity(const std::vector<int>& order)
 
 } // namespace
 
-ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-const QString& ListModel::cell(int index, int column) const
+char16_t* ListRowBatch::AppendText(qsizetype length)
 {
-    static const QString outside;
-    const std::size_t stride = StrideFor(ColumnCount());
-    if (index < 1 || index > rowCount_ || column < 1 || static_cast<std::size_t>(column) > stride) {
-        return outside;
-    }
-    return cells_[static_cast<std::size_t>(index - 1) * stride +
-                  static_cast<std::size_t>(column - 1)];
+    const std::size_t at = chars_.size();
+    chars_.resize(at + static_cast<std::size_t>(length));
+    lengths_.push_back(static_cast<std::uint32_t>(length));
+    return chars_.data() + at;
 }
 
-QString& ListModel::cellRef(int index, int column)
+void ListRowBatch::AppendText(QStringView text)
 {
-    const std::size_t stride = StrideFor(ColumnCount());
-    return cells_[static_cast<std::size_t>(index - 1) * stride +
-                  static_cast<std::size_t>(column - 1)];
+    char16_t* out = AppendText(text.size());
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
+}
+
+void ListRowBatch::Clear()
+{
+    chars_.clear();
+    lengths_.clear();
+}
+
+ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+std::size_t ListModel::stride() const
+{
+    return StrideFor(ColumnCount());
+}
+
+const ListModel::CellEntry* ListModel::entry(int index, int column) const
+{
+    if (index < 1 || index > Count() || column < 1 || static_cast<std::size_t>(column) > stride())
+        return nullptr;
+    return &cells_[std::size_t(order_[std::size_t(index - 1)]) * stride() + std::size_t(column - 1)];
+}
+
+ListModel::CellEntry& ListModel::entryRef(int index, int column)
+{
+    return cells_[std::size_t(order_[std::size_t(index - 1)]) * stride() + std::size_t(column - 1)];
+}
+
+QStringView ListModel::viewOf(const CellEntry& cell) const
+{
+    if (cell.kind != CellEntry::Text || cell.length == 0)
+        return {};
+    return QStringView(chars_.data() + cell.payload, qsizetype(cell.length));
+}
+
+QString ListModel::textOf(const CellEntry& cell) const
+{
+    if (cell.kind == CellEntry::NumberKey) {
+        const FourDecimalKey key =
+            FourDecimalKey::From({cell.payload, cell.magnitude, cell.negative});
+        return key.Text(cell.separator == 0 ? QStringView() : QStringView(&cell.separator, 1));
+    }
+    return viewOf(cell).toString();
+}
+
+QString ListModel::Cell(int index, int column) const
+{
+    const CellEntry* cell = entry(index, column);
+    return cell ? textOf(*cell) : QString();
+}
+
+QStringView ListModel::CellView(int index, int column) const
+{
+    const CellEntry* cell = entry(index, column);
+    return cell ? viewOf(*cell) : QStringView();
+}
+
+void ListModel::storeText(CellEntry& cell, QStringView text)
+{
+    if (cell.kind == CellEntry::Text)
+        wastedChars_ += cell.length;
+    cell = CellEntry{};
+    if (text.isEmpty())
+        return;
+    cell.payload = chars_.size();
+    cell.length = static_cast<std::uint32_t>(text.size());
+    chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
+}
+
+std::size_t ListModel::appendRecords(std::size_t rows)
+{
+    const std::size_t first = recordCount_;
+    // Loads append batch after batch: grow by doubling so each batch does not move all rows.
+    const std::size_t needed = (recordCount_ + rows) * stride();
+    if (needed > cells_.capacity())
+        cells_.reserve(std::max(needed, 2 * cells_.capacity()));
+    cells_.resize(needed);
+    if (order_.size() + rows > order_.capacity())
+        order_.reserve(std::max(order_.size() + rows, 2 * order_.capacity()));
+    for (std::size_t r = 0; r < rows; ++r)
+        order_.push_back(static_cast<std::uint32_t>(first + r));
+    recordCount_ += rows;
+    return first;
 }
 
 int ListModel::Add(const QString& text)
 {
-    const std::size_t stride = StrideFor(ColumnCount());
-    beginInsertRows({}, rowCount_, rowCount_);
-    cells_.resize(cells_.size() + stride);
-    cells_[static_cast<std::size_t>(rowCount_) * stride] = text;
-    ++rowCount_;
+    beginInsertRows({}, Count(), Count());
+    const std::size_t record = appendRecords(1);
+    storeText(cells_[record * stride()], text);
     endInsertRows();
-    return rowCount_;
+    return Count();
 }
 
 void ListModel::AddRows(std::vector<QStringList> rows)
 {
-    if (rows.empty()) {
+    if (rows.empty())
+        return;
+    const int added = static_cast<int>(rows.size());
+    beginInsertRows({}, Count(), Count() + added - 1);
+    const std::size_t width = stride();
+    std::size_t record = appendRecords(rows.size());
+    for (const QStringList& row : rows) {
+        const std::size_t given = std::min(width, static_cast<std::size_t>(row.size()));
+        for (std::size_t c = 0; c < given; ++c)
+            storeText(cells_[record * width + c], row[static_cast<qsizetype>(c)]);
+        ++record;
+    }
+    endInsertRows();
+}
+
+void ListModel::AddRows(ListRowBatch& batch)
+{
+    const int added = batch.RowCount();
+    if (added == 0) {
+        batch.Clear();
         return;
     }
-    const std::size_t stride = StrideFor(ColumnCount());
-    const int added = static_cast<int>(rows.size());
-    beginInsertRows({}, rowCount_, rowCount_ + added - 1);
-    // Loads append batch after batch: grow by doubling so each batch does not move all rows.
-    const std::size_t needed = cells_.size() + rows.size() * stride;
-    if (needed > cells_.capacity())
-        cells_.reserve(std::max(needed, 2 * cells_.capacity()));
-    for (QStringList& row : rows) {
-        const std::size_t given = std::min(stride, static_cast<std::size_t>(row.size()));
-        for (std::size_t c = 0; c < given; ++c) {
-            cells_.push_back(std::move(row[static_cast<qsizetype>(c)]));
+    beginInsertRows({}, Count(), Count() + added - 1);
+    const std::size_t width = stride();
+    const std::size_t perRow = static_cast<std::size_t>(batch.TextsPerRow());
+    const std::size_t given = std::min(width, perRow);
+    const std::size_t base = chars_.size();
+    if (base + batch.chars_.size() > chars_.capacity())
+        chars_.reserve(std::max(base + batch.chars_.size(), 2 * chars_.capacity()));
+    chars_.insert(chars_.end(), batch.chars_.begin(), batch.chars_.end());
+    std::size_t record = appendRecords(std::size_t(added));
+    std::size_t offset = base;
+    std::size_t text = 0;
+    for (int row = 0; row < added; ++row, ++record) {
+        CellEntry* cells = cells_.data() + record * width;
+        for (std::size_t c = 0; c < perRow; ++c, ++text) {
+            const std::uint32_t length = batch.lengths_[text];
+            if (c < given && length > 0) {
+                cells[c].payload = offset;
+                cells[c].length = length;
+            } else {
+                wastedChars_ += length;
+            }
+            offset += length;
         }
-        cells_.resize(cells_.size() + (stride - given));
     }
-    rowCount_ += added;
     endInsertRows();
+    batch.Clear();
 }
 
 void ListModel::Clear()
 {
     beginResetModel();
-    cells_.clear();
-    rowCount_ = 0;
+    // Swapped out rather than cleared, so that a large list gives its memory back at once.
+    std::vector<CellEntry>().swap(cells_);
+    std::vector<char16_t>().swap(chars_);
+    std::vector<std::uint32_t>().swap(order_);
+    recordCount_ = 0;
+    wastedChars_ = 0;
     endResetModel();
 }
 
 void ListModel::Remove(int index)
 {
-    if (index < 1 || index > rowCount_) {
+    if (index < 1 || index > Count())
         return;
-    }
-    const std::size_t stride = StrideFor(ColumnCount());
     beginRemoveRows({}, index - 1, index - 1);
-    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>((index - 1) * stride);
-    cells_.erase(first, first + static_cast<std::ptrdiff_t>(stride));
-    --rowCount_;
+    order_.erase(order_.begin() + (index - 1));
     endRemoveRows();
 }
 
@@ -110,30 +215,28 @@ void ListModel::RemoveIf(const std::function<bool(int index)>& test)
     // Every row is tested before anything moves, so the test may read the list and sees each
     // row at the position it had, as in a removal from the bottom up.
     std::vector<int> kept;
-    kept.reserve(static_cast<std::size_t>(rowCount_));
-    for (int row = 0; row < rowCount_; ++row) {
-        if (!test(row + 1)) {
+    kept.reserve(order_.size());
+    for (int row = 0; row < Count(); ++row) {
+        if (!test(row + 1))
             kept.push_back(row);
-        }
     }
-    if (static_cast<int>(kept.size()) == rowCount_) {
+    if (static_cast<int>(kept.size()) == Count())
         return;
-    }
     reorderRows(kept);
+    compactIfWasteful();
 }
 
 void ListModel::SetSubItems(int index, int k, const QString& text)
 {
     const int column = k + 1;
-    if (index < 1 || index > rowCount_ || column < 1 ||
-        static_cast<std::size_t>(column) > StrideFor(ColumnCount())) {
+    if (index < 1 || index > Count() || column < 1 || static_cast<std::size_t>(column) > stride())
         return;
-    }
-    cellRef(index, column) = text;
+    storeText(entryRef(index, column), text);
     if (column <= ColumnCount()) {
         const QModelIndex changed = this->index(index - 1, column - 1);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
+    compactIfWasteful();
 }
 
 int ListModel::RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write)
@@ -141,11 +244,93 @@ int ListModel::RewriteColumn(int column, const std::function<bool(int index, QSt
     if (column < 1 || column > ColumnCount())
         return 0;
     int written = 0;
-    while (written < rowCount_ && write(written + 1, cellRef(written + 1, column)))
+    QString text;
+    while (written < Count()) {
+        text = Cell(written + 1, column);
+        if (!write(written + 1, text))
+            break;
+        storeText(entryRef(written + 1, column), text);
         ++written;
+    }
     if (written > 0)
         emit dataChanged(index(0, column - 1), index(written - 1, column - 1), {Qt::DisplayRole});
+    compactIfWasteful();
     return written;
+}
+
+int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator)
+{
+    if (keyColumn < 1 || keyColumn > ColumnCount() || sourceColumn < 1 ||
+        sourceColumn > ColumnCount() || sourceColumn == keyColumn || decimalSeparator.size() > 1)
+        return 0;
+    const char16_t separator = decimalSeparator.isEmpty() ? 0 : decimalSeparator[0].unicode();
+    const std::size_t width = stride();
+    const std::size_t key = std::size_t(keyColumn - 1);
+    const std::size_t source = std::size_t(sourceColumn - 1);
+    int written = 0;
+    QString scratch;
+    for (const std::uint32_t record : order_) {
+        CellEntry* cells = cells_.data() + std::size_t(record) * width;
+        const CellEntry& from = cells[source];
+        QStringView text = viewOf(from);
+        if (from.kind == CellEntry::NumberKey) {
+            scratch = textOf(from);
+            text = scratch;
+        }
+        const std::optional<double> value = LocaleNumber(text, decimalSeparator);
+        const std::optional<FourDecimalKey> number =
+            value ? FourDecimalKey::Of(*value) : std::nullopt;
+        if (!number)
+            break;
+        CellEntry& to = cells[key];
+        if (to.kind == CellEntry::Text)
+            wastedChars_ += to.length;
+        const FourDecimalKey::Packed packed = number->Pack();
+        to = CellEntry{};
+        to.kind = CellEntry::NumberKey;
+        to.payload = packed.payload;
+        to.magnitude = packed.magnitude;
+        to.negative = packed.negative;
+        to.separator = separator;
+        ++written;
+    }
+    if (written > 0)
+        emit dataChanged(index(0, keyColumn - 1), index(written - 1, keyColumn - 1),
+                         {Qt::DisplayRole});
+    return written;
+}
+
+void ListModel::compactIfWasteful()
+{
+    constexpr std::size_t kSlack = 1 << 16;
+    const std::size_t deadRecords = recordCount_ - order_.size();
+    const bool recordsWasted = deadRecords > order_.size() && deadRecords > kSlack / 16;
+    const bool charsWasted = wastedChars_ > chars_.size() / 2 && wastedChars_ > kSlack;
+    if (!recordsWasted && !charsWasted)
+        return;
+    const std::size_t width = stride();
+    std::vector<CellEntry> cells;
+    cells.reserve(order_.size() * width);
+    std::vector<char16_t> chars;
+    chars.reserve(chars_.size() - std::min(chars_.size(), wastedChars_));
+    for (const std::uint32_t record : order_) {
+        for (std::size_t c = 0; c < width; ++c) {
+            CellEntry cell = cells_[std::size_t(record) * width + c];
+            if (cell.kind == CellEntry::Text && cell.length > 0) {
+                const std::size_t at = chars.size();
+                chars.insert(chars.end(), chars_.begin() + std::ptrdiff_t(cell.payload),
+                             chars_.begin() + std::ptrdiff_t(cell.payload + cell.length));
+                cell.payload = at;
+            }
+            cells.push_back(cell);
+        }
+    }
+    cells_.swap(cells);
+    chars_.swap(chars);
+    recordCount_ = order_.size();
+    for (std::size_t r = 0; r < order_.size(); ++r)
+        order_[r] = static_cast<std::uint32_t>(r);
+    wastedChars_ = 0;
 }
 
 int ListModel::AddColumn(const QString& caption)
@@ -154,14 +339,11 @@ int ListModel::AddColumn(const QString& caption)
     const std::size_t oldStride = StrideFor(before);
     const std::size_t newStride = StrideFor(before + 1);
     beginInsertColumns({}, before, before);
-    if (rowCount_ > 0 && newStride != oldStride) {
-        std::vector<QString> widened;
-        widened.reserve(static_cast<std::size_t>(rowCount_) * newStride);
-        for (std::size_t row = 0; row < static_cast<std::size_t>(rowCount_); ++row) {
-            const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * oldStride);
-            std::move(first, first + static_cast<std::ptrdiff_t>(oldStride),
-                      std::back_inserter(widened));
-            widened.resize(widened.size() + (newStride - oldStride));
+    if (recordCount_ > 0 && newStride != oldStride) {
+        std::vector<CellEntry> widened(recordCount_ * newStride);
+        for (std::size_t record = 0; record < recordCount_; ++record) {
+            std::copy_n(cells_.begin() + std::ptrdiff_t(record * oldStride), oldStride,
+                        widened.begin() + std::ptrdiff_t(record * newStride));
         }
         cells_.swap(widened);
     }
@@ -268,63 +450,107 @@ void ListModel::SetSortOrder(int order)
 void ListModel::sortRows()
 {
     const int column = sortKey_ + 1;
-    if (column < 1 || column > ColumnCount() || rowCount_ < 2) {
+    if (column < 1 || column > ColumnCount() || Count() < 2)
         return;
-    }
-    const std::size_t stride = StrideFor(ColumnCount());
-    const std::size_t rows = static_cast<std::size_t>(rowCount_);
-    // Each key is read once here rather than in every comparison; the comparisons mostly look at
-    // ranks, which sit next to the row numbers for the sake of the cache.
-    std::vector<SortText> keys;
-    keys.reserve(rows);
-    struct Entry {
-        std::uint64_t rank;
-        int row;
+    const std::size_t rows = order_.size();
+    const std::size_t width = stride();
+    const auto cellOf = [&](std::size_t row) -> const CellEntry& {
+        return cells_[std::size_t(order_[row]) * width + std::size_t(column - 1)];
     };
-    std::vector<Entry> entries;
-    entries.reserve(rows);
+
+    // Keys the sorter wrote as numbers, and empty texts, compare as integers: the usual case, a
+    // column of number keys, sorts without looking at a single text.
+    struct NumberEntry {
+        std::int64_t value;
+        std::int32_t group; // 0 the empty text, then the number keys by magnitude class
+        std::int32_t row;
+    };
+    std::vector<NumberEntry> numbers;
+    numbers.reserve(rows);
     for (std::size_t row = 0; row < rows; ++row) {
-        keys.emplace_back(cells_[row * stride + static_cast<std::size_t>(column - 1)]);
-        entries.push_back({keys.back().Rank(), static_cast<int>(row)});
-    }
-    const auto before = [&keys](const Entry& a, const Entry& b) {
-        if (a.rank != b.rank) {
-            return a.rank < b.rank;
+        const CellEntry& cell = cellOf(row);
+        if (cell.kind == CellEntry::NumberKey) {
+            numbers.push_back({static_cast<std::int64_t>(cell.payload), 2 + cell.magnitude,
+                               static_cast<std::int32_t>(row)});
+        } else if (cell.length == 0) {
+            numbers.push_back({0, 0, static_cast<std::int32_t>(row)});
+        } else {
+            break;
         }
-        return CompareSortTexts(keys[static_cast<std::size_t>(a.row)],
-                                keys[static_cast<std::size_t>(b.row)]) < 0;
-    };
-    if (sortOrder_ == 1) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [&before](const Entry& a, const Entry& b) { return before(b, a); });
-    } else {
-        std::stable_sort(entries.begin(), entries.end(), before);
     }
     std::vector<int> order;
     order.reserve(rows);
-    for (const Entry& entry : entries) {
-        order.push_back(entry.row);
+    if (numbers.size() == rows) {
+        const auto before = [](const NumberEntry& a, const NumberEntry& b) {
+            return a.group != b.group ? a.group < b.group : a.value < b.value;
+        };
+        if (sortOrder_ == 1) {
+            std::stable_sort(numbers.begin(), numbers.end(),
+                             [&before](const NumberEntry& a, const NumberEntry& b) {
+                                 return before(b, a);
+                             });
+        } else {
+            std::stable_sort(numbers.begin(), numbers.end(), before);
+        }
+        for (const NumberEntry& entry : numbers)
+            order.push_back(entry.row);
+    } else {
+        std::vector<NumberEntry>().swap(numbers);
+        // Texts: each key is read once here rather than in every comparison; the comparisons
+        // mostly look at ranks, which sit next to the row numbers for the sake of the cache.
+        // Number keys among texts take their text form, so both compare as texts do.
+        std::vector<QString> madeTexts;
+        std::vector<SortText> keys;
+        keys.reserve(rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (cellOf(row).kind == CellEntry::NumberKey)
+                madeTexts.push_back(textOf(cellOf(row)));
+        }
+        std::size_t made = 0;
+        struct Entry {
+            std::uint64_t rank;
+            int row;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+            const CellEntry& cell = cellOf(row);
+            keys.emplace_back(cell.kind == CellEntry::NumberKey ? QStringView(madeTexts[made++])
+                                                                : viewOf(cell));
+            entries.push_back({keys.back().Rank(), static_cast<int>(row)});
+        }
+        const auto before = [&keys](const Entry& a, const Entry& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            return CompareSortTexts(keys[static_cast<std::size_t>(a.row)],
+                                    keys[static_cast<std::size_t>(b.row)]) < 0;
+        };
+        if (sortOrder_ == 1) {
+            std::stable_sort(entries.begin(), entries.end(),
+                             [&before](const Entry& a, const Entry& b) { return before(b, a); });
+        } else {
+            std::stable_sort(entries.begin(), entries.end(), before);
+        }
+        for (const Entry& entry : entries)
+            order.push_back(entry.row);
     }
-    if (IsIdentity(order)) {
+    if (IsIdentity(order))
         return;
-    }
     reorderRows(order);
 }
 
 void ListModel::reorderRows(const std::vector<int>& newToOld)
 {
-    const std::size_t stride = StrideFor(ColumnCount());
     const int newCount = static_cast<int>(newToOld.size());
-    const bool isSelection = newCount < rowCount_;
+    const bool isSelection = newCount < Count();
     const LayoutChangeHint hint = isSelection ? NoLayoutChangeHint : VerticalSortHint;
 
     emit layoutAboutToBeChanged({}, hint);
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
-        std::vector<int> oldToNew(static_cast<std::size_t>(rowCount_), -1);
-        for (int row = 0; row < newCount; ++row) {
+        std::vector<int> oldToNew(order_.size(), -1);
+        for (int row = 0; row < newCount; ++row)
             oldToNew[static_cast<std::size_t>(newToOld[static_cast<std::size_t>(row)])] = row;
-        }
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& old : from) {
@@ -333,51 +559,16 @@ void ListModel::reorderRows(const std::vector<int>& newToOld)
         }
         changePersistentIndexList(from, to);
     }
-
-    if (isSelection) {
-        // The kept rows keep their order, so each moves up or stays: compact in place.
-        for (std::size_t row = 0; row < static_cast<std::size_t>(newCount); ++row) {
-            const std::size_t source = static_cast<std::size_t>(newToOld[row]);
-            if (source != row) {
-                std::move(cells_.begin() + static_cast<std::ptrdiff_t>(source * stride),
-                          cells_.begin() + static_cast<std::ptrdiff_t>((source + 1) * stride),
-                          cells_.begin() + static_cast<std::ptrdiff_t>(row * stride));
-            }
-        }
-        cells_.resize(static_cast<std::size_t>(newCount) * stride);
-    } else {
-        // A permutation: follow each cycle, parking one row aside, so that every row moves once
-        // and no second buffer of the list's size is needed.
-        std::vector<bool> placed(static_cast<std::size_t>(newCount), false);
-        std::vector<QString> parked(stride);
-        const auto rowAt = [this, stride](std::size_t row) {
-            return cells_.begin() + static_cast<std::ptrdiff_t>(row * stride);
-        };
-        for (std::size_t start = 0; start < static_cast<std::size_t>(newCount); ++start) {
-            if (placed[start] || static_cast<std::size_t>(newToOld[start]) == start) {
-                continue;
-            }
-            std::move(rowAt(start), rowAt(start + 1), parked.begin());
-            std::size_t target = start;
-            for (;;) {
-                placed[target] = true;
-                const std::size_t source = static_cast<std::size_t>(newToOld[target]);
-                if (source == start) {
-                    std::move(parked.begin(), parked.end(), rowAt(target));
-                    break;
-                }
-                std::move(rowAt(source), rowAt(source + 1), rowAt(target));
-                target = source;
-            }
-        }
-    }
-    rowCount_ = newCount;
+    std::vector<std::uint32_t> order(newToOld.size());
+    for (std::size_t row = 0; row < newToOld.size(); ++row)
+        order[row] = order_[static_cast<std::size_t>(newToOld[row])];
+    order_.swap(order);
     emit layoutChanged({}, hint);
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rowCount_;
+    return parent.isValid() ? 0 : Count();
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const
@@ -387,10 +578,17 @@ int ListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.model() != this) {
+    if (role != Qt::DisplayRole || !index.isValid() || index.model() != this)
         return {};
+    const CellEntry* cell = entry(index.row() + 1, index.column() + 1);
+    if (!cell)
+        return QString();
+    if (cell->kind == CellEntry::Text && cell->length > PaintedTextLimit) {
+        QString shown = viewOf(*cell).first(PaintedTextLimit).toString();
+        shown.append(QChar(0x2026));
+        return shown;
     }
-    return cell(index.row() + 1, index.column() + 1);
+    return textOf(*cell);
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -6,14 +6,46 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace vantrel {
 
-// The rows of the report-view list: texts in contiguous storage, one row after the other, and the
-// column headers with their captions, widths, tags and arrow images. The model orders its own rows
-// when sorting is switched on, so no proxy sits between it and the view.
+// Rows to append to a list in one step: their texts side by side in one buffer, a fixed number
+// of texts per row (from column 1 on). Readers fill it without making a string per cell.
+class ListRowBatch {
+public:
+    explicit ListRowBatch(int textsPerRow) : textsPerRow_(textsPerRow < 1 ? 1 : textsPerRow) {}
+
+    // Room for the next text of the current row, length characters long, to be written by the
+    // caller at once; a row is complete after TextsPerRow() texts.
+    char16_t* AppendText(qsizetype length);
+    void AppendText(QStringView text);
+
+    int TextsPerRow() const { return textsPerRow_; }
+    int RowCount() const { return static_cast<int>(lengths_.size() / std::size_t(textsPerRow_)); }
+    bool IsEmpty() const { return lengths_.empty(); }
+    // Characters held, for callers that hand over batches by size.
+    std::size_t CharacterCount() const { return chars_.size(); }
+    void Clear();
+
+private:
+    friend class ListModel;
+    std::vector<char16_t> chars_;
+    std::vector<std::uint32_t> lengths_;
+    int textsPerRow_;
+};
+
+// The rows of the report-view list, and the column headers with their captions, widths, tags
+// and arrow images. The model orders its own rows when sorting is switched on, so no proxy sits
+// between it and the view.
+//
+// Storage: the texts of all rows lie in one character buffer, each cell a small fixed-size entry
+// pointing into it, row after row; the rows the list shows are an index into those entries. A
+// sort reorders the index, a removal drops index entries, and the view gets a cell's text only
+// when it paints it. A cell may also hold a sort key of the sorter's kind 4 as its value (see
+// WriteNumberKeys): its text is made when someone reads it.
 //
 // Rows and columns count from 1, as the list's users speak of them: column 1 is a row's own text,
 // column k + 1 its sub-item k. Row and column numbers passed in must lie inside the list; outside
@@ -21,6 +53,10 @@ namespace vantrel {
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Texts longer than this are painted cut short with an ellipsis: painting megabytes of one
+    // cell would stop the window. Reads through Text, SubItems and Cell give the whole text.
+    static constexpr qsizetype PaintedTextLimit = 4096;
+
     explicit ListModel(QObject* parent = nullptr);
 
     // Rows. Appending puts rows at the end, also while sorting is on.
@@ -28,20 +64,31 @@ public:
     // Appends many rows in one step. Each list holds the texts from column 1 on; missing texts are
     // empty, texts beyond the last column are dropped.
     void AddRows(std::vector<QStringList> rows);
+    // The same for a batch; the batch is emptied.
+    void AddRows(ListRowBatch& batch);
     void Clear();
     void Remove(int index);
     // Removes every row for which the test holds, in one pass. The rows left keep their order, as
     // if the others had been removed one at a time from the bottom.
     void RemoveIf(const std::function<bool(int index)>& test);
-    int Count() const { return rowCount_; }
-    const QString& Text(int index) const { return cell(index, 1); }
-    const QString& SubItems(int index, int k) const { return cell(index, k + 1); }
+    int Count() const { return static_cast<int>(order_.size()); }
+    QString Text(int index) const { return Cell(index, 1); }
+    QString SubItems(int index, int k) const { return Cell(index, k + 1); }
     void SetSubItems(int index, int k, const QString& text);
     // Rewrites one column in place, from row 1 down: write(row, text) changes the row's text, or
     // leaves it as it is and gives false to stop there; the rows below keep their texts too. The
     // views hear once of the rows written. Gives the number of rows written.
     int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write);
-    const QString& Cell(int index, int column) const { return cell(index, column); }
+    // Writes into the key column, from row 1 down, the kind-4 sort key of each row's text in the
+    // source column read as a locale number (see FourDecimalKey), written with the separator as
+    // its decimal mark; stops at the first text that is no number, whose row and the rows below
+    // keep their cells. The source must be another column and the separator at most one
+    // character. The views hear once of the rows written. Gives the number of rows written.
+    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator);
+    QString Cell(int index, int column) const;
+    // The text of a cell without a copy, valid until the list next changes; the empty view for a
+    // cell that holds a number key (read those through Cell).
+    QStringView CellView(int index, int column) const;
 
     // Columns.
     int AddColumn(const QString& caption);
@@ -90,18 +137,42 @@ private:
         bool imageShown = false;
     };
 
-    // The text of a cell; outside the list, the empty text.
-    const QString& cell(int index, int column) const;
-    QString& cellRef(int index, int column);
+    // A cell: a text in chars_, or a kind-4 sort key kept as its value.
+    struct CellEntry {
+        enum Kind : std::uint8_t { Text, NumberKey };
+        std::uint64_t payload = 0; // Text: offset in chars_; NumberKey: the packed key
+        std::uint32_t length = 0;  // Text: its length
+        char16_t separator = 0;    // NumberKey: the decimal mark of its text, 0 for none
+        Kind kind = Text;
+        std::int8_t magnitude = 0; // NumberKey: the packed key's class
+        bool negative = false;     // NumberKey: the packed key's sign
+    };
+
+    std::size_t stride() const;
+    const CellEntry* entry(int index, int column) const;
+    CellEntry& entryRef(int index, int column);
+    QString textOf(const CellEntry& cell) const;
+    QStringView viewOf(const CellEntry& cell) const;
+    // Stores the text at the end of chars_ and points the cell at it.
+    void storeText(CellEntry& cell, QStringView text);
+    // Appends empty records for the given number of rows and gives the first one's number.
+    std::size_t appendRecords(std::size_t rows);
     void sortRows();
     // Moves the rows into the given order (a permutation, or a selection when shorter) and tells
     // the views through one layout change, keeping their selection on the same rows.
     void reorderRows(const std::vector<int>& newToOld);
+    // Drops texts and records that no row refers to any more, once they outweigh the rest.
+    void compactIfWasteful();
 
-    // Row after row, ColumnCount() texts each, or one while there are no columns so that a row's
-    // own text is kept until its column is added.
-    std::vector<QString> cells_;
-    int rowCount_ = 0;
+    // Records of ColumnCount() cells each (one while there are no columns, so that a row's own
+    // text is kept until its column is added), and the characters of their texts.
+    std::vector<CellEntry> cells_;
+    std::vector<char16_t> chars_;
+    std::size_t recordCount_ = 0;
+    // The record each row of the list shows, in list order.
+    std::vector<std::uint32_t> order_;
+    // Characters of texts that no cell points at any more.
+    std::size_t wastedChars_ = 0;
     std::vector<Column> columns_;
     QList<QPixmap> headerIcons_;
     bool sorted_ = false;

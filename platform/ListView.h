@@ -23,16 +23,23 @@ public:
     // Rows
     int Add(const QString& text) { return model_->Add(text); }
     void AddRows(std::vector<QStringList> rows) { model_->AddRows(std::move(rows)); }
+    void AddRows(ListRowBatch& batch) { model_->AddRows(batch); }
     void Clear() { model_->Clear(); }
     void Remove(int index) { model_->Remove(index); }
     void RemoveIf(const std::function<bool(int index)>& test) { model_->RemoveIf(test); }
     int Count() const { return model_->Count(); }
-    const QString& Text(int index) const { return model_->Text(index); }
-    const QString& SubItems(int index, int k) const { return model_->SubItems(index, k); }
+    QString Text(int index) const { return model_->Text(index); }
+    QString SubItems(int index, int k) const { return model_->SubItems(index, k); }
+    // A cell's text without a copy, valid until the list next changes (see ListModel::CellView).
+    QStringView CellView(int index, int column) const { return model_->CellView(index, column); }
     void SetSubItems(int index, int k, const QString& text) { model_->SetSubItems(index, k, text); }
     int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write)
     {
         return model_->RewriteColumn(column, write);
+    }
+    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator)
+    {
+        return model_->WriteNumberKeys(keyColumn, sourceColumn, decimalSeparator);
     }
 
     // The selected row, or none. Selecting a row makes it the current one too; selection

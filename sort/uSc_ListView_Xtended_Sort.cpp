@@ -70,11 +70,17 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
         const ListModel& model = list.Model();
         const int rows = list.Count();
         // The keys of the previous build are overwritten where they lie; rows from a failing
-        // one on keep their old keys.
-        const int written = list.RewriteColumn(keyColumn, [&](int row, QString& key) {
-            const QString source = model.Cell(row, CurrentSortIndex); // may be the key cell itself
-            return BuildSortKey(source, CurrentSortType, separator, key);
-        });
+        // one on keep their old keys. Number keys, the kind every figure column has, are kept as
+        // values; the list makes their texts only when they are shown.
+        const bool asNumbers =
+            CurrentSortType == 4 && CurrentSortIndex != keyColumn && separator.size() <= 1;
+        const int written =
+            asNumbers ? list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator)
+                      : list.RewriteColumn(keyColumn, [&](int row, QString& key) {
+                            // The source may be the key cell itself.
+                            const QString source = model.Cell(row, CurrentSortIndex);
+                            return BuildSortKey(source, CurrentSortType, separator, key);
+                        });
         if (written < rows)
             return false;
         list.SetSortKey(keyColumn - 1);
