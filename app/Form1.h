@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/Clock.h"
 #include "platform/CommonDialog.h"
 #include "platform/LocaleInfo.h"

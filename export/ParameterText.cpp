@@ -1,6 +1,6 @@
 #include "export/ParameterText.h"
 
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/ListView.h"
 
 namespace vantrel {

@@ -1,6 +1,6 @@
 #include "export/SetFile.h"
 
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"

@@ -1,6 +1,6 @@
 #include "report/ReportLoad.h"
 
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
 #include "platform/ListView.h"
 #include "report/ReportReader.h"

@@ -1,5 +1,5 @@
 // A filter step and a step back on 100,000 passes, the size of a large optimization report.
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "filter/FilterLevel.h"
 #include "filter/FilterStep.h"
 #include "filter/Snapshots.h"

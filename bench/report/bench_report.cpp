@@ -2,7 +2,7 @@
 // for the row marker. Before the benchmarks run, one load is timed from the click to the list
 // shown and its peak memory is printed.
 
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"

@@ -1,4 +1,4 @@
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "export/ParameterText.h"
 #include "export/SetFile.h"
 #include "platform/Cp1251.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
 #include "platform/ListView.h"

@@ -1,4 +1,4 @@
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "report/ReportLoad.h"

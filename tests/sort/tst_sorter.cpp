@@ -1,4 +1,4 @@
-#include "app/PassTable.h"
+#include "passes/PassTable.h"
 #include "platform/ListView.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"

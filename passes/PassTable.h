@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -54,21 +56,38 @@ std::optional<double> PassNumber(QStringView itemText, QStringView decimalSepara
 
 // The parameter texts of the passes, one place for each pass number from 0 to 99999. Nothing can
 // be stored or found for another pass number. Entries are only ever overwritten, never cleared.
+//
+// The texts lie in one byte buffer, as the report's own bytes in the Windows-1251 table where
+// they came from a report (or could be written so), so a pass costs its text's size and no object
+// of its own.
 class PassParameters {
 public:
     static constexpr int Size = 100000;
 
-    PassParameters() : texts_(Size) {}
+    PassParameters();
 
     // Stores the text at the row's pass number; nothing happens when it has no place.
     void Store(QStringView itemText, QStringView decimalSeparator, const QString& parameterText);
+    // The same for a text given as bytes in the Windows-1251 table.
+    void StoreBytes(QStringView itemText, QStringView decimalSeparator, QByteArrayView cp1251);
     // The text stored for the row's pass number, or the empty text.
     QString LookUp(QStringView itemText, QStringView decimalSeparator) const;
     QString At(int index) const;
 
 private:
+    struct Entry {
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0; // in bytes
+        bool wide = false;        // UTF-16 code units rather than Windows-1251 bytes
+    };
+
     static std::optional<int> slot(QStringView itemText, QStringView decimalSeparator);
-    std::vector<QString> texts_;
+    void put(int index, QByteArrayView bytes, bool wide);
+    void compactIfWasteful();
+
+    std::vector<Entry> entries_;
+    std::vector<char> bytes_;
+    std::size_t wastedBytes_ = 0;
 };
 
 } // namespace vantrel

@@ -1,0 +1,132 @@
+#include "passes/PassTable.h"
+
+#include "platform/Conversions.h"
+#include "platform/Cp1251.h"
+#include "platform/ListView.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vantrel {
+
+const std::array<QString, PassColumn::VisibleCount> PassColumnCaptions = {
+    QStringLiteral("Проход"),
+    QStringLiteral("Прибыль"),
+    QStringLiteral("Всего сделок"),
+    QStringLiteral("Прибыльность"),
+    QStringLiteral("Матожидание выигрыша"),
+    QStringLiteral("Просадка $"),
+    QStringLiteral("Просадка %"),
+};
+
+QString SortKeyColumnCaption()
+{
+    return QStringLiteral("---Xtra---");
+}
+
+void AddPassColumns(ListView& list)
+{
+    for (const QString& caption : PassColumnCaptions) {
+        const int column = list.AddColumn(caption);
+        list.SetColumnTag(column, QString::number(PassColumnSortType));
+    }
+}
+
+int AddSortKeyColumn(ListView& list)
+{
+    const int column = list.AddColumn(SortKeyColumnCaption());
+    list.SetColumnWidth(column, 0);
+    return column;
+}
+
+std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator)
+{
+    const std::optional<double> value = LocaleNumber(itemText, decimalSeparator);
+    if (!value)
+        return std::nullopt;
+    return WholePart(*value);
+}
+
+PassParameters::PassParameters() : entries_(Size) {}
+
+std::optional<int> PassParameters::slot(QStringView itemText, QStringView decimalSeparator)
+{
+    const std::optional<double> number = PassNumber(itemText, decimalSeparator);
+    if (!number || *number < 0 || *number >= Size)
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+void PassParameters::put(int index, QByteArrayView bytes, bool wide)
+{
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    wastedBytes_ += entry.length;
+    entry.offset = bytes_.size();
+    entry.length = static_cast<std::uint32_t>(bytes.size());
+    entry.wide = wide;
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    compactIfWasteful();
+}
+
+void PassParameters::Store(QStringView itemText, QStringView decimalSeparator,
+                           const QString& parameterText)
+{
+    const std::optional<int> index = slot(itemText, decimalSeparator);
+    if (!index)
+        return;
+    // Most texts come from a report and so fit the code page; others keep their UTF-16 units.
+    const QByteArray narrow = EncodeCp1251(parameterText);
+    if (DecodeCp1251(narrow) == parameterText) {
+        put(*index, narrow, false);
+    } else {
+        put(*index,
+            QByteArrayView(reinterpret_cast<const char*>(parameterText.utf16()),
+                           parameterText.size() * qsizetype(sizeof(char16_t))),
+            true);
+    }
+}
+
+void PassParameters::StoreBytes(QStringView itemText, QStringView decimalSeparator,
+                                QByteArrayView cp1251)
+{
+    if (const std::optional<int> index = slot(itemText, decimalSeparator))
+        put(*index, cp1251, false);
+}
+
+QString PassParameters::LookUp(QStringView itemText, QStringView decimalSeparator) const
+{
+    const std::optional<int> index = slot(itemText, decimalSeparator);
+    return index ? At(*index) : QString();
+}
+
+QString PassParameters::At(int index) const
+{
+    if (index < 0 || index >= Size)
+        return {};
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    const char* data = bytes_.data() + entry.offset;
+    if (!entry.wide)
+        return DecodeCp1251(QByteArrayView(data, entry.length));
+    QString text(qsizetype(entry.length / sizeof(char16_t)), Qt::Uninitialized);
+    std::memcpy(text.data(), data, entry.length);
+    return text;
+}
+
+void PassParameters::compactIfWasteful()
+{
+    constexpr std::size_t kSlack = std::size_t(1) << 20;
+    if (wastedBytes_ <= kSlack || wastedBytes_ <= bytes_.size() / 2)
+        return;
+    std::vector<char> kept;
+    kept.reserve(bytes_.size() - wastedBytes_);
+    for (Entry& entry : entries_) {
+        const std::size_t at = kept.size();
+        kept.insert(kept.end(), bytes_.begin() + std::ptrdiff_t(entry.offset),
+                    bytes_.begin() + std::ptrdiff_t(entry.offset + entry.length));
+        entry.offset = at;
+    }
+    bytes_.swap(kept);
+    wastedBytes_ = 0;
+}
+
+} // namespace vantrel
