@@ -70,6 +70,8 @@ public:
     void Store(QStringView itemText, QStringView decimalSeparator, const QString& parameterText);
     // The same for a text given as bytes in the Windows-1251 table.
     void StoreBytes(QStringView itemText, QStringView decimalSeparator, QByteArrayView cp1251);
+    // Makes room for this many more bytes of texts (see ListModel::Reserve).
+    void Reserve(std::size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
     // The text stored for the row's pass number, or the empty text.
     QString LookUp(QStringView itemText, QStringView decimalSeparator) const;
     QString At(int index) const;

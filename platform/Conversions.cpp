@@ -5,6 +5,8 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -103,6 +105,27 @@ enum class Overflow { Fails, GivesInfinity };
 // Values too small for a double become zero.
 std::optional<double> ToDouble(const NumberParts& parts, Overflow overflow)
 {
+    // Plain decimals of up to 15 significant digits, the figures of every report: digits and
+    // power of ten are exact doubles, so one division rounds correctly, as the full conversion
+    // below does, only faster.
+    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (parts.exponentDigits.isEmpty() &&
+        parts.integerDigits.size() + parts.fractionDigits.size() <= 18 &&
+        parts.fractionDigits.size() < qsizetype(std::size(kPowersOfTen))) {
+        std::uint64_t mantissa = 0;
+        for (const QChar c : parts.integerDigits)
+            mantissa = mantissa * 10 + (c.unicode() - u'0');
+        for (const QChar c : parts.fractionDigits)
+            mantissa = mantissa * 10 + (c.unicode() - u'0');
+        if (mantissa < (std::uint64_t(1) << 53)) {
+            const double magnitude =
+                static_cast<double>(mantissa) / kPowersOfTen[parts.fractionDigits.size()];
+            return parts.negative ? -magnitude : magnitude;
+        }
+    }
+
     // A usual number fits the stack buffer; only absurdly long digit runs go to the heap.
     QVarLengthArray<char, 64> buffer;
     const auto append = [&buffer](QStringView digits) {

@@ -189,6 +189,13 @@ void ListModel::AddRows(ListRowBatch& batch)
     batch.Clear();
 }
 
+void ListModel::Reserve(std::size_t rows, std::size_t characters)
+{
+    cells_.reserve(cells_.size() + rows * stride());
+    order_.reserve(order_.size() + rows);
+    chars_.reserve(chars_.size() + characters);
+}
+
 void ListModel::Clear()
 {
     beginResetModel();

@@ -66,6 +66,10 @@ public:
     void AddRows(std::vector<QStringList> rows);
     // The same for a batch; the batch is emptied.
     void AddRows(ListRowBatch& batch);
+    // Makes room for this many more rows and characters of text, so that a reader that knows
+    // about how much is coming appends without moving what it appended before. Room that stays
+    // unused costs address space, not memory.
+    void Reserve(std::size_t rows, std::size_t characters);
     void Clear();
     void Remove(int index);
     // Removes every row for which the test holds, in one pass. The rows left keep their order, as

@@ -24,6 +24,7 @@ public:
     int Add(const QString& text) { return model_->Add(text); }
     void AddRows(std::vector<QStringList> rows) { model_->AddRows(std::move(rows)); }
     void AddRows(ListRowBatch& batch) { model_->AddRows(batch); }
+    void Reserve(std::size_t rows, std::size_t characters) { model_->Reserve(rows, characters); }
     void Clear() { model_->Clear(); }
     void Remove(int index) { model_->Remove(index); }
     void RemoveIf(const std::function<bool(int index)>& test) { model_->RemoveIf(test); }

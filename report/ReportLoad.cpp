@@ -3,10 +3,10 @@
 #include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
 #include "platform/ListView.h"
+#include "platform/Cp1251.h"
 #include "report/ReportReader.h"
 
 #include <QElapsedTimer>
-#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -19,25 +19,17 @@ namespace {
 // 100,000 rows spends next to no time in the event loop.
 constexpr qint64 EventIntervalMs = 30;
 
-QStringList ListTexts(ReportRow&& row)
-{
-    QStringList texts;
-    texts.reserve(1 + static_cast<qsizetype>(row.figures.size()));
-    texts.append(std::move(row.passText));
-    for (QString& figure : row.figures)
-        texts.append(std::move(figure));
-    return texts;
-}
+constexpr int TextsPerRow = 7;
 
 // Feeds the scanned rows to the list in batches and lets window events run between them.
 class RowFeeder {
 public:
     RowFeeder(ListView& list, ReportLoadHost& host, const ReportReader& reader)
-        : list_(list), host_(host), reader_(reader)
+        : list_(list), host_(host), reader_(reader), batch_(TextsPerRow)
     {
     }
 
-    void Add(QStringList texts) { batch_.push_back(std::move(texts)); }
+    ListRowBatch& Batch() { return batch_; }
 
     // Flushes the batch, moves the progress bar and lets events run, when it is time to.
     // False when the load must stop.
@@ -55,31 +47,50 @@ public:
 
     void Flush()
     {
-        if (!batch_.empty())
-            list_.AddRows(std::exchange(batch_, {}));
+        if (!batch_.IsEmpty())
+            list_.AddRows(batch_);
     }
 
 private:
     ListView& list_;
     ReportLoadHost& host_;
     const ReportReader& reader_;
-    std::vector<QStringList> batch_;
+    ListRowBatch batch_;
     QElapsedTimer sinceTick_;
 };
+
+// Puts the row's seven texts into the batch, decoding only them, and stores its parameter text
+// under its pass number.
+void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
+             PassParameters& parameters)
+{
+    char16_t* pass = batch.AppendText(row.passText.size());
+    DecodeCp1251Into(row.passText, pass);
+    parameters.StoreBytes(QStringView(pass, row.passText.size()), separator, row.parameterText);
+    for (int k = 0; k < static_cast<int>(row.figures.size()); ++k) {
+        const QByteArrayView cell = row.figures[std::size_t(k)];
+        DecodeShownFigure(cell, k, mark, batch.AppendText(ShownFigureLength(cell, k, mark)));
+    }
+}
 
 // Reads the rows into the list and the parameter table; false when the window closed meanwhile.
 bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host)
 {
     const QString separator = host.DecimalSeparator();
+    const FigureMark mark = FigureMarkFor(separator);
     ReportReader reader(path, separator);
     list.SetVisible(false);
+    // Rows of real reports are a few hundred bytes, nearly all of it the parameter text; room for
+    // more than will come costs address space only.
+    const auto bytes = static_cast<std::size_t>(reader.Length());
+    list.Reserve(bytes / 128, bytes / 4);
+    parameters.Reserve(std::min(bytes, std::size_t(PassParameters::Size) * 4096));
 
     RowFeeder feeder(list, host, reader);
     if (!feeder.TickIfDue())
         return false;
-    while (std::optional<ReportRow> row = reader.Next()) {
-        parameters.Store(row->passText, separator, row->parameterText);
-        feeder.Add(ListTexts(std::move(*row)));
+    while (std::optional<ReportRowBytes> row = reader.NextBytes()) {
+        TakeRow(*row, mark, separator, feeder.Batch(), parameters);
         if (!feeder.TickIfDue())
             return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/ReportByteScanner.h"
 #include "report/ReportScanner.h"
 
 #include <QByteArray>
@@ -11,13 +12,13 @@
 namespace vantrel {
 
 // The rows of a report file, cut as ReportScanner cuts them from the file's whole text (its
-// bytes decoded with the Windows-1251 table), while only the text from the current row on is
-// held in memory: the file is read and decoded piece by piece, and the text before the row
-// cursor is let go. One byte is one character, so the pieces decode independently.
+// bytes decoded with the Windows-1251 table), while only the bytes from the current row on are
+// held in memory: the file is read piece by piece, scanned as bytes (see ReportByteScanner), and
+// the bytes before the row cursor are let go. Only the texts a row keeps are decoded.
 //
-// A row that runs past the text read so far is cut again once more text is in; the text read
-// each time is at least as long as the unfinished part, so even a row that never ends costs no
-// more than a few passes over the file.
+// A row that runs past the bytes read so far is cut again once more are in; the piece read each
+// time is at least as long as the unfinished part, so even a row that never ends costs no more
+// than a few passes over the file.
 class ReportReader {
 public:
     static constexpr qsizetype DefaultPieceBytes = qsizetype(1) << 20;
@@ -29,9 +30,12 @@ public:
 
     // The next row, or nothing at the end of the rows or when reading failed.
     std::optional<ReportRow> Next();
+    // The same as views of the file's bytes, valid until the next call.
+    std::optional<ReportRowBytes> NextBytes();
 
-    // Whether the file could not be opened or read to its end, or is larger than the limit. Its
-    // text then counts as empty, and the rows given before the failure are void.
+    // Whether the file could not be opened or read to its end (it also fails when it ends before
+    // the size it had when it was opened), or is larger than the limit. Its text then counts as
+    // empty, and the rows given before the failure are void.
     bool Failed() const { return failed_; }
 
     // The row cursor, 1-based in the whole text (see ReportScanner::Cursor), and the length of
@@ -40,19 +44,18 @@ public:
     qsizetype Length() const { return length_; }
 
 private:
-    // Lets go of the text that the next row cannot reach and reads a piece at least as long as
+    // Lets go of the bytes that the next row cannot reach and reads a piece at least as long as
     // what is left; false once the file is read or failed.
     bool readMore();
 
     QFile file_;
-    QString decimalSeparator_;
+    FigureMark mark_;
     qsizetype pieceBytes_;
     qint64 sizeLimit_;
     qsizetype length_ = 0;
-    QByteArray piece_;
-    QString window_; // the text from position base_ on (0-based)
+    QByteArray window_; // the file's bytes from position base_ on (0-based)
     qsizetype base_ = 0;
-    ReportScanner scanner_; // over window_
+    ReportByteScanner scanner_; // over window_
     bool failed_ = false;
 };
 
