@@ -67,18 +67,21 @@ std::optional<qint64> SnapshotNumber(QStringView fileName)
 
 QByteArray SnapshotBytes(const ListView& list)
 {
+    // Encoded cell by cell straight into the file's bytes: no text of the whole list is made.
     const int count = list.Count();
-    QString text;
-    text.reserve(qsizetype(count) * 48);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(count) * 48);
+    QString scratch;
+    const auto append = [&bytes](QStringView text) { AppendCp1251(bytes, text); };
     for (int i = 1; i <= count; ++i) {
-        text += list.Text(i);
+        append(list.CellText(i, 1, scratch));
         for (int k = 1; k <= kFiguresPerRow; ++k) {
-            text += u';';
-            text += list.SubItems(i, k);
+            bytes.append(';');
+            append(list.CellText(i, k + 1, scratch));
         }
-        text += QLatin1StringView("\r\n");
+        bytes.append("\r\n", 2);
     }
-    return EncodeCp1251(text);
+    return bytes;
 }
 
 std::optional<QString> WriteSnapshot(const ListView& list, const QString& path)
@@ -110,48 +113,68 @@ std::optional<QByteArray> ReadSnapshot(const QString& path)
     return bytes;
 }
 
-SnapshotReader::SnapshotReader(QByteArrayView bytes) : text_(DecodeCp1251(bytes))
+SnapshotReader::SnapshotReader(QByteArrayView bytes) : bytes_(bytes.toByteArray())
 {
     skipEmptyLines();
+}
+
+int SnapshotReader::nextFields(std::array<QByteArrayView, FieldCount>& fields)
+{
+    // The text is the bytes decoded one to one, and CR, LF and ";" are ASCII: lines and fields
+    // are cut on the bytes and only the fields are decoded.
+    const QByteArrayView bytes(bytes_);
+    qsizetype end = pos_;
+    for (;;) {
+        end = bytes.indexOf('\r', end);
+        if (end < 0) {
+            end = bytes.size();
+            break;
+        }
+        if (end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            break;
+        ++end;
+    }
+    QByteArrayView line = bytes.sliced(pos_, end - pos_);
+    pos_ = std::min(end + 2, bytes.size());
+    skipEmptyLines();
+
+    int count = 0;
+    while (count < FieldCount) {
+        const qsizetype separator = line.indexOf(';');
+        if (separator < 0) {
+            fields[std::size_t(count++)] = line;
+            break;
+        }
+        fields[std::size_t(count++)] = line.first(separator);
+        line = line.sliced(separator + 1);
+    }
+    return count;
 }
 
 QStringList SnapshotReader::Next()
 {
-    const QStringView text(text_);
-    qsizetype end = pos_;
-    for (;;) {
-        end = text.indexOf(u'\r', end);
-        if (end < 0) {
-            end = text.size();
-            break;
-        }
-        if (end + 1 < text.size() && text[end + 1] == u'\n')
-            break;
-        ++end;
-    }
-    QStringView line = text.sliced(pos_, end - pos_);
-    pos_ = std::min(end + 2, text.size());
-    skipEmptyLines();
+    std::array<QByteArrayView, FieldCount> fields;
+    const int count = nextFields(fields);
+    QStringList texts;
+    texts.reserve(FieldCount);
+    for (int i = 0; i < FieldCount; ++i)
+        texts.append(i < count ? DecodeCp1251(fields[std::size_t(i)]) : QString());
+    return texts;
+}
 
-    QStringList fields;
-    fields.reserve(FieldCount);
-    while (fields.size() < FieldCount) {
-        const qsizetype separator = line.indexOf(u';');
-        if (separator < 0) {
-            fields.append(line.toString());
-            break;
-        }
-        fields.append(line.first(separator).toString());
-        line = line.sliced(separator + 1);
+void SnapshotReader::NextInto(ListRowBatch& batch)
+{
+    std::array<QByteArrayView, FieldCount> fields;
+    const int count = nextFields(fields);
+    for (int i = 0; i < FieldCount; ++i) {
+        const QByteArrayView field = i < count ? fields[std::size_t(i)] : QByteArrayView();
+        DecodeCp1251Into(field, batch.AppendText(field.size()));
     }
-    while (fields.size() < FieldCount)
-        fields.append(QString());
-    return fields;
 }
 
 void SnapshotReader::skipEmptyLines()
 {
-    while (pos_ + 1 < text_.size() && text_[pos_] == u'\r' && text_[pos_ + 1] == u'\n')
+    while (pos_ + 1 < bytes_.size() && bytes_[pos_] == '\r' && bytes_[pos_ + 1] == '\n')
         pos_ += 2;
 }
 

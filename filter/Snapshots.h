@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
 namespace vantrel {
 
+class ListRowBatch;
 class ListView;
 
 // Snapshot files keep the pass list of one filter level: snapshot n holds the list as it was
@@ -50,14 +52,18 @@ public:
 
     explicit SnapshotReader(QByteArrayView bytes);
 
-    bool AtEnd() const { return pos_ >= text_.size(); }
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
     // The next row; only while not AtEnd().
     QStringList Next();
+    // The same, appended to a batch of FieldCount texts a row, with no string per field.
+    void NextInto(ListRowBatch& batch);
 
 private:
+    // The next line's fields as byte ranges, and the reader moved past the line.
+    int nextFields(std::array<QByteArrayView, FieldCount>& fields);
     void skipEmptyLines();
 
-    QString text_;
+    QByteArray bytes_;
     qsizetype pos_ = 0;
 };
 

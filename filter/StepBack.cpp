@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include <vector>
 
 namespace vantrel {
 
@@ -26,7 +25,7 @@ void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
     list.Clear();
 
     SnapshotReader reader(bytes);
-    std::vector<QStringList> batch;
+    ListRowBatch batch(SnapshotReader::FieldCount);
     QElapsedTimer sinceEvents;
     int rowsRead = 0;
     while (!reader.AtEnd()) {
@@ -35,15 +34,14 @@ void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
             sinceEvents.start();
         } else if (rowsRead % kRowsPerClockCheck == 0 &&
                    sinceEvents.elapsed() >= kEventsIntervalMs) {
-            list.AddRows(std::move(batch));
-            batch.clear();
+            list.AddRows(batch);
             letEventsRun();
             sinceEvents.restart();
         }
-        batch.push_back(reader.Next());
+        reader.NextInto(batch);
         ++rowsRead;
     }
-    list.AddRows(std::move(batch));
+    list.AddRows(batch);
 
     list.SetVisible(true);
     waitplease.hide();

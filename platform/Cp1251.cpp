@@ -96,9 +96,18 @@ void DecodeCp1251Into(QByteArrayView bytes, char16_t* out)
 
 QByteArray EncodeCp1251(QStringView text)
 {
+    QByteArray bytes;
+    AppendCp1251(bytes, text);
+    return bytes;
+}
+
+void AppendCp1251(QByteArray& bytes, QStringView text)
+{
     const qsizetype size = text.size();
-    QByteArray bytes(size, Qt::Uninitialized);
-    char* out = bytes.data();
+    const qsizetype start = bytes.size();
+    bytes.resize(start + size);
+    char* const begin = bytes.data() + start;
+    char* out = begin;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -111,8 +120,7 @@ QByteArray EncodeCp1251(QStringView text)
             ++i;
         *out++ = EncodeUpper(c);
     }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    bytes.truncate(start + (out - begin));
 }
 
 } // namespace vantrel

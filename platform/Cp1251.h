@@ -17,5 +17,7 @@ QString DecodeCp1251(QByteArrayView bytes);
 void DecodeCp1251Into(QByteArrayView bytes, char16_t* out);
 // Characters that the code page cannot hold are written as "?", as Windows' own conversion does.
 QByteArray EncodeCp1251(QStringView text);
+// The same, appended to bytes.
+void AppendCp1251(QByteArray& bytes, QStringView text);
 
 } // namespace vantrel

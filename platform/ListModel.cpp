@@ -100,6 +100,17 @@ QStringView ListModel::CellView(int index, int column) const
     return cell ? viewOf(*cell) : QStringView();
 }
 
+QStringView ListModel::CellText(int index, int column, QString& scratch) const
+{
+    const CellEntry* cell = entry(index, column);
+    if (!cell)
+        return {};
+    if (cell->kind == CellEntry::Text)
+        return viewOf(*cell);
+    scratch = textOf(*cell);
+    return scratch;
+}
+
 void ListModel::storeText(CellEntry& cell, QStringView text)
 {
     if (cell.kind == CellEntry::Text)

@@ -93,6 +93,9 @@ public:
     // The text of a cell without a copy, valid until the list next changes; the empty view for a
     // cell that holds a number key (read those through Cell).
     QStringView CellView(int index, int column) const;
+    // The text of any cell, without a copy where it is stored as a text; a number key's text is
+    // made in scratch. Valid until the list or scratch next changes.
+    QStringView CellText(int index, int column, QString& scratch) const;
 
     // Columns.
     int AddColumn(const QString& caption);

@@ -33,6 +33,10 @@ public:
     QString SubItems(int index, int k) const { return model_->SubItems(index, k); }
     // A cell's text without a copy, valid until the list next changes (see ListModel::CellView).
     QStringView CellView(int index, int column) const { return model_->CellView(index, column); }
+    QStringView CellText(int index, int column, QString& scratch) const
+    {
+        return model_->CellText(index, column, scratch);
+    }
     void SetSubItems(int index, int k, const QString& text) { model_->SetSubItems(index, k, text); }
     int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write)
     {
