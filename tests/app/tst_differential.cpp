@@ -1,0 +1,331 @@
+// Seeded random reports run through the main window (load, column clicks, filter steps, steps
+// back) and, beside it, through a plain model of the list written here: rows of eight texts,
+// keys made as texts and sorted as texts. After every step both must show the same texts in the
+// same order, hidden key column and snapshot files included.
+#include "app/Form1.h"
+#include "platform/Conversions.h"
+#include "platform/Cp1251.h"
+#include "platform/ListView.h"
+#include "platform/SortOrdering.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+using namespace vantrel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Row = std::array<QString, 8>; // the seven shown texts and the sort key
+
+struct ReportPass {
+    QString pass;
+    std::array<QString, 6> figures; // as the report writes them
+    QString parameters;
+};
+
+// A report whose figures hold negative numbers, ties, texts that are no numbers and odd
+// pass numbers.
+std::vector<ReportPass> RandomPasses(QRandomGenerator& random, int count)
+{
+    const auto pick = [&random](const QStringList& from) {
+        return from[random.bounded(qsizetype(from.size()))];
+    };
+    const QStringList odd = {u"007"_s, u"-5"_s, u"100000"_s, u"0"_s, u"12.5"_s, u" 9"_s, u"x"_s};
+    const QStringList unreadable = {u""_s, u"n/a"_s, u"1.2.3"_s, u"--1"_s, u"1e400"_s};
+    std::vector<ReportPass> passes;
+    for (int i = 0; i < count; ++i) {
+        ReportPass pass;
+        pass.pass = random.bounded(10) == 0 ? pick(odd) : QString::number(random.bounded(1, 400));
+        for (int k = 0; k < 6; ++k) {
+            QString figure;
+            const int kind = random.bounded(20);
+            if (kind == 0) {
+                figure = pick(unreadable);
+            } else if (kind < 6) {
+                figure = pick({u"0"_s, u"-0"_s, u"1.5"_s, u"-1.5"_s, u"100"_s, u"0.00005"_s,
+                               u"-0.00005"_s, u"0.03125"_s, u"2,5"_s});
+            } else {
+                const double value = (random.generateDouble() - 0.4) * 20000;
+                figure = QString::number(value, 'f', random.bounded(0, 7));
+            }
+            if (k == 1 && kind != 0)
+                figure = QString::number(random.bounded(0, 50));
+            pass.figures[std::size_t(k)] = figure;
+        }
+        pass.parameters = u"A=%1; B=%2; C=Текст %3"_s.arg(random.bounded(100))
+                              .arg(random.bounded(5))
+                              .arg(i);
+        passes.push_back(pass);
+    }
+    return passes;
+}
+
+QByteArray ReportBytes(const std::vector<ReportPass>& passes)
+{
+    QString html = u"<html><body><table>\r\n"_s;
+    for (const ReportPass& pass : passes) {
+        html += u"<tr><td title=\"%1; \">%2</td>"_s.arg(pass.parameters, pass.pass);
+        for (const QString& figure : pass.figures)
+            html += u"<td class=mspt>%1</td>"_s.arg(figure);
+        html += u"</tr>\r\n"_s;
+    }
+    html += u"</table></body></html>\r\n"_s;
+    return EncodeCp1251(html);
+}
+
+// The list as the window should hold it, kept as plain texts.
+class ReferenceList {
+public:
+    explicit ReferenceList(QString separator) : separator_(std::move(separator)) {}
+
+    std::vector<Row> rows;
+    std::vector<std::vector<Row>> snapshots; // snapshot n at index n - 1
+    int level = 0;
+
+    void Load(const std::vector<ReportPass>& passes)
+    {
+        rows.clear();
+        snapshots.clear();
+        level = 0;
+        for (const ReportPass& pass : passes) {
+            Row row;
+            row[0] = pass.pass;
+            for (int k = 0; k < 6; ++k) {
+                QString figure = pass.figures[std::size_t(k)];
+                if (k != 1) {
+                    if (separator_ == u",")
+                        figure.replace(u'.', u',');
+                    else if (separator_ == u".")
+                        figure.replace(u',', u'.');
+                    else
+                        figure.clear();
+                }
+                row[std::size_t(k + 1)] = figure;
+            }
+            rows.push_back(row);
+        }
+        (void)Click(2);
+        (void)Click(1);
+    }
+
+    // A click on a column header (1 to 8): the pass list's columns carry kind 4, the hidden
+    // key column none.
+    bool Click(int column)
+    {
+        if (column == current_) {
+            order_ = order_ == 0 ? 1 : 0;
+            listOrder_ = order_;
+            sortRows();
+            return true;
+        }
+        current_ = column;
+        order_ = 0;
+        if (column != 8) {
+            // Keys from the top row down; a cell that is no number stops the build there.
+            for (Row& row : rows) {
+                const std::optional<double> value = LocaleNumber(row[std::size_t(column - 1)],
+                                                                 separator_);
+                if (!value)
+                    return false;
+                const double number = *value + 0.0;
+                row[7] = PatternText(number,
+                                     number >= 0 ? u"+0000000000000.0000" : u"0000000000000.0000",
+                                     separator_);
+            }
+        }
+        listOrder_ = 0;
+        sortRows();
+        return true;
+    }
+
+    void Filter(int choice, int comparison, const QString& threshold)
+    {
+        snapshots.resize(std::size_t(level));
+        snapshots.push_back(rows);
+        ++level;
+        const std::optional<double> limit = LocaleNumber(threshold, separator_);
+        std::vector<Row> kept;
+        for (const Row& row : rows) {
+            const std::optional<double> value =
+                LocaleNumber(row[std::size_t(choice + 1)], separator_);
+            if (value && limit &&
+                (comparison == 0 ? !(*value < *limit) : !(*value > *limit)))
+                kept.push_back(row);
+        }
+        rows = kept;
+    }
+
+    void StepBack()
+    {
+        if (level < 1)
+            return;
+        rows = snapshots[std::size_t(level - 1)];
+        for (Row& row : rows)
+            row[7].clear();
+        --level;
+    }
+
+    QByteArray SnapshotBytes(int n) const
+    {
+        QString text;
+        for (const Row& row : snapshots[std::size_t(n - 1)]) {
+            QStringList shown(row.begin(), row.begin() + 7);
+            text += shown.join(u';') + u"\r\n"_s;
+        }
+        return EncodeCp1251(text);
+    }
+
+private:
+    void sortRows()
+    {
+        // Every figure column sorts on the key column, and so does the key column itself.
+        std::stable_sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) {
+            const int order = CompareSortTexts(a[7], b[7]);
+            return listOrder_ == 1 ? order > 0 : order < 0;
+        });
+    }
+
+    QString separator_;
+    int current_ = 1; // the window's sorter starts on column 1
+    int order_ = 0;
+    int listOrder_ = 0;
+};
+
+template <typename Action> void WhenModalOpens(Action action)
+{
+    QTimer::singleShot(0, qApp, [action] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        action(*dialog);
+    });
+}
+
+std::vector<Row> ShownRows(const ListView& list)
+{
+    std::vector<Row> rows;
+    for (int i = 1; i <= list.Count(); ++i) {
+        Row row;
+        for (int c = 1; c <= 8; ++c)
+            row[std::size_t(c - 1)] = list.Model().Cell(i, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString Describe(const Row& row)
+{
+    return QStringList(row.begin(), row.end()).join(u" | ");
+}
+
+} // namespace
+
+class TestDifferential : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowMatchesTheTextModel_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 12; ++seed) {
+            QTest::addRow("comma-%d", seed) << u","_s << seed;
+            QTest::addRow("point-%d", seed) << u"."_s << seed;
+        }
+        QTest::addRow("no-separator") << u";"_s << 99;
+    }
+
+    void windowMatchesTheTextModel()
+    {
+        QFETCH(QString, separator);
+        QFETCH(int, seed);
+        QRandomGenerator random(static_cast<quint32>(seed));
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(u"report.htm"_s);
+        const std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
+        test::WriteFileBytes(path, ReportBytes(passes));
+
+        Form1Services services;
+        auto dialog = std::make_unique<test::FakeCommonDialog>();
+        test::FakeCommonDialog* answers = dialog.get();
+        services.dialog = std::move(dialog);
+        services.decimalSeparator = [separator] { return separator; };
+        services.programFolder = folder.path();
+        services.showWarning = [](const QString&) {};
+        Form1 form(std::move(services));
+        ReferenceList reference(separator);
+
+        const auto check = [&](const QString& step) {
+            const std::vector<Row> shown = ShownRows(*form.ListView1);
+            QVERIFY2(shown.size() == reference.rows.size(),
+                     qPrintable(step + u": %1 rows, expected %2"_s.arg(shown.size())
+                                           .arg(reference.rows.size())));
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                QVERIFY2(shown[i] == reference.rows[i],
+                         qPrintable(step + u", row %1:\n  shown    %2\n  expected %3"_s
+                                               .arg(i + 1)
+                                               .arg(Describe(shown[i]),
+                                                    Describe(reference.rows[i]))));
+            }
+        };
+
+        answers->answers = {path};
+        form.Command1_Click();
+        reference.Load(passes);
+        check(u"load"_s);
+
+        for (int step = 0; step < 40; ++step) {
+            const int action = random.bounded(10);
+            if (action < 5) {
+                const int column = random.bounded(10) == 0 ? 8 : random.bounded(1, 8);
+                form.ListView1_ColumnClick(column);
+                reference.Click(column);
+                check(u"click on column %1"_s.arg(column));
+            } else if (action < 8) {
+                const int choice = random.bounded(6);
+                const int comparison = random.bounded(2);
+                QString threshold;
+                if (!reference.rows.empty() && random.bounded(5) != 0) {
+                    threshold = reference.rows[std::size_t(random.bounded(
+                                                   qsizetype(reference.rows.size())))]
+                                              [std::size_t(choice + 1)];
+                } else {
+                    threshold = random.bounded(2) ? u"0"_s : u"abc"_s;
+                }
+                WhenModalOpens([=](QDialog& filter) {
+                    filter.findChild<QComboBox*>(u"Combo1"_s)->setCurrentIndex(choice);
+                    filter.findChild<QComboBox*>(u"Combo2"_s)->setCurrentIndex(comparison);
+                    filter.findChild<QLineEdit*>(u"Text1"_s)->setText(threshold);
+                    filter.findChild<QPushButton*>(u"Command2"_s)->click();
+                });
+                form.Command3_Click();
+                reference.Filter(choice, comparison, threshold);
+                check(u"filter %1 %2 %3"_s.arg(choice).arg(comparison).arg(threshold));
+                QCOMPARE(test::ReadFileBytes(
+                             QDir(folder.path()).filePath(u"%1.flt"_s.arg(reference.level))),
+                         reference.SnapshotBytes(reference.level));
+            } else {
+                form.undo_Click();
+                reference.StepBack();
+                check(u"step back"_s);
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestDifferential)
+#include "tst_differential.moc"
