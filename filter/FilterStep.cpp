@@ -44,10 +44,9 @@ void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder
     const int count = list.Count();
     std::vector<bool> fails(std::size_t(count) + 1, true);
     if (columnValid && threshold) {
-        QString scratch;
         for (int i = 1; i <= count; ++i) {
             const std::optional<double> value =
-                LocaleNumber(list.CellText(i, columnChoice + 2, scratch), decimalSeparator);
+                list.Number(i, columnChoice + 2, decimalSeparator);
             fails[std::size_t(i)] = !Stays(value, threshold, comparison);
         }
     }

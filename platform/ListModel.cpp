@@ -5,6 +5,9 @@
 #include "platform/SortOrdering.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <iterator>
 #include <numeric>
@@ -14,10 +17,37 @@ namespace vantrel {
 
 namespace {
 
-// Texts per row in the storage: a row keeps its own text even before the first column exists.
-std::size_t StrideFor(int columnCount)
+struct RankedRow {
+    std::uint64_t rank;
+    std::int32_t row;
+    std::int8_t magnitude;
+};
+
+// Orders the rows by rank, keeping rows of equal rank in their order: least significant byte
+// first, each pass a stable counting sort; a byte that is the same in every rank costs no pass.
+void StableRadixSort(std::vector<RankedRow>& rows)
 {
-    return static_cast<std::size_t>(std::max(1, columnCount));
+    // Ranks counted from the smallest: figures of one column lie close together, so the high
+    // bytes are then zero throughout and cost nothing.
+    std::uint64_t lowest = ~std::uint64_t(0);
+    for (const RankedRow& r : rows)
+        lowest = std::min(lowest, r.rank);
+    for (RankedRow& r : rows)
+        r.rank -= lowest;
+    std::vector<RankedRow> buffer(rows.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> count{};
+        for (const RankedRow& r : rows)
+            ++count[((r.rank >> shift) & 0xFF) + 1];
+        if (std::any_of(count.begin() + 1, count.end(),
+                        [&rows](std::size_t c) { return c == rows.size(); }))
+            continue;
+        for (std::size_t b = 1; b < count.size(); ++b)
+            count[b] += count[b - 1];
+        for (const RankedRow& r : rows)
+            buffer[count[(r.rank >> shift) & 0xFF]++] = r;
+        rows.swap(buffer);
+    }
 }
 
 bool IsIdentity(const std::vector<int>& order)
@@ -52,23 +82,24 @@ void ListRowBatch::Clear()
     lengths_.clear();
 }
 
-ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
+ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent), cells_(1) {}
 
-std::size_t ListModel::stride() const
+std::size_t ListModel::storedColumns() const
 {
-    return StrideFor(ColumnCount());
+    return cells_.size();
 }
 
 const ListModel::CellEntry* ListModel::entry(int index, int column) const
 {
-    if (index < 1 || index > Count() || column < 1 || static_cast<std::size_t>(column) > stride())
+    if (index < 1 || index > Count() || column < 1 ||
+        static_cast<std::size_t>(column) > storedColumns())
         return nullptr;
-    return &cells_[std::size_t(order_[std::size_t(index - 1)]) * stride() + std::size_t(column - 1)];
+    return &cells_[std::size_t(column - 1)][order_[std::size_t(index - 1)]];
 }
 
 ListModel::CellEntry& ListModel::entryRef(int index, int column)
 {
-    return cells_[std::size_t(order_[std::size_t(index - 1)]) * stride() + std::size_t(column - 1)];
+    return cells_[std::size_t(column - 1)][order_[std::size_t(index - 1)]];
 }
 
 QStringView ListModel::viewOf(const CellEntry& cell) const
@@ -111,6 +142,49 @@ QStringView ListModel::CellText(int index, int column, QString& scratch) const
     return scratch;
 }
 
+const std::vector<double>& ListModel::numbersOf(int column, QStringView decimalSeparator) const
+{
+    NumberColumn& numbers = numbers_[std::size_t(column - 1)];
+    if (numbers.separator != decimalSeparator) {
+        numbers.separator = decimalSeparator.toString();
+        numbers.values.clear();
+    }
+    // Records in storage order: their texts lie one after the other, so this reads memory
+    // straight through; the list's own order would jump about in it.
+    const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
+    QString scratch;
+    numbers.values.reserve(recordCount_);
+    for (std::size_t record = numbers.values.size(); record < recordCount_; ++record) {
+        const CellEntry& cell = cells[record];
+        QStringView text = viewOf(cell);
+        if (cell.kind == CellEntry::NumberKey) {
+            scratch = textOf(cell);
+            text = scratch;
+        }
+        numbers.values.push_back(
+            LocaleNumber(text, decimalSeparator).value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
+    return numbers.values;
+}
+
+std::optional<double> ListModel::Number(int index, int column, QStringView decimalSeparator) const
+{
+    if (index < 1 || index > Count() || column < 1 || column > ColumnCount())
+        return std::nullopt;
+    const double value = numbersOf(column, decimalSeparator)[order_[std::size_t(index - 1)]];
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
+}
+
+void ListModel::forgetNumbers(int column)
+{
+    if (column >= 1 && static_cast<std::size_t>(column) <= numbers_.size()) {
+        NumberColumn& numbers = numbers_[std::size_t(column - 1)];
+        std::vector<double>().swap(numbers.values);
+    }
+}
+
 void ListModel::storeText(CellEntry& cell, QStringView text)
 {
     if (cell.kind == CellEntry::Text)
@@ -126,11 +200,12 @@ void ListModel::storeText(CellEntry& cell, QStringView text)
 std::size_t ListModel::appendRecords(std::size_t rows)
 {
     const std::size_t first = recordCount_;
-    // Loads append batch after batch: grow by doubling so each batch does not move all rows.
-    const std::size_t needed = (recordCount_ + rows) * stride();
-    if (needed > cells_.capacity())
-        cells_.reserve(std::max(needed, 2 * cells_.capacity()));
-    cells_.resize(needed);
+    for (std::vector<CellEntry>& column : cells_) {
+        // Loads append batch after batch: grow by doubling so each batch does not move all rows.
+        if (first + rows > column.capacity())
+            column.reserve(std::max(first + rows, 2 * column.capacity()));
+        column.resize(first + rows);
+    }
     if (order_.size() + rows > order_.capacity())
         order_.reserve(std::max(order_.size() + rows, 2 * order_.capacity()));
     for (std::size_t r = 0; r < rows; ++r)
@@ -143,7 +218,7 @@ int ListModel::Add(const QString& text)
 {
     beginInsertRows({}, Count(), Count());
     const std::size_t record = appendRecords(1);
-    storeText(cells_[record * stride()], text);
+    storeText(cells_[0][record], text);
     endInsertRows();
     return Count();
 }
@@ -154,12 +229,12 @@ void ListModel::AddRows(std::vector<QStringList> rows)
         return;
     const int added = static_cast<int>(rows.size());
     beginInsertRows({}, Count(), Count() + added - 1);
-    const std::size_t width = stride();
+    const std::size_t width = storedColumns();
     std::size_t record = appendRecords(rows.size());
     for (const QStringList& row : rows) {
         const std::size_t given = std::min(width, static_cast<std::size_t>(row.size()));
         for (std::size_t c = 0; c < given; ++c)
-            storeText(cells_[record * width + c], row[static_cast<qsizetype>(c)]);
+            storeText(cells_[c][record], row[static_cast<qsizetype>(c)]);
         ++record;
     }
     endInsertRows();
@@ -173,7 +248,7 @@ void ListModel::AddRows(ListRowBatch& batch)
         return;
     }
     beginInsertRows({}, Count(), Count() + added - 1);
-    const std::size_t width = stride();
+    const std::size_t width = storedColumns();
     const std::size_t perRow = static_cast<std::size_t>(batch.TextsPerRow());
     const std::size_t given = std::min(width, perRow);
     const std::size_t base = chars_.size();
@@ -184,12 +259,12 @@ void ListModel::AddRows(ListRowBatch& batch)
     std::size_t offset = base;
     std::size_t text = 0;
     for (int row = 0; row < added; ++row, ++record) {
-        CellEntry* cells = cells_.data() + record * width;
         for (std::size_t c = 0; c < perRow; ++c, ++text) {
             const std::uint32_t length = batch.lengths_[text];
             if (c < given && length > 0) {
-                cells[c].payload = offset;
-                cells[c].length = length;
+                CellEntry& cell = cells_[c][record];
+                cell.payload = offset;
+                cell.length = length;
             } else {
                 wastedChars_ += length;
             }
@@ -202,7 +277,8 @@ void ListModel::AddRows(ListRowBatch& batch)
 
 void ListModel::Reserve(std::size_t rows, std::size_t characters)
 {
-    cells_.reserve(cells_.size() + rows * stride());
+    for (std::vector<CellEntry>& column : cells_)
+        column.reserve(column.size() + rows);
     order_.reserve(order_.size() + rows);
     chars_.reserve(chars_.size() + characters);
 }
@@ -211,7 +287,10 @@ void ListModel::Clear()
 {
     beginResetModel();
     // Swapped out rather than cleared, so that a large list gives its memory back at once.
-    std::vector<CellEntry>().swap(cells_);
+    for (std::vector<CellEntry>& column : cells_)
+        std::vector<CellEntry>().swap(column);
+    for (NumberColumn& numbers : numbers_)
+        std::vector<double>().swap(numbers.values);
     std::vector<char16_t>().swap(chars_);
     std::vector<std::uint32_t>().swap(order_);
     recordCount_ = 0;
@@ -247,9 +326,11 @@ void ListModel::RemoveIf(const std::function<bool(int index)>& test)
 void ListModel::SetSubItems(int index, int k, const QString& text)
 {
     const int column = k + 1;
-    if (index < 1 || index > Count() || column < 1 || static_cast<std::size_t>(column) > stride())
+    if (index < 1 || index > Count() || column < 1 ||
+        static_cast<std::size_t>(column) > storedColumns())
         return;
     storeText(entryRef(index, column), text);
+    forgetNumbers(column);
     if (column <= ColumnCount()) {
         const QModelIndex changed = this->index(index - 1, column - 1);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -270,6 +351,7 @@ int ListModel::RewriteColumn(int column, const std::function<bool(int index, QSt
         storeText(entryRef(written + 1, column), text);
         ++written;
     }
+    forgetNumbers(column);
     if (written > 0)
         emit dataChanged(index(0, column - 1), index(written - 1, column - 1), {Qt::DisplayRole});
     compactIfWasteful();
@@ -282,25 +364,16 @@ int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView deci
         sourceColumn > ColumnCount() || sourceColumn == keyColumn || decimalSeparator.size() > 1)
         return 0;
     const char16_t separator = decimalSeparator.isEmpty() ? 0 : decimalSeparator[0].unicode();
-    const std::size_t width = stride();
-    const std::size_t key = std::size_t(keyColumn - 1);
-    const std::size_t source = std::size_t(sourceColumn - 1);
+    const std::vector<double>& numbers = numbersOf(sourceColumn, decimalSeparator);
+    std::vector<CellEntry>& keys = cells_[std::size_t(keyColumn - 1)];
     int written = 0;
-    QString scratch;
     for (const std::uint32_t record : order_) {
-        CellEntry* cells = cells_.data() + std::size_t(record) * width;
-        const CellEntry& from = cells[source];
-        QStringView text = viewOf(from);
-        if (from.kind == CellEntry::NumberKey) {
-            scratch = textOf(from);
-            text = scratch;
-        }
-        const std::optional<double> value = LocaleNumber(text, decimalSeparator);
+        const double value = numbers[record];
         const std::optional<FourDecimalKey> number =
-            value ? FourDecimalKey::Of(*value) : std::nullopt;
+            std::isnan(value) ? std::nullopt : FourDecimalKey::Of(value);
         if (!number)
             break;
-        CellEntry& to = cells[key];
+        CellEntry& to = keys[record];
         if (to.kind == CellEntry::Text)
             wastedChars_ += to.length;
         const FourDecimalKey::Packed packed = number->Pack();
@@ -312,6 +385,7 @@ int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView deci
         to.separator = separator;
         ++written;
     }
+    forgetNumbers(keyColumn);
     if (written > 0)
         emit dataChanged(index(0, keyColumn - 1), index(written - 1, keyColumn - 1),
                          {Qt::DisplayRole});
@@ -326,25 +400,29 @@ void ListModel::compactIfWasteful()
     const bool charsWasted = wastedChars_ > chars_.size() / 2 && wastedChars_ > kSlack;
     if (!recordsWasted && !charsWasted)
         return;
-    const std::size_t width = stride();
-    std::vector<CellEntry> cells;
-    cells.reserve(order_.size() * width);
+    const std::size_t width = storedColumns();
+    std::vector<std::vector<CellEntry>> cells(width);
+    for (std::vector<CellEntry>& column : cells)
+        column.reserve(order_.size());
     std::vector<char16_t> chars;
     chars.reserve(chars_.size() - std::min(chars_.size(), wastedChars_));
+    // Row by row, so that a row's texts stay side by side.
     for (const std::uint32_t record : order_) {
         for (std::size_t c = 0; c < width; ++c) {
-            CellEntry cell = cells_[std::size_t(record) * width + c];
+            CellEntry cell = cells_[c][record];
             if (cell.kind == CellEntry::Text && cell.length > 0) {
                 const std::size_t at = chars.size();
                 chars.insert(chars.end(), chars_.begin() + std::ptrdiff_t(cell.payload),
                              chars_.begin() + std::ptrdiff_t(cell.payload + cell.length));
                 cell.payload = at;
             }
-            cells.push_back(cell);
+            cells[c].push_back(cell);
         }
     }
     cells_.swap(cells);
     chars_.swap(chars);
+    for (NumberColumn& numbers : numbers_)
+        std::vector<double>().swap(numbers.values);
     recordCount_ = order_.size();
     for (std::size_t r = 0; r < order_.size(); ++r)
         order_[r] = static_cast<std::uint32_t>(r);
@@ -354,17 +432,11 @@ void ListModel::compactIfWasteful()
 int ListModel::AddColumn(const QString& caption)
 {
     const int before = ColumnCount();
-    const std::size_t oldStride = StrideFor(before);
-    const std::size_t newStride = StrideFor(before + 1);
     beginInsertColumns({}, before, before);
-    if (recordCount_ > 0 && newStride != oldStride) {
-        std::vector<CellEntry> widened(recordCount_ * newStride);
-        for (std::size_t record = 0; record < recordCount_; ++record) {
-            std::copy_n(cells_.begin() + std::ptrdiff_t(record * oldStride), oldStride,
-                        widened.begin() + std::ptrdiff_t(record * newStride));
-        }
-        cells_.swap(widened);
-    }
+    // The first column is stored from the start, for the rows' own texts.
+    if (before > 0)
+        cells_.emplace_back(recordCount_);
+    numbers_.resize(std::size_t(before + 1));
     Column added;
     added.caption = caption;
     columns_.push_back(std::move(added));
@@ -471,27 +543,26 @@ void ListModel::sortRows()
     if (column < 1 || column > ColumnCount() || Count() < 2)
         return;
     const std::size_t rows = order_.size();
-    const std::size_t width = stride();
-    const auto cellOf = [&](std::size_t row) -> const CellEntry& {
-        return cells_[std::size_t(order_[row]) * width + std::size_t(column - 1)];
-    };
+    const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
+    const auto cellOf = [&](std::size_t row) -> const CellEntry& { return cells[order_[row]]; };
 
     // Keys the sorter wrote as numbers, and empty texts, compare as integers: the usual case, a
-    // column of number keys, sorts without looking at a single text.
-    struct NumberEntry {
-        std::int64_t value;
-        std::int32_t group; // 0 the empty text, then the number keys by magnitude class
-        std::int32_t row;
-    };
-    std::vector<NumberEntry> numbers;
+    // column of number keys, sorts without looking at a single text. Each key becomes one
+    // unsigned integer in the keys' order: the empty text 0, numbers by their value with the sign
+    // bit turned over. Keys of magnitudes beyond 2^49 (classes -1 and +1) have no room in it
+    // and take the comparison sort.
+    std::vector<RankedRow> numbers;
     numbers.reserve(rows);
+    bool allCompact = true;
     for (std::size_t row = 0; row < rows; ++row) {
         const CellEntry& cell = cellOf(row);
         if (cell.kind == CellEntry::NumberKey) {
-            numbers.push_back({static_cast<std::int64_t>(cell.payload), 2 + cell.magnitude,
-                               static_cast<std::int32_t>(row)});
+            allCompact = allCompact && cell.magnitude == 0;
+            numbers.push_back({cell.magnitude == 0 ? cell.payload ^ (std::uint64_t(1) << 63)
+                                                   : cell.payload,
+                               static_cast<std::int32_t>(row), cell.magnitude});
         } else if (cell.length == 0) {
-            numbers.push_back({0, 0, static_cast<std::int32_t>(row)});
+            numbers.push_back({0, static_cast<std::int32_t>(row), 0});
         } else {
             break;
         }
@@ -499,21 +570,40 @@ void ListModel::sortRows()
     std::vector<int> order;
     order.reserve(rows);
     if (numbers.size() == rows) {
-        const auto before = [](const NumberEntry& a, const NumberEntry& b) {
-            return a.group != b.group ? a.group < b.group : a.value < b.value;
-        };
-        if (sortOrder_ == 1) {
-            std::stable_sort(numbers.begin(), numbers.end(),
-                             [&before](const NumberEntry& a, const NumberEntry& b) {
-                                 return before(b, a);
-                             });
+        if (allCompact) {
+            // Descending is ascending on the complement; stability keeps ties in list order.
+            if (sortOrder_ == 1) {
+                for (RankedRow& entry : numbers)
+                    entry.rank = ~entry.rank;
+            }
+            StableRadixSort(numbers);
         } else {
-            std::stable_sort(numbers.begin(), numbers.end(), before);
+            const auto group = [](const RankedRow& e) {
+                return e.rank == 0 && e.magnitude == 0 ? 0 : 2 + e.magnitude;
+            };
+            const auto before = [&group](const RankedRow& a, const RankedRow& b) {
+                const int ga = group(a);
+                const int gb = group(b);
+                if (ga != gb)
+                    return ga < gb;
+                // Compact keys carry the turned-over value, the others the ordered value.
+                return a.magnitude == 0 ? a.rank < b.rank
+                                        : static_cast<std::int64_t>(a.rank) <
+                                              static_cast<std::int64_t>(b.rank);
+            };
+            if (sortOrder_ == 1) {
+                std::stable_sort(numbers.begin(), numbers.end(),
+                                 [&before](const RankedRow& a, const RankedRow& b) {
+                                     return before(b, a);
+                                 });
+            } else {
+                std::stable_sort(numbers.begin(), numbers.end(), before);
+            }
         }
-        for (const NumberEntry& entry : numbers)
+        for (const RankedRow& entry : numbers)
             order.push_back(entry.row);
     } else {
-        std::vector<NumberEntry>().swap(numbers);
+        std::vector<RankedRow>().swap(numbers);
         // Texts: each key is read once here rather than in every comparison; the comparisons
         // mostly look at ranks, which sit next to the row numbers for the sake of the cache.
         // Number keys among texts take their text form, so both compare as texts do.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -90,6 +91,9 @@ public:
     // character. The views hear once of the rows written. Gives the number of rows written.
     int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator);
     QString Cell(int index, int column) const;
+    // The cell's text read as a locale number (LocaleNumber), or nothing. The numbers of a column
+    // are read once for a separator and kept until the column changes.
+    std::optional<double> Number(int index, int column, QStringView decimalSeparator) const;
     // The text of a cell without a copy, valid until the list next changes; the empty view for a
     // cell that holds a number key (read those through Cell).
     QStringView CellView(int index, int column) const;
@@ -155,7 +159,15 @@ private:
         bool negative = false;     // NumberKey: the packed key's sign
     };
 
-    std::size_t stride() const;
+    // The numbers of a column's cells by record, read with one separator; NaN for no number.
+    struct NumberColumn {
+        QString separator;
+        std::vector<double> values;
+    };
+
+    std::size_t storedColumns() const;
+    const std::vector<double>& numbersOf(int column, QStringView decimalSeparator) const;
+    void forgetNumbers(int column);
     const CellEntry* entry(int index, int column) const;
     CellEntry& entryRef(int index, int column);
     QString textOf(const CellEntry& cell) const;
@@ -171,9 +183,10 @@ private:
     // Drops texts and records that no row refers to any more, once they outweigh the rest.
     void compactIfWasteful();
 
-    // Records of ColumnCount() cells each (one while there are no columns, so that a row's own
-    // text is kept until its column is added), and the characters of their texts.
-    std::vector<CellEntry> cells_;
+    // The cells of every record, column by column (the first column is there before it is
+    // added, so that a row's own text is kept until then), and the characters of their texts.
+    std::vector<std::vector<CellEntry>> cells_;
+    mutable std::vector<NumberColumn> numbers_;
     std::vector<char16_t> chars_;
     std::size_t recordCount_ = 0;
     // The record each row of the list shows, in list order.

@@ -33,6 +33,10 @@ public:
     QString SubItems(int index, int k) const { return model_->SubItems(index, k); }
     // A cell's text without a copy, valid until the list next changes (see ListModel::CellView).
     QStringView CellView(int index, int column) const { return model_->CellView(index, column); }
+    std::optional<double> Number(int index, int column, QStringView decimalSeparator) const
+    {
+        return model_->Number(index, column, decimalSeparator);
+    }
     QStringView CellText(int index, int column, QString& scratch) const
     {
         return model_->CellText(index, column, scratch);

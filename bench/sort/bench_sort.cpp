@@ -6,6 +6,7 @@
 #include "sort/uSc_ListView_Xtended_Sort.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -97,11 +98,16 @@ void Reversal(benchmark::State& state)
     QCoreApplication::processEvents();
     loaded.dataChanged = 0;
     loaded.layoutChanged = 0;
+    QElapsedTimer clock;
+    qint64 sortNs = 0;
     for (auto _ : state) {
+        clock.start();
         const bool sorted = loaded.sorter.Sort(true, PassColumn::Profit, PassColumnSortType);
+        sortNs += clock.nsecsElapsed();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(sorted);
     }
+    state.counters["sort_ms"] = static_cast<double>(sortNs) / 1e6 / static_cast<double>(state.iterations());
     loaded.report(state);
 }
 BENCHMARK(Reversal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
