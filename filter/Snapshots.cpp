@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 
 namespace vantrel {
 
@@ -67,20 +68,32 @@ std::optional<qint64> SnapshotNumber(QStringView fileName)
 
 QByteArray SnapshotBytes(const ListView& list)
 {
-    // Encoded cell by cell straight into the file's bytes: no text of the whole list is made.
+    // Encoded cell by cell straight into the file's bytes: no text of the whole list is made,
+    // and a character takes at most one byte, so room is made once per row.
     const int count = list.Count();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(count) * 48);
-    QString scratch;
-    const auto append = [&bytes](QStringView text) { AppendCp1251(bytes, text); };
+    QByteArray bytes(qsizetype(count) * 48, Qt::Uninitialized);
+    qsizetype used = 0;
+    std::array<QString, kFiguresPerRow + 1> scratch; // for cells that hold number keys
+    std::array<QStringView, kFiguresPerRow + 1> cells;
     for (int i = 1; i <= count; ++i) {
-        append(list.CellText(i, 1, scratch));
-        for (int k = 1; k <= kFiguresPerRow; ++k) {
-            bytes.append(';');
-            append(list.CellText(i, k + 1, scratch));
+        qsizetype rowLength = kFiguresPerRow + 2;
+        for (int c = 0; c <= kFiguresPerRow; ++c) {
+            cells[std::size_t(c)] = list.CellText(i, c + 1, scratch[std::size_t(c)]);
+            rowLength += cells[std::size_t(c)].size();
         }
-        bytes.append("\r\n", 2);
+        if (used + rowLength > bytes.size())
+            bytes.resize(std::max(used + rowLength, bytes.size() * 2));
+        char* out = bytes.data() + used;
+        for (int c = 0; c <= kFiguresPerRow; ++c) {
+            if (c > 0)
+                *out++ = ';';
+            out = EncodeCp1251Into(cells[std::size_t(c)], out);
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        used = out - bytes.constData();
     }
+    bytes.truncate(used);
     return bytes;
 }
 

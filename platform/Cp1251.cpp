@@ -103,11 +103,15 @@ QByteArray EncodeCp1251(QStringView text)
 
 void AppendCp1251(QByteArray& bytes, QStringView text)
 {
-    const qsizetype size = text.size();
     const qsizetype start = bytes.size();
-    bytes.resize(start + size);
-    char* const begin = bytes.data() + start;
-    char* out = begin;
+    bytes.resize(start + text.size());
+    char* const end = EncodeCp1251Into(text, bytes.data() + start);
+    bytes.truncate(end - bytes.constData());
+}
+
+char* EncodeCp1251Into(QStringView text, char* out)
+{
+    const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -120,7 +124,7 @@ void AppendCp1251(QByteArray& bytes, QStringView text)
             ++i;
         *out++ = EncodeUpper(c);
     }
-    bytes.truncate(start + (out - begin));
+    return out;
 }
 
 } // namespace vantrel

@@ -19,5 +19,8 @@ void DecodeCp1251Into(QByteArrayView bytes, char16_t* out);
 QByteArray EncodeCp1251(QStringView text);
 // The same, appended to bytes.
 void AppendCp1251(QByteArray& bytes, QStringView text);
+// The same into memory of the caller's with room for text.size() bytes; gives the end of what
+// was written (a character beyond the basic plane takes two code units and one byte).
+char* EncodeCp1251Into(QStringView text, char* out);
 
 } // namespace vantrel
