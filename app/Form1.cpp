@@ -234,6 +234,12 @@ void Form1::startUp()
     ListView1->SetColumnHeaderIcons(imglstListImages);
     sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
     sorter_->SetUp(*ListView1);
+    // Long operations of the list on many rows let the window answer meanwhile; every command
+    // that could change the list waits while one runs (CommandScope).
+    ListView1->Model().SetEventPump([this] {
+        if (commandRunning_)
+            letEventsRun();
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -287,6 +293,7 @@ void Form1::Command3_Click()
     if (commandRunning_)
         return;
     Form2 dialog(this, [this](int columnChoice, int comparison, const QString& threshold) {
+        const CommandScope scope(commandRunning_);
         FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                    columnChoice, comparison, threshold);
     });
@@ -312,6 +319,7 @@ void Form1::ListView1_ColumnClick(int column)
 {
     if (commandRunning_)
         return;
+    const CommandScope scope(commandRunning_);
     const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
     if (!sorter_) {
         sorter_ =
@@ -367,7 +375,10 @@ bool Form1::letEventsRun()
 void Form1::closeEvent(QCloseEvent* event)
 {
     // Closing is never refused, also in the middle of a load: the load sees closing_ and stops.
-    ListView1->Clear();
+    // A sort or filter step that lets events run finishes first; the list is not pulled from
+    // under it.
+    if (!commandRunning_)
+        ListView1->Clear();
     closing_ = true;
     event->accept();
     QCoreApplication::quit();

@@ -45,6 +45,7 @@ void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder
     std::vector<bool> fails(std::size_t(count) + 1, true);
     if (columnValid && threshold) {
         for (int i = 1; i <= count; ++i) {
+            list.Model().LetEventsRunIfDue();
             const std::optional<double> value =
                 list.Number(i, columnChoice + 2, decimalSeparator);
             fails[std::size_t(i)] = !Stays(value, threshold, comparison);

@@ -76,6 +76,7 @@ QByteArray SnapshotBytes(const ListView& list)
     std::array<QString, kFiguresPerRow + 1> scratch; // for cells that hold number keys
     std::array<QStringView, kFiguresPerRow + 1> cells;
     for (int i = 1; i <= count; ++i) {
+        list.Model().LetEventsRunIfDue();
         qsizetype rowLength = kFiguresPerRow + 2;
         for (int c = 0; c <= kFiguresPerRow; ++c) {
             cells[std::size_t(c)] = list.CellText(i, c + 1, scratch[std::size_t(c)]);

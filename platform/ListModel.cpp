@@ -25,7 +25,7 @@ struct RankedRow {
 
 // Orders the rows by rank, keeping rows of equal rank in their order: least significant byte
 // first, each pass a stable counting sort; a byte that is the same in every rank costs no pass.
-void StableRadixSort(std::vector<RankedRow>& rows)
+void StableRadixSort(std::vector<RankedRow>& rows, const std::function<void()>& pace)
 {
     // Ranks counted from the smallest: figures of one column lie close together, so the high
     // bytes are then zero throughout and cost nothing.
@@ -47,6 +47,7 @@ void StableRadixSort(std::vector<RankedRow>& rows)
         for (const RankedRow& r : rows)
             buffer[count[(r.rank >> shift) & 0xFF]++] = r;
         rows.swap(buffer);
+        pace();
     }
 }
 
@@ -83,6 +84,30 @@ void ListRowBatch::Clear()
 }
 
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent), cells_(1) {}
+
+void ListModel::LetEventsRunIfDue() const
+{
+    paceEvents(1);
+}
+
+void ListModel::paceEvents(std::size_t work) const
+{
+    // The clock is read once in a while only: the loops that call this are tight.
+    constexpr std::size_t kWorkPerLook = 1024;
+    constexpr qint64 kIntervalMs = 30;
+    if (!pump_)
+        return;
+    pumpWork_ += work;
+    if (pumpWork_ < kWorkPerLook)
+        return;
+    pumpWork_ = 0;
+    if (!sincePump_.isValid()) {
+        sincePump_.start();
+    } else if (sincePump_.hasExpired(kIntervalMs)) {
+        pump_();
+        sincePump_.start();
+    }
+}
 
 std::size_t ListModel::storedColumns() const
 {
@@ -155,6 +180,7 @@ const std::vector<double>& ListModel::numbersOf(int column, QStringView decimalS
     QString scratch;
     numbers.values.reserve(recordCount_);
     for (std::size_t record = numbers.values.size(); record < recordCount_; ++record) {
+        LetEventsRunIfDue();
         const CellEntry& cell = cells[record];
         QStringView text = viewOf(cell);
         if (cell.kind == CellEntry::NumberKey) {
@@ -314,6 +340,7 @@ void ListModel::RemoveIf(const std::function<bool(int index)>& test)
     std::vector<int> kept;
     kept.reserve(order_.size());
     for (int row = 0; row < Count(); ++row) {
+        LetEventsRunIfDue();
         if (!test(row + 1))
             kept.push_back(row);
     }
@@ -368,6 +395,7 @@ int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView deci
     std::vector<CellEntry>& keys = cells_[std::size_t(keyColumn - 1)];
     int written = 0;
     for (const std::uint32_t record : order_) {
+        LetEventsRunIfDue();
         const double value = numbers[record];
         const std::optional<FourDecimalKey> number =
             std::isnan(value) ? std::nullopt : FourDecimalKey::Of(value);
@@ -408,6 +436,7 @@ void ListModel::compactIfWasteful()
     chars.reserve(chars_.size() - std::min(chars_.size(), wastedChars_));
     // Row by row, so that a row's texts stay side by side.
     for (const std::uint32_t record : order_) {
+        LetEventsRunIfDue();
         for (std::size_t c = 0; c < width; ++c) {
             CellEntry cell = cells_[c][record];
             if (cell.kind == CellEntry::Text && cell.length > 0) {
@@ -555,6 +584,7 @@ void ListModel::sortRows()
     numbers.reserve(rows);
     bool allCompact = true;
     for (std::size_t row = 0; row < rows; ++row) {
+        LetEventsRunIfDue();
         const CellEntry& cell = cellOf(row);
         if (cell.kind == CellEntry::NumberKey) {
             allCompact = allCompact && cell.magnitude == 0;
@@ -576,7 +606,7 @@ void ListModel::sortRows()
                 for (RankedRow& entry : numbers)
                     entry.rank = ~entry.rank;
             }
-            StableRadixSort(numbers);
+            StableRadixSort(numbers, [this, rows] { paceEvents(rows); });
         } else {
             const auto group = [](const RankedRow& e) {
                 return e.rank == 0 && e.magnitude == 0 ? 0 : 2 + e.magnitude;
@@ -653,6 +683,14 @@ void ListModel::reorderRows(const std::vector<int>& newToOld)
     const bool isSelection = newCount < Count();
     const LayoutChangeHint hint = isSelection ? NoLayoutChangeHint : VerticalSortHint;
 
+    // Made before the views hear of the change: they may paint while events run, and then must
+    // see the list as it still is.
+    std::vector<std::uint32_t> order(newToOld.size());
+    for (std::size_t row = 0; row < newToOld.size(); ++row) {
+        LetEventsRunIfDue();
+        order[row] = order_[static_cast<std::size_t>(newToOld[row])];
+    }
+
     emit layoutAboutToBeChanged({}, hint);
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
@@ -667,9 +705,6 @@ void ListModel::reorderRows(const std::vector<int>& newToOld)
         }
         changePersistentIndexList(from, to);
     }
-    std::vector<std::uint32_t> order(newToOld.size());
-    for (std::size_t row = 0; row < newToOld.size(); ++row)
-        order[row] = order_[static_cast<std::size_t>(newToOld[row])];
     order_.swap(order);
     emit layoutChanged({}, hint);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -117,6 +118,13 @@ public:
     // The image the header of the column shows, or a null pixmap.
     QPixmap HeaderImage(int column) const;
 
+    // A function the list calls now and again (about every 30 ms) during its long operations on
+    // many rows, sorts and removals among them, so that the window can answer events meanwhile.
+    // It must not change the list; the caller holds off every command that would. None at first.
+    void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
+    // Runs the pump when it is due; for loops of the list's users over its rows.
+    void LetEventsRunIfDue() const;
+
     // Sorting. Switching Sorted on orders all rows, stably, by the text of column SortKey() + 1
     // (SortKey counts from 0) in the direction SortOrder() (1 descending, any other value
     // ascending), comparing texts as CompareSortTexts does; switching it off leaves the rows where
@@ -165,6 +173,8 @@ private:
         std::vector<double> values;
     };
 
+    // Runs the pump when it is due, counting work done since the last look at the clock.
+    void paceEvents(std::size_t work) const;
     std::size_t storedColumns() const;
     const std::vector<double>& numbersOf(int column, QStringView decimalSeparator) const;
     void forgetNumbers(int column);
@@ -195,6 +205,9 @@ private:
     std::size_t wastedChars_ = 0;
     std::vector<Column> columns_;
     QList<QPixmap> headerIcons_;
+    std::function<void()> pump_;
+    mutable QElapsedTimer sincePump_;
+    mutable std::size_t pumpWork_ = 0;
     bool sorted_ = false;
     int sortKey_ = 0;
     int sortOrder_ = 0;
