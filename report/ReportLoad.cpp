@@ -89,11 +89,15 @@ bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, R
     RowFeeder feeder(list, host, reader);
     if (!feeder.TickIfDue())
         return false;
-    while (std::optional<ReportRowBytes> row = reader.NextBytes()) {
+    bool goOn = true;
+    const auto tick = [&feeder, &goOn] { return goOn = feeder.TickIfDue(); };
+    while (std::optional<ReportRowBytes> row = reader.NextBytes(tick)) {
         TakeRow(*row, mark, separator, feeder.Batch(), parameters);
-        if (!feeder.TickIfDue())
+        if (!tick())
             return false;
     }
+    if (!goOn)
+        return false;
     feeder.Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.

@@ -33,11 +33,15 @@ ReportReader::ReportReader(const QString& path, QString decimalSeparator, qsizet
     length_ = file_.size();
 }
 
-std::optional<ReportRowBytes> ReportReader::NextBytes()
+std::optional<ReportRowBytes> ReportReader::NextBytes(const std::function<bool()>& between)
 {
+    bool first = true;
     while (!failed_) {
         if (std::optional<ReportRowBytes> row = scanner_.Next())
             return row;
+        if (!first && between && !between())
+            break;
+        first = false;
         // Either the bytes end here, or the row (or the next marker) lies beyond what was read.
         if (!readMore())
             break;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -30,8 +31,10 @@ public:
 
     // The next row, or nothing at the end of the rows or when reading failed.
     std::optional<ReportRow> Next();
-    // The same as views of the file's bytes, valid until the next call.
-    std::optional<ReportRowBytes> NextBytes();
+    // The same as views of the file's bytes, valid until the next call. Between two reads of the
+    // file, between() runs (a row of hundreds of megabytes takes many); when it gives false the
+    // reader stops there and gives nothing.
+    std::optional<ReportRowBytes> NextBytes(const std::function<bool()>& between = {});
 
     // Whether the file could not be opened or read to its end (it also fails when it ends before
     // the size it had when it was opened), or is larger than the limit. Its text then counts as
