@@ -61,10 +61,24 @@ void PassParameters::put(int index, QByteArrayView bytes, bool wide)
 {
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     wastedBytes_ += entry.length;
-    entry.offset = bytes_.size();
-    entry.length = static_cast<std::uint32_t>(bytes.size());
+    storedBytes_ += std::size_t(bytes.size());
+    entry = Entry{};
     entry.wide = wide;
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    if (!bytes.isEmpty()) {
+        const std::size_t size = std::size_t(bytes.size());
+        if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < size) {
+            Block block;
+            block.capacity = std::max(BlockBytes, size);
+            block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
+            blocks_.push_back(std::move(block));
+        }
+        Block& block = blocks_.back();
+        char* at = block.bytes.get() + block.size;
+        std::memcpy(at, bytes.data(), size);
+        block.size += size;
+        entry.bytes = at;
+        entry.length = static_cast<std::uint32_t>(size);
+    }
     compactIfWasteful();
 }
 
@@ -104,29 +118,29 @@ QString PassParameters::At(int index) const
     if (index < 0 || index >= Size)
         return {};
     const Entry& entry = entries_[static_cast<std::size_t>(index)];
-    const char* data = bytes_.data() + entry.offset;
     if (!entry.wide)
-        return DecodeCp1251(QByteArrayView(data, entry.length));
+        return DecodeCp1251(QByteArrayView(entry.bytes, entry.length));
     QString text(qsizetype(entry.length / sizeof(char16_t)), Qt::Uninitialized);
-    std::memcpy(text.data(), data, entry.length);
+    if (entry.length > 0)
+        std::memcpy(text.data(), entry.bytes, entry.length);
     return text;
 }
 
 void PassParameters::compactIfWasteful()
 {
-    constexpr std::size_t kSlack = std::size_t(1) << 20;
-    if (wastedBytes_ <= kSlack || wastedBytes_ <= bytes_.size() / 2)
+    // Overwritten texts are let go once they outweigh the live ones: a load over a load.
+    constexpr std::size_t kSlack = std::size_t(16) << 20;
+    if (wastedBytes_ <= kSlack || wastedBytes_ <= storedBytes_ - wastedBytes_)
         return;
-    std::vector<char> kept;
-    kept.reserve(bytes_.size() - wastedBytes_);
-    for (Entry& entry : entries_) {
-        const std::size_t at = kept.size();
-        kept.insert(kept.end(), bytes_.begin() + std::ptrdiff_t(entry.offset),
-                    bytes_.begin() + std::ptrdiff_t(entry.offset + entry.length));
-        entry.offset = at;
-    }
-    bytes_.swap(kept);
+    std::vector<Block> old;
+    old.swap(blocks_);
+    storedBytes_ = 0;
     wastedBytes_ = 0;
+    for (int index = 0; index < Size; ++index) {
+        const Entry entry = entries_[std::size_t(index)];
+        entries_[std::size_t(index)] = Entry{};
+        put(index, QByteArrayView(entry.bytes, entry.length), entry.wide);
+    }
 }
 
 } // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,9 +58,9 @@ std::optional<double> PassNumber(QStringView itemText, QStringView decimalSepara
 // The parameter texts of the passes, one place for each pass number from 0 to 99999. Nothing can
 // be stored or found for another pass number. Entries are only ever overwritten, never cleared.
 //
-// The texts lie in one byte buffer, as the report's own bytes in the Windows-1251 table where
-// they came from a report (or could be written so), so a pass costs its text's size and no object
-// of its own.
+// The texts lie in a few large blocks of bytes, as the report's own bytes in the Windows-1251
+// table where they came from a report (or could be written so), so a pass costs its text's size
+// and no object of its own, and a text once stored is never moved while others arrive.
 class PassParameters {
 public:
     static constexpr int Size = 100000;
@@ -70,15 +71,13 @@ public:
     void Store(QStringView itemText, QStringView decimalSeparator, const QString& parameterText);
     // The same for a text given as bytes in the Windows-1251 table.
     void StoreBytes(QStringView itemText, QStringView decimalSeparator, QByteArrayView cp1251);
-    // Makes room for this many more bytes of texts (see ListModel::Reserve).
-    void Reserve(std::size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
     // The text stored for the row's pass number, or the empty text.
     QString LookUp(QStringView itemText, QStringView decimalSeparator) const;
     QString At(int index) const;
 
 private:
     struct Entry {
-        std::uint64_t offset = 0;
+        const char* bytes = nullptr;
         std::uint32_t length = 0; // in bytes
         bool wide = false;        // UTF-16 code units rather than Windows-1251 bytes
     };
@@ -87,8 +86,18 @@ private:
     void put(int index, QByteArrayView bytes, bool wide);
     void compactIfWasteful();
 
+    // Texts are appended to the last block; one that does not fit starts a block of its own size
+    // or more.
+    static constexpr std::size_t BlockBytes = std::size_t(4) << 20;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+
     std::vector<Entry> entries_;
-    std::vector<char> bytes_;
+    std::vector<Block> blocks_;
+    std::size_t storedBytes_ = 0;
     std::size_t wastedBytes_ = 0;
 };
 

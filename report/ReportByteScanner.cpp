@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantrel {
@@ -54,6 +55,18 @@ std::optional<qsizetype> ReportByteScanner::find(char c, qsizetype from) const
 {
     if (from >= bytes_.size())
         return std::nullopt;
+    // The next tag bracket is mostly a few bytes away: a plain loop finds it before a call to
+    // memchr would have started.
+    constexpr qsizetype kNear = 32;
+    const char* const data = bytes_.data();
+    const qsizetype nearEnd = std::min(bytes_.size(), from + kNear);
+    for (qsizetype i = from; i < nearEnd; ++i) {
+        if (data[i] == c)
+            return i;
+    }
+    if (nearEnd == bytes_.size())
+        return std::nullopt;
+    from = nearEnd;
     const void* at = std::memchr(bytes_.data() + from, c, std::size_t(bytes_.size() - from));
     if (at == nullptr)
         return std::nullopt;

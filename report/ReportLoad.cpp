@@ -35,7 +35,10 @@ public:
     // False when the load must stop.
     bool TickIfDue()
     {
-        if (sinceTick_.isValid() && !sinceTick_.hasExpired(EventIntervalMs))
+        // The clock is read every few rows only; a row takes well under a microsecond.
+        constexpr unsigned RowsPerLook = 64;
+        if (sinceTick_.isValid() && (++calls_ % RowsPerLook != 0 ||
+                                     !sinceTick_.hasExpired(EventIntervalMs)))
             return true;
         Flush();
         host_.SetProgress(qMax<qsizetype>(reader_.Length(), 1),
@@ -57,6 +60,7 @@ private:
     const ReportReader& reader_;
     ListRowBatch batch_;
     QElapsedTimer sinceTick_;
+    unsigned calls_ = 0;
 };
 
 // Puts the row's seven texts into the batch, decoding only them, and stores its parameter text
@@ -84,7 +88,6 @@ bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, R
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
-    parameters.Reserve(std::min(bytes, std::size_t(PassParameters::Size) * 4096));
 
     RowFeeder feeder(list, host, reader);
     if (!feeder.TickIfDue())

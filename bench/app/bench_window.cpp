@@ -1,0 +1,263 @@
+// The main window on a report of 100,000 passes (and, with VANTREL_BENCH_MILLION=1, one of
+// 1,000,000), each figure beside the floor or budget it is held to, measured in the same run:
+//   load, click to list shown, both sorts included   <= 5 x an in-process scan for the row marker
+//   peak memory of the load                          <= 2 x the file
+//   new column click, repaint included               <= 30 ms
+//   reversal                                         <= 10 ms
+//   1,000,000 passes: load <= 6 x the scan, longest stretch without events <= 200 ms, closing
+//   <= 200 ms
+#include "app/Form1.h"
+#include "bench/support/ReportWriter.h"
+#include "platform/ListView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+class ChosenFile final : public CommonDialog {
+public:
+    explicit ChosenFile(QString path) : path_(std::move(path)) {}
+    void ShowOpen() override { setChosen(path_); }
+    void ShowSave() override { setChosen({}); }
+
+private:
+    QString path_;
+};
+
+struct Reports {
+    QTemporaryDir folder;
+    QString hundredThousand;
+    QString million;
+};
+
+Reports& TheReports()
+{
+    static Reports reports;
+    return reports;
+}
+
+long PeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The floor: the file read in pieces and the row marker counted, as grep -c does.
+qint64 CountMarkers(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    constexpr char marker[] = "td title=";
+    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+    qint64 count = 0;
+    for (qint64 read; (read = file.read(piece.data(), piece.size())) > 0;) {
+        const char* at = piece.constData();
+        const char* end = at + read;
+        while ((at = static_cast<const char*>(
+                    memmem(at, std::size_t(end - at), marker, sizeof(marker) - 1))) != nullptr)
+            ++count, ++at;
+    }
+    return count;
+}
+
+double ScanMs(const QString& path)
+{
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(CountMarkers(path));
+        best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+std::unique_ptr<Form1> MakeWindow(const QString& path, const QString& programFolder)
+{
+    Form1Services services;
+    services.dialog = std::make_unique<ChosenFile>(path);
+    services.decimalSeparator = [] { return QStringLiteral(","); };
+    services.programFolder = programFolder;
+    auto form = std::make_unique<Form1>(std::move(services));
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+void Load(Form1& form)
+{
+    form.Command1_Click();
+    QCoreApplication::processEvents();
+}
+
+// The longest time between two runs of the event loop while something runs.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+    }
+    void Start()
+    {
+        since_.start();
+        timer_.start();
+    }
+    qint64 Stop()
+    {
+        longest_ = std::max(longest_, since_.restart());
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+void BM_LoadThroughWindow(benchmark::State& state)
+{
+    const QString& path = TheReports().hundredThousand;
+    const double scanMs = ScanMs(path);
+    QTemporaryDir folder;
+    const auto form = MakeWindow(path, folder.path());
+    QElapsedTimer clock;
+    double totalMs = 0;
+    for (auto _ : state) {
+        clock.start();
+        Load(*form);
+        totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const double loadMs = totalMs / static_cast<double>(state.iterations());
+    state.counters["scan_ms"] = scanMs;
+    state.counters["x_scan"] = loadMs / scanMs;
+    state.counters["budget_x"] = 5;
+    state.counters["rows"] = form->ListView1->Count();
+}
+BENCHMARK(BM_LoadThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_NewColumnClick(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const auto form = MakeWindow(TheReports().hundredThousand, folder.path());
+    Load(*form);
+    int column = 2;
+    for (auto _ : state) {
+        column = column == 7 ? 2 : column + 1;
+        form->ListView1_ColumnClick(column);
+        QCoreApplication::processEvents();
+    }
+    state.counters["budget_ms"] = 30;
+}
+BENCHMARK(BM_NewColumnClick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Reversal(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const auto form = MakeWindow(TheReports().hundredThousand, folder.path());
+    Load(*form);
+    for (auto _ : state) {
+        form->ListView1_ColumnClick(2);
+        QCoreApplication::processEvents();
+    }
+    state.counters["budget_ms"] = 10;
+}
+BENCHMARK(BM_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MillionPasses(benchmark::State& state)
+{
+    const QString& path = TheReports().million;
+    if (path.isEmpty()) {
+        state.SkipWithError("set VANTREL_BENCH_MILLION=1 to write and load a 1,000,000-pass report");
+        return;
+    }
+    const double scanMs = ScanMs(path);
+    double loadMs = 0;
+    double closeMs = 0;
+    qint64 stalled = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        auto form = MakeWindow(path, folder.path());
+        StallMeter meter;
+        meter.Start();
+        clock.start();
+        Load(*form);
+        loadMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        form->ListView1_ColumnClick(6);
+        form->ListView1_ColumnClick(6);
+        form->undo_Click();
+        QCoreApplication::processEvents();
+        stalled = std::max(stalled, meter.Stop());
+        clock.start();
+        form->close();
+        form.reset();
+        closeMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["scan_ms"] = scanMs;
+    state.counters["x_scan"] = loadMs / n / scanMs;
+    state.counters["budget_x"] = 6;
+    state.counters["longest_stall_ms"] = static_cast<double>(stalled);
+    state.counters["close_ms"] = closeMs / n;
+}
+BENCHMARK(BM_MillionPasses)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    Reports& reports = TheReports();
+    reports.hundredThousand = QDir(reports.folder.path()).filePath(QStringLiteral("100000.htm"));
+    const qint64 bytes = bench::WriteReport(reports.hundredThousand, 100000, 12);
+    if (bytes < 0)
+        qFatal("cannot write the report");
+    if (qEnvironmentVariable("VANTREL_BENCH_MILLION") == QStringLiteral("1")) {
+        reports.million = QDir(reports.folder.path()).filePath(QStringLiteral("1000000.htm"));
+        if (bench::WriteReport(reports.million, 1000000, 12) < 0)
+            qFatal("cannot write the report");
+    }
+
+    // Peak memory is a figure of the process: taken on its first load.
+    {
+        QTemporaryDir folder;
+        const auto form = MakeWindow(reports.hundredThousand, folder.path());
+        const long before = PeakRssKiB();
+        Load(*form);
+        const long after = PeakRssKiB();
+        std::printf("report of 100,000 passes: %lld bytes; peak memory of the first load: %.1f MiB "
+                    "more, %.2f x the file (budget 2 x)\n",
+                    static_cast<long long>(bytes), (after - before) / 1024.0,
+                    (after - before) * 1024.0 / static_cast<double>(bytes));
+        std::fflush(stdout);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
