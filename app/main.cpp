@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "filter/SnapshotFolder.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
     services.programFolder = snapshots.Path();
     vantrel::Form1 form(std::move(services));
     form.show();
+    // A logout or a kill closes the window as the user would, so its snapshot folder goes too.
+    const vantrel::TerminationSignals endOnSignal([&form] { form.close(); });
 
     if (!snapshots.Usable()) {
         QTimer::singleShot(0, &form, [&form, &snapshots] {

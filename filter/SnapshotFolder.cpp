@@ -17,6 +17,41 @@ bool FolderWritable(const QString& folder)
     return info.isDir() && info.isWritable();
 }
 
+// Inside each own folder: held while its window runs, so that a folder whose window ended
+// without closing (killed, crashed) is known as a leftover.
+QString OwnerLockName()
+{
+    return QStringLiteral(".owner.lock");
+}
+
+QString OwnFolderPattern()
+{
+    return QStringLiteral("snapshots-*");
+}
+
+// A lock that is never stale by age (it is held for the whole run and not refreshed); the lock
+// of a program that has ended is taken over all the same.
+std::unique_ptr<QLockFile> TakeLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+// Removes the own folders whose windows ended without removing them.
+void RemoveLeftovers(const QString& userDataLocation)
+{
+    const QDir data(userDataLocation);
+    for (const QString& name :
+         data.entryList({OwnFolderPattern()}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QDir folder(data.filePath(name));
+        if (TakeLock(folder.filePath(OwnerLockName())))
+            folder.removeRecursively();
+    }
+}
+
 } // namespace
 
 QString SnapshotFolder::LockFileName()
@@ -27,24 +62,28 @@ QString SnapshotFolder::LockFileName()
 SnapshotFolder::SnapshotFolder(const QString& programFolder, const QString& userDataLocation)
 {
     if (FolderWritable(programFolder)) {
-        auto lock = std::make_unique<QLockFile>(QDir(programFolder).filePath(LockFileName()));
-        // The lock is held for the whole run without being refreshed, so it must never count
-        // as stale by its age; a lock whose program has ended is taken over all the same.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            lock_ = std::move(lock);
+        lock_ = TakeLock(QDir(programFolder).filePath(LockFileName()));
+        if (lock_) {
             path_ = programFolder;
             return;
         }
     }
 
     if (!userDataLocation.isEmpty() && QDir().mkpath(userDataLocation)) {
-        auto own = std::make_unique<QTemporaryDir>(
-            QDir(userDataLocation).filePath(QStringLiteral("snapshots-XXXXXX")));
-        if (own->isValid()) {
-            path_ = own->path();
-            ownFolder_ = std::move(own);
-            return;
+        // Windows starting together take turns, so none removes a folder another has made but
+        // not yet locked.
+        QLockFile turn(QDir(userDataLocation).filePath(QStringLiteral("snapshots.lock")));
+        turn.setStaleLockTime(0);
+        if (turn.tryLock(10000)) {
+            RemoveLeftovers(userDataLocation);
+            auto own = std::make_unique<QTemporaryDir>(
+                QDir(userDataLocation).filePath(QStringLiteral("snapshots-XXXXXX")));
+            if (own->isValid()) {
+                lock_ = TakeLock(QDir(own->path()).filePath(OwnerLockName()));
+                path_ = own->path();
+                ownFolder_ = std::move(own);
+                return;
+            }
         }
     }
 

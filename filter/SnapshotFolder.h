@@ -15,8 +15,9 @@ namespace vantrel {
 // go at the next load), and holds a lock on that folder's snapshots for as long as it lives. A
 // window that cannot take the lock (another window holds it) or cannot write the program folder
 // (an installed program) gets a folder of its own, made with a unique name under the user's data
-// location and removed with everything in it when the object goes. Either way two windows never
-// share a snapshot, so each steps back to its own lists.
+// location and removed with everything in it when the object goes; own folders that a window
+// killed or crashed left behind go when the next own folder is made. Either way two windows
+// never share a snapshot, so each steps back to its own lists.
 class SnapshotFolder {
 public:
     // The name of the lock file in the program folder.
@@ -39,8 +40,9 @@ public:
     QString Problem() const { return problem_; }
 
 private:
-    std::unique_ptr<QLockFile> lock_;
+    // Declared in this order so that the lock goes before its folder.
     std::unique_ptr<QTemporaryDir> ownFolder_;
+    std::unique_ptr<QLockFile> lock_; // the program folder's, or the own folder's
     QString path_;
     QString problem_;
 };

@@ -60,14 +60,20 @@ class TestSnapshotFolder : public QObject {
     // A second copy of this test program holding the lock of the given program folder.
     bool startHolder(QProcess& holder, const QString& programFolder)
     {
+        return startedHolder(holder, programFolder) == "locked";
+    }
+
+    // The same, giving what the holder got: "locked" or "own".
+    QByteArray startedHolder(QProcess& holder, const QString& programFolder)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kHoldLockFolder), programFolder);
         env.insert(u"VANTREL_TEST_HOLD_DATA"_s, dataLocation());
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath(), {});
         if (!holder.waitForStarted(10000) || !holder.waitForReadyRead(10000))
-            return false;
-        return holder.readLine().trimmed() == "locked";
+            return {};
+        return holder.readLine().trimmed();
     }
 
 private slots:
@@ -171,6 +177,28 @@ private slots:
         const SnapshotFolder after(program_.path(), dataLocation());
         QVERIFY(!after.OwnFolder());
         QCOMPARE(after.Path(), program_.path());
+    }
+
+    // A window that was killed leaves its own folder behind; it goes when the next own folder
+    // is made, and the folders of running windows stay.
+    void ownFolderOfAnEndedProgramIsRemoved()
+    {
+        const SnapshotFolder first(program_.path(), dataLocation());
+        QProcess killed;
+        QCOMPARE(startedHolder(killed, program_.path()), QByteArray("own"));
+        QProcess running;
+        QCOMPARE(startedHolder(running, program_.path()), QByteArray("own"));
+        killed.kill();
+        QVERIFY(killed.waitForFinished(10000));
+        QCOMPARE(Folders(dataLocation()).size(), 2);
+        {
+            const SnapshotFolder mine(program_.path(), dataLocation());
+            QVERIFY(mine.OwnFolder());
+            QCOMPARE(Folders(dataLocation()).size(), 2); // the running one's and mine
+        }
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(10000));
+        QVERIFY(Folders(dataLocation()).isEmpty());
     }
 
     // Where an installed program lives. Runs as an unprivileged user: as root the test starts
