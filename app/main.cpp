@@ -12,32 +12,73 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
-int main(int argc, char* argv[])
+namespace {
+
+// The interface is Russian, so Qt's own texts (file dialogs, message box buttons, the command
+// line's help) are too; without the translations installed they stay English.
+void InstallQtRussianTexts(QTranslator& translator)
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    if (translator.load(QStringLiteral("qtbase_ru"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
 
-    // The interface is Russian, so Qt's own texts (file dialogs, message box buttons, the
-    // command line's help) are too; without the translations installed they stay English.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+// --help and --version print a text and open no window, so they must work without a display.
+bool AsksForTextOnly(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help" || argument == "-v" || argument == "--version")
+            return true;
+    }
+    return false;
+}
 
-    const vantrel::CommandLine command =
-        vantrel::ParseCommandLine(QApplication::arguments(), QDir::currentPath());
+// Prints what the command line asked for, or what is wrong with it, and gives the exit status;
+// nothing when the program goes on to its window.
+std::optional<int> Answer(const vantrel::CommandLine& command)
+{
     switch (command.action) {
     case vantrel::CommandLine::Action::Run:
-        break;
+        return std::nullopt;
     case vantrel::CommandLine::Action::ShowHelp:
     case vantrel::CommandLine::Action::ShowVersion:
         std::fputs(command.text.toLocal8Bit().constData(), stdout);
         return 0;
     case vantrel::CommandLine::Action::Fail:
-        std::fputs(command.text.toLocal8Bit().constData(), stderr);
-        return 2;
+        break;
     }
+    std::fputs(command.text.toLocal8Bit().constData(), stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (AsksForTextOnly(argc, argv)) {
+        const QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
+        QTranslator qtTexts;
+        InstallQtRussianTexts(qtTexts);
+        return Answer(vantrel::ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath()))
+            .value_or(0);
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QTranslator qtTexts;
+    InstallQtRussianTexts(qtTexts);
+
+    const vantrel::CommandLine command =
+        vantrel::ParseCommandLine(QApplication::arguments(), QDir::currentPath());
+    if (const std::optional<int> status = Answer(command))
+        return *status;
 
     // Declared before the window, so the window's own snapshot folder outlives it.
     const vantrel::SnapshotFolder snapshots(
