@@ -65,8 +65,8 @@ class Figures:
                 money(self.drawdown), money(self.drawdown_percent)]
 
 
-def parameter_text(rng, count, cyrillic):
-    """The title attribute of a pass: "Name=value; " for each input."""
+def pass_inputs(rng, count, cyrillic):
+    """The input parameters of one pass as (name, value text) pairs, in attribute order."""
     pairs = []
     for i in range(count):
         base = PARAMETER_NAMES[i % len(PARAMETER_NAMES)]
@@ -77,17 +77,24 @@ def parameter_text(rng, count, cyrillic):
             value = rng.choice(["true", "false"])
         else:
             value = str(rng.randint(0, 500))
-        pairs.append(name + "=" + value)
+        pairs.append((name, value))
     if cyrillic:
-        pairs.append("Comment=Тестовый проход")
-    return "".join(pair + "; " for pair in pairs)
+        pairs.append(("Comment", "Тестовый проход"))
+    return pairs
 
 
-def pass_figures(rng):
-    """The result figures of one pass: drawn at random, a pass without trades earns nothing.
+def parameter_text(inputs):
+    """The title attribute of a pass: "Name=value; " for each input."""
+    return "".join("%s=%s; " % pair for pair in inputs)
 
-    Everything a pass's result depends on is here, so another shape of results (a landscape
-    over the inputs, say) replaces this one function."""
+
+def pass_figures(rng, inputs):
+    """The result figures of one pass with the given inputs. Here they are drawn at random and
+    do not depend on the inputs; a pass without trades earns nothing.
+
+    Everything a pass's result depends on comes in here, so another shape of results (a
+    landscape over the inputs, say) replaces this one function."""
+    del inputs  # the random shape ignores them
     trades = rng.randint(0, 400)
     profit = round(rng.uniform(-3000, 6000), 2) if trades else 0.0
     factor = round(rng.uniform(0.2, 3.5), 2) if trades else 0.0
@@ -125,8 +132,9 @@ def write_report(args, out, expect):
     rng = random.Random(args.seed)
     out.write(PAGE_HEAD.encode(args.encoding))
     for index, number in enumerate(pass_numbers(rng, args.first, args.passes, args.order)):
-        parameters = parameter_text(rng, args.params, args.cyrillic)
-        texts = pass_figures(rng).texts(args.mark)
+        inputs = pass_inputs(rng, args.params, args.cyrillic)
+        parameters = parameter_text(inputs)
+        texts = pass_figures(rng, inputs).texts(args.mark)
         out.write(pass_row(index, number, parameters, texts).encode(args.encoding))
         if expect is not None:
             expect.write(expected_line(number, parameters, texts).encode(args.encoding))
