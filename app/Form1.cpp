@@ -16,16 +16,21 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <limits>
 
@@ -61,6 +66,18 @@ QFont PanelLabelFont()
     QFont font = SansSerifFont(9.75);
     font.setBold(true);
     return font;
+}
+
+// The first local file among the dropped items; empty when there is none.
+QString DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
 }
 
 QString UserSeparatorIfUnset(const DecimalSeparatorSource& source)
@@ -187,6 +204,12 @@ void Form1::buildControls()
     Text1->setGeometry(TwipsRect(10680, 120, 4215, 6735));
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the buttons, as in any multi-line box of a dialog; a tab typed here would
+    // end up in the .set file.
+    Text1->setTabChangesFocus(true);
+    // A file dropped on the box opens as a report instead of being typed into it.
+    Text1->viewport()->installEventFilter(this);
+    setAcceptDrops(true);
 
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(TwipsRect(120, 6960, 2535, 375));
@@ -274,6 +297,21 @@ void Form1::Command1_Click()
     const CommandScope scope(commandRunning_);
     ReportHost host(*this);
     LoadReport(*services_.dialog, *ListView1, passParameters_, host);
+}
+
+bool Form1::OpenReport(const QString& path)
+{
+    if (commandRunning_)
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        services_.showWarning(
+            QStringLiteral("Не удалось открыть отчет:\n%1\n\nТакого файла нет.").arg(path));
+        return false;
+    }
+    const CommandScope scope(commandRunning_);
+    ReportHost host(*this);
+    LoadReportFile(path, *ListView1, passParameters_, host);
+    return true;
 }
 
 void Form1::Command2_Click()
@@ -370,6 +408,68 @@ bool Form1::letEventsRun()
 {
     QCoreApplication::processEvents();
     return !closing_;
+}
+
+bool Form1::takesDrop(QDropEvent* event) const
+{
+    return !commandRunning_ && !DroppedFile(event->mimeData()).isEmpty();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (takesDrop(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (takesDrop(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    // While a load or a step back runs the drop is refused, as a click on the button would be.
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    const QString path = DroppedFile(event->mimeData());
+    event->acceptProposedAction();
+    OpenReport(path);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedFile(drag->mimeData()).isEmpty())
+                break; // text goes into the box as before
+            if (takesDrop(drag))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (DroppedFile(drop->mimeData()).isEmpty())
+                break;
+            dropEvent(drop);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

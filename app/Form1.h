@@ -65,6 +65,11 @@ public:
     // Whether a load or a step back is running; other commands wait for it to end.
     bool CommandRunning() const { return commandRunning_; }
 
+    // Loads the report as the load button does once its dialog returned the path: for the
+    // command line and for a file dropped on the window. Refused (false) while a command runs,
+    // as a click is; a path that is no file is told to the user and changes nothing.
+    bool OpenReport(const QString& path);
+
     // The event handlers, public so that tests can run them as the buttons do.
     void Command1_Click();
     void Command2_Click();
@@ -76,6 +81,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A file dragged onto the window, the parameter box included, opens as a report.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class ReportHost;
@@ -87,6 +97,7 @@ private:
     void setParameterBoxText(const QString& crlfText);
     void showSelectedRowParameters();
     void sortByPassNumber();
+    bool takesDrop(QDropEvent* event) const;
     void setProgress(qsizetype maximum, qsizetype value);
     bool letEventsRun();
     QString vbGetLocaleInfo(qint32 lcInfoType) const;

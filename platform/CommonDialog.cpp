@@ -1,6 +1,9 @@
 #include "platform/CommonDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 namespace vantrel {
@@ -50,18 +53,58 @@ QString QtFileDialogFilter(const QString& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+QString LastFolders::Folder(Kind kind) const
+{
+    const QString folder = settings()->value(keyOf(kind)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void LastFolders::Remember(Kind kind, const QString& chosenFile) const
+{
+    if (chosenFile.isEmpty())
+        return;
+    const std::unique_ptr<QSettings> store = settings();
+    store->setValue(keyOf(kind), QFileInfo(chosenFile).absolutePath());
+    store->sync();
+}
+
+std::unique_ptr<QSettings> LastFolders::settings() const
+{
+    if (!iniFile_.isEmpty())
+        return std::make_unique<QSettings>(iniFile_, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Vantrel"),
+                                       QStringLiteral("Vantrel"));
+}
+
+QString LastFolders::keyOf(Kind kind)
+{
+    return kind == Kind::Open ? QStringLiteral("dialogs/openFolder")
+                              : QStringLiteral("dialogs/saveFolder");
+}
+
+QString DialogStartPath(const QString& folder, const QString& fileName)
+{
+    if (folder.isEmpty() || QDir::isAbsolutePath(fileName))
+        return fileName;
+    return fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
+}
+
 void QtCommonDialog::ShowOpen()
 {
-    setChosen(QFileDialog::getOpenFileName(parent_, QString(), FileName(),
-                                           QtFileDialogFilter(Filter()), nullptr,
-                                           QFileDialog::DontUseNativeDialog));
+    const QString chosen = QFileDialog::getOpenFileName(
+        parent_, QString(), DialogStartPath(folders_.Folder(LastFolders::Kind::Open), FileName()),
+        QtFileDialogFilter(Filter()), nullptr, QFileDialog::DontUseNativeDialog);
+    folders_.Remember(LastFolders::Kind::Open, chosen);
+    setChosen(chosen);
 }
 
 void QtCommonDialog::ShowSave()
 {
-    setChosen(QFileDialog::getSaveFileName(parent_, QString(), FileName(),
-                                           QtFileDialogFilter(Filter()), nullptr,
-                                           QFileDialog::DontUseNativeDialog));
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent_, QString(), DialogStartPath(folders_.Folder(LastFolders::Kind::Save), FileName()),
+        QtFileDialogFilter(Filter()), nullptr, QFileDialog::DontUseNativeDialog);
+    folders_.Remember(LastFolders::Kind::Save, chosen);
+    setChosen(chosen);
 }
 
 } // namespace vantrel

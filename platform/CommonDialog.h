@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+#include <utility>
+
+class QSettings;
 class QWidget;
 
 namespace vantrel {
@@ -33,15 +37,47 @@ private:
 // each "*.ext" pattern also takes "*.EXT", and "*.htm" also takes "*.html".
 QString QtFileDialogFilter(const QString& filter);
 
-// CommonDialog shown as Qt's own file dialog, the same on every desktop.
+// The folder each file dialog last returned a file from, each kind its own, kept between runs in
+// QSettings under "dialogs/openFolder" and "dialogs/saveFolder".
+class LastFolders {
+public:
+    enum class Kind { Open, Save };
+
+    // The program's user settings (organisation and application "Vantrel").
+    LastFolders() = default;
+    // The given INI file instead, so that tests never touch the user's settings.
+    explicit LastFolders(const QString& iniFile) : iniFile_(iniFile) {}
+
+    // The folder kept for the kind; empty when none is, or when it no longer exists.
+    QString Folder(Kind kind) const;
+    // Keeps the folder of the chosen file (an absolute path); an empty path keeps nothing.
+    void Remember(Kind kind, const QString& chosenFile) const;
+
+private:
+    std::unique_ptr<QSettings> settings() const;
+    static QString keyOf(Kind kind);
+
+    QString iniFile_;
+};
+
+// The path a dialog starts at: an absolute file name as it is; a bare or relative file name in
+// the folder; the folder alone for an empty file name. Without a folder the file name as it is.
+QString DialogStartPath(const QString& folder, const QString& fileName);
+
+// CommonDialog shown as Qt's own file dialog, the same on every desktop. Each kind starts in the
+// folder it last returned a file from.
 class QtCommonDialog final : public CommonDialog {
 public:
-    explicit QtCommonDialog(QWidget* parent) : parent_(parent) {}
+    explicit QtCommonDialog(QWidget* parent, LastFolders folders = {})
+        : parent_(parent), folders_(std::move(folders))
+    {
+    }
     void ShowOpen() override;
     void ShowSave() override;
 
 private:
     QWidget* parent_;
+    LastFolders folders_;
 };
 
 } // namespace vantrel

@@ -120,7 +120,12 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
+    LoadReportFile(path, list, parameters, host);
+}
 
+void LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+                    ReportLoadHost& host)
+{
     host.ResetFilter();
     list.Clear();
     host.SetCaption(QStringLiteral("Vantrel - ") + path);

@@ -49,4 +49,9 @@ public:
 void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
                 ReportLoadHost& host);
 
+// The load after the dialog: what LoadReport does once the dialog gave the path. The command
+// line and a file dropped on the window come in here.
+void LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+                    ReportLoadHost& host);
+
 } // namespace vantrel

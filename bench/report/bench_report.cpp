@@ -161,8 +161,8 @@ QString MakeReport(const QDir& folder)
 {
     const QString path = folder.filePath(u"report-100000.htm"_s);
     QProcess process;
-    process.start(u"python3"_s, {QStringLiteral(VANTREL_REPORT_TOOL), u"--passes"_s, u"100000"_s,
-                                 u"--params"_s, u"12"_s, u"--out"_s, path});
+    process.start(u"python3"_s, {QStringLiteral(VANTREL_REPORT_GENERATOR), u"--passes"_s,
+                                 u"100000"_s, u"--params"_s, u"12"_s, u"--out"_s, path});
     if (!process.waitForFinished(300000) || process.exitCode() != 0)
         qFatal("report generator failed: %s", process.readAllStandardError().constData());
     return path;

@@ -83,6 +83,13 @@ class Desktop:
         """The id of a visible window whose title is name."""
         return poll(f"window '{name}'", lambda: self.titles().get(name), timeout)
 
+    def any_window(self, names, timeout=WAIT):
+        """The id of a visible window whose title is one of names."""
+        def probe():
+            found = self.titles()
+            return next((found[name] for name in names if name in found), None)
+        return poll(f"one of the windows {names}", probe, timeout)
+
     def gone(self, name):
         poll(f"window '{name}' to close", lambda: name not in self.titles())
 
@@ -175,7 +182,11 @@ def main():
     vantrel = None
     try:
         desktop.start()
-        env = dict(desktop.env, LC_ALL="ru_RU.UTF-8", LANG="ru_RU.UTF-8")
+        # The program's settings (the dialogs' last folders) and its data stay in the test's
+        # folder, never in the user's own.
+        env = dict(desktop.env, LC_ALL="ru_RU.UTF-8", LANG="ru_RU.UTF-8",
+                   XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"))
         vantrel = subprocess.Popen([program], env=env, cwd=work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         main_window = desktop.window("Vantrel")
@@ -183,7 +194,8 @@ def main():
 
         # Load: "Загрузить отчет оптимизации" is the button at the window's lower left.
         desktop.click(main_window, 8 + 84, 464 + 12)
-        dialog = desktop.window("Open")
+        # Qt's dialogs speak Russian when its translations are installed.
+        dialog = desktop.any_window(("Открыть", "Open"))
         time.sleep(0.3)
         desktop.type(dialog, report)
         desktop.keys(dialog, "Return")
@@ -238,7 +250,7 @@ def main():
         # could not write the file ("Vantrel" message box). Then the save is tried again.
         for attempt in range(3):
             desktop.click(main_window, 712 + 140, 464 + 12)
-            save = desktop.window("Save As")
+            save = desktop.any_window(("Сохранить как", "Save As"))
             time.sleep(0.3)
             desktop.keys(save, "ctrl+a")
             desktop.type(save, set_path)

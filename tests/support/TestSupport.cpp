@@ -37,7 +37,7 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes)
 
 QString MakeReport(const QString& folder, const QString& name, const QStringList& options)
 {
-    const QString tool = qEnvironmentVariable("VANTREL_REPORT_TOOL");
+    const QString tool = qEnvironmentVariable("VANTREL_REPORT_GENERATOR");
     const QString out = QDir(folder).filePath(name);
     QProcess process;
     process.start(QStringLiteral("python3"),
