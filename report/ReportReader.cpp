@@ -1,6 +1,7 @@
 #include "report/ReportReader.h"
 
 #include "platform/Cp1251.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ ReportReader::ReportReader(const QString& path, QString decimalSeparator, qsizet
       pieceBytes_(std::max<qsizetype>(pieceBytes, 1)), sizeLimit_(sizeLimit),
       scanner_(window_, decimalSeparator_)
 {
-    if (!file_.open(QIODevice::ReadOnly) || file_.size() > sizeLimit_) {
+    if (!OpenRegularFile(file_, path) || file_.size() > sizeLimit_) {
         failed_ = true;
         return;
     }
@@ -54,7 +55,9 @@ bool ReportReader::readMore()
         piece_.resize(wanted);
     const qint64 read = file_.read(piece_.data(), wanted);
     if (read <= 0 || base_ + window_.size() + read > sizeLimit_) {
-        failed_ = read != 0;
+        // A file that ends before the size it had at the open was cut while it was read: its
+        // rows so far are no report, so it reads as unreadable.
+        failed_ = read != 0 || base_ + window_.size() < length_;
         file_.close();
         piece_ = QByteArray();
         // The scanner's next search sees the same text and finds its end for good.
