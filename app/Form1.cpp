@@ -252,13 +252,19 @@ QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
 
 QString Form1::ParameterBoxText() const
 {
+    if (fullParameterText_)
+        return *fullParameterText_;
     // The raw text keeps every character (the plain form turns no-break spaces into blanks).
     return FromEditorText(Text1->document()->toRawText());
 }
 
 void Form1::setParameterBoxText(const QString& crlfText)
 {
-    Text1->setPlainText(ToEditorText(crlfText));
+    ParameterBoxContent content = ParameterBoxContentOf(crlfText);
+    // Set before the text, so the change handler already sees the box as it will be.
+    fullParameterText_ = content.shortened ? std::optional(crlfText) : std::nullopt;
+    Text1->setReadOnly(content.shortened);
+    Text1->setPlainText(content.editorText);
 }
 
 void Form1::Command1_Click()

@@ -3,6 +3,8 @@
 #include "app/PassTable.h"
 #include "platform/ListView.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -61,6 +63,19 @@ QString FromEditorText(QStringView editorText)
         }
     }
     return text;
+}
+
+ParameterBoxContent ParameterBoxContentOf(QStringView crlfText, qsizetype bound)
+{
+    if (crlfText.size() <= bound)
+        return {ToEditorText(crlfText), false};
+    QString text = QStringLiteral("[Параметры этого прохода слишком длинные, чтобы показать их "
+                                  "целиком: %1 знаков. Ниже начало, только для чтения; "
+                                  "«Сохранить в .set» запишет их полностью.]\n\n")
+                       .arg(crlfText.size());
+    text += ToEditorText(crlfText.first(std::min(crlfText.size(), ShortenedParameterChars)));
+    text += u'…';
+    return {text, true};
 }
 
 QString ParametersOfRow(const ListView& list, std::optional<int> row,
