@@ -24,7 +24,6 @@ bool OpenRegularFile(QFile& file, const QString& path)
         ::close(fd);
         return false;
     }
-    file.setFileName(path);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;

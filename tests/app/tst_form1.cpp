@@ -404,8 +404,9 @@ private slots:
             // One parameter of GiantParameterBytes characters, and a pass as real reports have.
             const QByteArray giant = "Big=" + QByteArray(GiantParameterBytes, 'x') + "; ";
             test::WriteFileBytes(
-                path, ReportBytes({{giant, {"1", "10.5", "3", "1.2", "0.5", "4.0", "1.0"}},
-                                   {"A=2; B=3; ", {"2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"}}}));
+                path,
+                ReportBytes({{giant, {"1", "10.5", "3", "1.2", "0.5", "4.0", "1.0"}},
+                             {"A=2; B=3; ", {"2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"}}}));
         }
         load(*form, path);
         QCOMPARE(form->ListView1->Count(), 2);

@@ -166,7 +166,8 @@ void TestSnapshots::failedWriteLeavesNoFile()
 void TestSnapshots::shortWriteKeepsTheOldSnapshot()
 {
     FilterRig rig;
-    rig.Fill({Row({"1", "2", "3", "4", "5", "6", "7"}), Row({"8", "9", "10", "11", "12", "13", ""})});
+    rig.Fill(
+        {Row({"1", "2", "3", "4", "5", "6", "7"}), Row({"8", "9", "10", "11", "12", "13", ""})});
     const QString path = rig.PathOf(QStringLiteral("1.flt"));
     WriteFileBytes(path, "old;;;;;;\r\n");
     const auto halfWrite = [](QIODevice& file, QByteArrayView bytes) {
@@ -184,7 +185,7 @@ void TestSnapshots::fullDiskKeepsTheOldSnapshot_data()
     QTest::addColumn<qint64>("freeBytes");
     // Snapshots of a few hundred rows fit Qt's write buffer: the full disk shows in the flush.
     QTest::newRow("3 rows, no byte free") << 3 << qint64(0);
-    QTest::newRow("350 rows, 4 KiB free") << 350 << qint64(4096);
+    QTest::newRow("200 rows, 4 KiB free") << 200 << qint64(4096);
     QTest::newRow("2000 rows, 4 KiB free") << 2000 << qint64(4096);
 }
 
