@@ -62,8 +62,8 @@ public:
     const PassParameters& Parameters() const { return passParameters_; }
     const uSc_ListView_Xtended_Sort* Sorter() const { return sorter_.get(); }
     // The text of Text1 with its line breaks as CR LF, the form in which it is shown and saved.
-    // When the box shows a text too long to show whole (ParameterBoxContentOf), the whole text
-    // it stands for.
+    // When the box shows a text too long to show whole (ParameterBoxContentOf), the display form
+    // of the whole text it stands for.
     QString ParameterBoxText() const;
     // Whether the box shows the shortened, read-only form of a giant parameter text.
     bool ParameterBoxShortened() const { return fullParameterText_.has_value(); }
@@ -89,7 +89,7 @@ private:
     void buildControls();
     void startUp();
     void Text1_Change();
-    void setParameterBoxText(const QString& crlfText);
+    void showParameterText(const QString& parameterText);
     void showSelectedRowParameters();
     void sortByPassNumber();
     void setProgress(qsizetype maximum, qsizetype value);
@@ -102,7 +102,8 @@ private:
     std::unique_ptr<uSc_ListView_Xtended_Sort> sorter_;
     std::unique_ptr<FilterLevel> filterLevel_;
     QList<QPixmap> imglstListImages;
-    // The whole text behind a shortened parameter box, for the save; empty otherwise.
+    // The pass's whole parameter text behind a shortened parameter box, for the save; empty
+    // otherwise.
     std::optional<QString> fullParameterText_;
     bool commandRunning_ = false;
     bool closing_ = false;

@@ -423,24 +423,26 @@ void TestExport::parameterBoxContent()
 {
     QFETCH(qsizetype, size);
     QFETCH(bool, shortened);
-    // Lines of "Pn=n" with CR LF between them, cut to the size.
+    // A parameter text as reports hold it, "Pn=n; " after each other, cut to the size.
     QString text;
     for (int i = 0; text.size() < size; ++i)
-        text += u"P"_s + QString::number(i) + u'=' + QString::number(i) + u"\r\n"_s;
+        text += u"P"_s + QString::number(i) + u'=' + QString::number(i) + u"; "_s;
     text.truncate(size);
 
     const ParameterBoxContent content = ParameterBoxContentOf(text);
     QCOMPARE(content.shortened, shortened);
     if (!shortened) {
-        QCOMPARE(content.editorText, ToEditorText(text));
+        QCOMPARE(content.editorText, ToEditorText(DisplayForm(text)));
         return;
     }
-    // A note in Russian, then the start of the text, then the mark that it goes on.
+    // A note in Russian, then the start of the display form, then the mark that it goes on.
     QVERIFY(content.editorText.startsWith(u"[Параметры этого прохода слишком длинные"_s));
     QVERIFY(content.editorText.contains(QString::number(size)));
-    const QString start = ToEditorText(QStringView(text).first(ShortenedParameterChars));
+    const QString start =
+        ToEditorText(DisplayForm(QStringView(text).first(ShortenedParameterChars)));
     QVERIFY(content.editorText.endsWith(u"\n\n"_s + start + u'…'));
-    QVERIFY(content.editorText.size() < ShortenedParameterChars + 400);
+    QVERIFY(ToEditorText(DisplayForm(text)).startsWith(start));
+    QVERIFY(content.editorText.size() < 2 * ShortenedParameterChars + 400);
 }
 
 void TestExport::saveOnAFullDiskKeepsTheOldFile_data()
