@@ -63,6 +63,9 @@ std::optional<QString> WriteWholeFile(const QString& path, QByteArrayView bytes,
     const QString finalPath = target.filePath();
     if (target.isDir())
         return QStringLiteral("%1 — это папка").arg(QDir::toNativeSeparators(finalPath));
+    // A FIFO or a device is never renamed over: the name would then hold a plain file.
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("%1 — не обычный файл").arg(QDir::toNativeSeparators(finalPath));
     if (target.exists() && !target.isWritable())
         return QStringLiteral("Нет права на запись в файл %1")
             .arg(QDir::toNativeSeparators(finalPath));

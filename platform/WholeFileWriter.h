@@ -27,8 +27,8 @@ using ByteWriter = std::function<qint64(QIODevice& file, QByteArrayView bytes)>;
 // So a save killed at any moment leaves the user's file old or new, never cut; the one thing a
 // kill between the link and the rename can leave is that hidden file of the program's own naming,
 // and the next write to the same path removes it first. An existing file keeps its permissions;
-// a symbolic link is written through to the file it leads to. A folder, or a file that may not
-// be written, under `path` is refused.
+// a symbolic link is written through to the file it leads to. A folder, a FIFO, a device or a
+// socket, or a file that may not be written, under `path` is refused and stays as it is.
 std::optional<QString> WriteWholeFile(const QString& path, QByteArrayView bytes,
                                       const ByteWriter& write = {});
 

@@ -61,6 +61,7 @@ private slots:
     void removesTheLeftOfAKilledWrite();
     void writesThroughALink();
     void refusesAFolder();
+    void refusesSpecialFiles();
     void shortWriteKeepsOldFile_data();
     void shortWriteKeepsOldFile();
     void fullDiskKeepsOldFile_data();
@@ -130,6 +131,25 @@ void TestFiles::refusesAFolder()
     QVERIFY(error && !error->isEmpty());
     QVERIFY(QDir(dir.filePath(u"a.set"_s)).isEmpty());
     QCOMPARE(Entries(dir.path()), QStringList{u"a.set"_s});
+}
+
+void TestFiles::refusesSpecialFiles()
+{
+    // Renamed over, a FIFO or a device would become a plain file. (A device is not tried here:
+    // a fault would replace it on the machine running the tests.)
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"fifo.set"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    const QString link = dir.filePath(u"link.set"_s);
+    QVERIFY(QFile::link(fifo, link));
+    for (const QString& path : {fifo, link}) {
+        const std::optional<QString> error = WriteWholeFile(path, "x");
+        QVERIFY(error && !error->isEmpty());
+    }
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(fifo).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(Entries(dir.path()), (QStringList{u"fifo.set"_s, u"link.set"_s}));
 }
 
 void TestFiles::shortWriteKeepsOldFile_data()
