@@ -281,13 +281,19 @@ QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
 
 QString Form1::ParameterBoxText() const
 {
+    if (fullParameterText_)
+        return DisplayForm(*fullParameterText_);
     // The raw text keeps every character (the plain form turns no-break spaces into blanks).
     return FromEditorText(Text1->document()->toRawText());
 }
 
-void Form1::setParameterBoxText(const QString& crlfText)
+void Form1::showParameterText(const QString& parameterText)
 {
-    Text1->setPlainText(ToEditorText(crlfText));
+    ParameterBoxContent content = ParameterBoxContentOf(parameterText);
+    // Set before the text, so the change handler already sees the box as it will be.
+    fullParameterText_ = content.shortened ? std::optional(parameterText) : std::nullopt;
+    Text1->setReadOnly(content.shortened);
+    Text1->setPlainText(content.editorText);
 }
 
 void Form1::Command1_Click()
@@ -375,8 +381,8 @@ void Form1::ListView1_ItemClick()
 
 void Form1::showSelectedRowParameters()
 {
-    setParameterBoxText(ParametersOfRow(*ListView1, ListView1->SelectedItem(), passParameters_,
-                                        decimalSeparator()));
+    showParameterText(ParameterTextOfRow(*ListView1, ListView1->SelectedItem(), passParameters_,
+                                         decimalSeparator()));
 }
 
 void Form1::Text1_Change()

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -61,7 +62,11 @@ public:
     const PassParameters& Parameters() const { return passParameters_; }
     const uSc_ListView_Xtended_Sort* Sorter() const { return sorter_.get(); }
     // The text of Text1 with its line breaks as CR LF, the form in which it is shown and saved.
+    // When the box shows a text too long to show whole (ParameterBoxContentOf), the display form
+    // of the whole text it stands for.
     QString ParameterBoxText() const;
+    // Whether the box shows the shortened, read-only form of a giant parameter text.
+    bool ParameterBoxShortened() const { return fullParameterText_.has_value(); }
     // Whether a load or a step back is running; other commands wait for it to end.
     bool CommandRunning() const { return commandRunning_; }
 
@@ -94,7 +99,7 @@ private:
     void buildControls();
     void startUp();
     void Text1_Change();
-    void setParameterBoxText(const QString& crlfText);
+    void showParameterText(const QString& parameterText);
     void showSelectedRowParameters();
     void sortByPassNumber();
     bool takesDrop(QDropEvent* event) const;
@@ -108,6 +113,9 @@ private:
     std::unique_ptr<uSc_ListView_Xtended_Sort> sorter_;
     std::unique_ptr<FilterLevel> filterLevel_;
     QList<QPixmap> imglstListImages;
+    // The pass's whole parameter text behind a shortened parameter box, for the save; empty
+    // otherwise.
+    std::optional<QString> fullParameterText_;
     bool commandRunning_ = false;
     bool closing_ = false;
 };

@@ -3,6 +3,8 @@
 #include "passes/PassTable.h"
 #include "platform/ListView.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -63,12 +65,32 @@ QString FromEditorText(QStringView editorText)
     return text;
 }
 
-QString ParametersOfRow(const ListView& list, std::optional<int> row,
-                        const PassParameters& parameters, QStringView decimalSeparator)
+ParameterBoxContent ParameterBoxContentOf(QStringView parameterText, qsizetype bound)
+{
+    if (parameterText.size() <= bound)
+        return {ToEditorText(DisplayForm(parameterText)), false};
+    QString text = QStringLiteral("[Параметры этого прохода слишком длинные, чтобы показать их "
+                                  "целиком: %1 знаков. Ниже начало, только для чтения; "
+                                  "«Сохранить в .set» запишет их полностью.]\n\n")
+                       .arg(parameterText.size());
+    text += ToEditorText(
+        DisplayForm(parameterText.first(std::min(parameterText.size(), ShortenedParameterChars))));
+    text += u'…';
+    return {text, true};
+}
+
+QString ParameterTextOfRow(const ListView& list, std::optional<int> row,
+                           const PassParameters& parameters, QStringView decimalSeparator)
 {
     if (!row || *row < 1 || *row > list.Count())
         return {};
-    return DisplayForm(parameters.LookUp(list.Text(*row), decimalSeparator));
+    return parameters.LookUp(list.Text(*row), decimalSeparator);
+}
+
+QString ParametersOfRow(const ListView& list, std::optional<int> row,
+                        const PassParameters& parameters, QStringView decimalSeparator)
+{
+    return DisplayForm(ParameterTextOfRow(list, row, parameters, decimalSeparator));
 }
 
 } // namespace vantrel

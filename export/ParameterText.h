@@ -34,9 +34,35 @@ QString ToEditorText(QStringView crlfText);
 // and is saved, as CR LF.
 QString FromEditorText(QStringView editorText);
 
-// The display form of the parameter text stored for the pass of the given row (counted from 1),
-// found through the row's pass number ("007" finds pass 7). Empty when there is no row, or when
-// the pass number has no entry or an empty one.
+// The parameter box lays out its whole text at once, which for 100 MB takes about a minute on the
+// window's thread, and even the display form of 100 MB takes a third of a second. A real pass's
+// parameter text is a few kilobytes, so a text of up to MaxShownParameterChars characters is
+// shown whole and may be edited; a longer one, which only a malformed or hostile report holds, is
+// shown as a note and the display form of its first ShortenedParameterChars characters,
+// read-only, while the save still writes the display form of the whole text.
+inline constexpr qsizetype MaxShownParameterChars = qsizetype(64) * 1024;
+inline constexpr qsizetype ShortenedParameterChars = 4096;
+
+// What the parameter box shows for a pass's parameter text.
+struct ParameterBoxContent {
+    QString editorText;     // for QPlainTextEdit::setPlainText (see ToEditorText)
+    bool shortened = false; // the shortened, read-only form of a text beyond the bound
+};
+
+// The display form whole when the parameter text holds at most `bound` characters; otherwise
+// the note, in Russian, that the text is too long to show and is saved whole, followed by the
+// display form of its first ShortenedParameterChars characters and "…". Costs no more than the
+// part shown.
+ParameterBoxContent ParameterBoxContentOf(QStringView parameterText,
+                                          qsizetype bound = MaxShownParameterChars);
+
+// The parameter text stored for the pass of the given row (counted from 1), found through the
+// row's pass number ("007" finds pass 7). Empty when there is no row, or when the pass number has
+// no entry or an empty one.
+QString ParameterTextOfRow(const ListView& list, std::optional<int> row,
+                           const PassParameters& parameters, QStringView decimalSeparator);
+
+// The display form of ParameterTextOfRow.
 QString ParametersOfRow(const ListView& list, std::optional<int> row,
                         const PassParameters& parameters, QStringView decimalSeparator);
 

@@ -5,8 +5,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
-
-#include <QSaveFile>
+#include "platform/WholeFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,20 +79,10 @@ QByteArray SetFileBytes(QStringView text1Crlf)
     return bytes;
 }
 
-SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf)
+SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write)
 {
-    const QByteArray bytes = SetFileBytes(text1Crlf);
-    // QSaveFile writes beside the target and renames over it on commit; no direct-write
-    // fallback, which would truncate the old file before the new content is safe.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {SaveOutcome::Failed, path, file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        // The temporary file is discarded when `file` goes; the old file stays as it was.
-        return {SaveOutcome::Failed, path, file.errorString()};
-    }
-    if (!file.commit())
-        return {SaveOutcome::Failed, path, file.errorString()};
+    if (std::optional<QString> error = WriteWholeFile(path, SetFileBytes(text1Crlf), write))
+        return {SaveOutcome::Failed, path, *error};
     return {SaveOutcome::Written, path, {}};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WholeFileWriter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -37,9 +39,11 @@ struct SaveOutcome {
     QString error;
 };
 
-// Writes the settings file whole under the given name: the file appears complete or not at all,
-// and an existing file of that name is replaced only once the new content is safely on disk.
-SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf);
+// Writes the settings file whole under the given name (WriteWholeFile): the file appears complete
+// or not at all, and an existing file of that name is replaced only once the new content is
+// safely on disk; a full disk or any other error fails the save with its reason and keeps the old
+// file. `write` is the tests' seam for a short write.
+SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write = {});
 
 // The save button: proposes DefaultSetFileName for the selected row, offers it in the save
 // dialog with the filter "Файл настроек эксперта (*.set)|*.set" and writes the box's text to the

@@ -2,11 +2,12 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
+#include "platform/RegularFile.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -98,31 +99,24 @@ QByteArray SnapshotBytes(const ListView& list)
     return bytes;
 }
 
-std::optional<QString> WriteSnapshot(const ListView& list, const QString& path)
+std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,
+                                     const ByteWriter& write)
 {
-    const QByteArray bytes = SnapshotBytes(list);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return WriteWholeFile(path, SnapshotBytes(list), write);
 }
 
-std::optional<QByteArray> ReadSnapshot(const QString& path)
+std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit)
 {
-    if (!QFileInfo(path).isFile())
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const qint64 size = file.size();
+    if (size > sizeLimit)
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // One byte more than the size seen at the open: a file that changed its size while it was
+    // read is refused rather than taken cut, and a growing one never costs more than the limit.
+    QByteArray bytes = file.read(size + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() != size)
         return std::nullopt;
     return bytes;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WholeFileWriter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -34,13 +36,21 @@ std::optional<qint64> SnapshotNumber(QStringView fileName);
 
 // The file contents for the list as it is shown.
 QByteArray SnapshotBytes(const ListView& list);
-// Creates or replaces the file with the list's snapshot. The file is written aside and put in
-// place only when complete, so a failure never leaves a part of it. Gives the error text when
-// the file could not be written.
-std::optional<QString> WriteSnapshot(const ListView& list, const QString& path);
+// Creates or replaces the file with the list's snapshot through WriteWholeFile: the file is
+// written aside and put in place only when complete and flushed, so a failure (a full disk among
+// them) never leaves a part of it. Gives the error text when the file could not be written; the
+// filter step then goes on without a snapshot, as in a folder that cannot be written. `write` is
+// the tests' seam for a short write.
+std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,
+                                     const ByteWriter& write = {});
 
-// The whole file, or nothing when it is missing, no regular file, or cannot be read.
-std::optional<QByteArray> ReadSnapshot(const QString& path);
+// The largest snapshot read back: the bound of the report reader (ReportReader::MaxReportBytes),
+// since a snapshot holds no more than the rows of one report.
+inline constexpr qint64 MaxSnapshotBytes = qint64(1) << 30;
+
+// The whole file, or nothing when it is missing, no regular file (a FIFO is refused without
+// waiting for a writer), larger than the limit, or cannot be read.
+std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit = MaxSnapshotBytes);
 
 // Reads the rows of a snapshot one after the other. Lines end at CR LF; a lone CR or LF stays in
 // its field, and the last line needs no CR LF. Empty lines hold no row and are passed over.

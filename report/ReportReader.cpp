@@ -1,6 +1,7 @@
 #include "report/ReportReader.h"
 
 #include "platform/Cp1251.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +27,7 @@ ReportReader::ReportReader(const QString& path, QString decimalSeparator, qsizet
     : file_(path), mark_(FigureMarkFor(decimalSeparator)),
       pieceBytes_(std::max<qsizetype>(pieceBytes, 1)), sizeLimit_(sizeLimit), scanner_(window_)
 {
-    if (!file_.open(QIODevice::ReadOnly) || file_.size() > sizeLimit_) {
+    if (!OpenRegularFile(file_, path) || file_.size() > sizeLimit_) {
         failed_ = true;
         return;
     }

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 using namespace vantrel;
 using namespace Qt::StringLiterals;
 
@@ -71,6 +73,27 @@ template <typename Action> void WhenModalOpens(Action action)
         action(*dialog);
     });
 }
+
+// A report of the given rows, each as its title and its seven cells.
+QByteArray ReportBytes(const QList<std::pair<QByteArray, QList<QByteArray>>>& rows)
+{
+    QByteArray bytes = "<html><body><table>\r\n<tr><td>Pass</td><td>Profit</td></tr>\r\n";
+    for (const auto& [title, cells] : rows) {
+        bytes += "<tr align=right><td title=\"" + title + "\">" + cells.value(0) + "</td>";
+        for (qsizetype i = 1; i < cells.size(); ++i)
+            bytes += "<td class=mspt>" + cells[i] + "</td>";
+        bytes += "</tr>\r\n";
+    }
+    return bytes + "</table></body></html>\r\n";
+}
+
+// The giant parameter text of the tests: 100 MB, less under the sanitizers, which multiply time
+// and memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qsizetype GiantParameterBytes = qsizetype(20) << 20;
+#else
+constexpr qsizetype GiantParameterBytes = qsizetype(100) << 20;
+#endif
 
 } // namespace
 
@@ -343,6 +366,83 @@ private slots:
         QVERIFY(warnings_.first().contains(target));
         QCOMPARE(form->Text1->toPlainText(), u"edited=1"_s);
         QVERIFY(!QFile::exists(target));
+    }
+
+    void fifoChosenAsReportReadsAsUnreadable()
+    {
+        const auto form = makeForm();
+        const QString good = QDir(folder_.path()).filePath(u"two passes.htm"_s);
+        test::WriteFileBytes(
+            good, ReportBytes({{"A=1; ", {"1", "10.5", "3", "1.2", "0.5", "4.0", "1.0"}},
+                               {"A=2; ", {"2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"}}}));
+        load(*form, good);
+        QCOMPARE(form->ListView1->Count(), 2);
+
+        // Nothing ever writes to it: a blocking open would hold the window here for ever.
+        const QString fifo = QDir(folder_.path()).filePath(u"fifo.htm"_s);
+        QFile::remove(fifo);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        load(*form, fifo);
+
+        // As any unreadable report: an empty list, the caption, and the window free again.
+        QCOMPARE(form->ListView1->Count(), 0);
+        QCOMPARE(form->windowTitle(), u"Vantrel - "_s + fifo);
+        QVERIFY(!form->CommandRunning());
+        QVERIFY(form->ListView1->Visible());
+        QVERIFY(form->Command3->isEnabled());
+        QVERIFY(form->Text1->toPlainText().isEmpty());
+        load(*form, good);
+        QCOMPARE(form->ListView1->Count(), 2);
+        QFile::remove(fifo);
+    }
+
+    void giantParameterTextIsShownShortenedAndSavedWhole()
+    {
+        const auto form = makeForm();
+        const QString path = QDir(folder_.path()).filePath(u"giant.htm"_s);
+        {
+            // One parameter of GiantParameterBytes characters, and a pass as real reports have.
+            const QByteArray giant = "Big=" + QByteArray(GiantParameterBytes, 'x') + "; ";
+            test::WriteFileBytes(
+                path,
+                ReportBytes({{giant, {"1", "10.5", "3", "1.2", "0.5", "4.0", "1.0"}},
+                             {"A=2; B=3; ", {"2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"}}}));
+        }
+        load(*form, path);
+        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->SelectedItem(), std::optional<int>(1));
+
+        // The box holds a short, read-only text with the note; laying out the whole would hold
+        // the window for about a minute.
+        QVERIFY(form->ParameterBoxShortened());
+        QVERIFY(form->Text1->isReadOnly());
+        const QString shown = form->Text1->toPlainText();
+        QVERIFY(shown.size() < 10000);
+        QVERIFY(shown.startsWith(u"[Параметры этого прохода слишком длинные"_s));
+        QVERIFY(shown.contains(u"\n\nBig=xxxx"_s));
+        QVERIFY(form->Command2->isEnabled());
+
+        // The save writes the pass's whole text, byte for byte.
+        const QString target = QDir(folder_.path()).filePath(u"giant.set"_s);
+        dialog_->answers = {target};
+        form->Command2_Click();
+        QVERIFY(warnings_.isEmpty());
+        const QByteArray saved = test::ReadFileBytes(target);
+        QCOMPARE(saved.size(), 4 + GiantParameterBytes + 4);
+        QVERIFY(saved == "Big=" + QByteArray(GiantParameterBytes, 'x') + "\r\n\r\n");
+
+        // A pass of usual size is shown whole again, editable, and its edited text is saved.
+        form->ListView1->SetSelected(2);
+        form->ListView1_ItemClick();
+        QVERIFY(!form->ParameterBoxShortened());
+        QVERIFY(!form->Text1->isReadOnly());
+        QCOMPARE(form->ParameterBoxText(), u"A=2\r\nB=3\r\n"_s);
+        form->Text1->setPlainText(u"A=5"_s);
+        dialog_->answers = {target};
+        form->Command2_Click();
+        QCOMPARE(test::ReadFileBytes(target), QByteArray("A=5\r\n"));
+        QFile::remove(path);
+        QFile::remove(target);
     }
 
     void parameterBoxRuleFollowsTextAndRows()

@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TinyFilesystem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +84,11 @@ private slots:
     void saveWithoutSelectedRowProposesSettingsSet();
     void cancelWritesNothing();
     void saveReplacesAWholeLongerFile();
+    void parameterBoxContent_data();
+    void parameterBoxContent();
+    void saveOnAFullDiskKeepsTheOldFile_data();
+    void saveOnAFullDiskKeepsTheOldFile();
+    void shortWriteFailsTheSave();
     void failedSave_data();
     void failedSave();
     void savedCyrillicMatchesTheCodePage();
@@ -400,6 +406,94 @@ void TestExport::saveReplacesAWholeLongerFile()
     QCOMPARE(ReadFileBytes(path), hexBytes("413d310d0a423d320d0a0d0a"));
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.set"_s});
+}
+
+void TestExport::parameterBoxContent_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("empty") << qsizetype(0) << false;
+    QTest::newRow("a real pass's few KB") << qsizetype(3000) << false;
+    QTest::newRow("at the bound") << MaxShownParameterChars << false;
+    QTest::newRow("one beyond the bound") << MaxShownParameterChars + 1 << true;
+    QTest::newRow("10 MB") << qsizetype(10'000'000) << true;
+}
+
+void TestExport::parameterBoxContent()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, shortened);
+    // A parameter text as reports hold it, "Pn=n; " after each other, cut to the size.
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += u"P"_s + QString::number(i) + u'=' + QString::number(i) + u"; "_s;
+    text.truncate(size);
+
+    const ParameterBoxContent content = ParameterBoxContentOf(text);
+    QCOMPARE(content.shortened, shortened);
+    if (!shortened) {
+        QCOMPARE(content.editorText, ToEditorText(DisplayForm(text)));
+        return;
+    }
+    // A note in Russian, then the start of the display form, then the mark that it goes on.
+    QVERIFY(content.editorText.startsWith(u"[Параметры этого прохода слишком длинные"_s));
+    QVERIFY(content.editorText.contains(QString::number(size)));
+    const QString start =
+        ToEditorText(DisplayForm(QStringView(text).first(ShortenedParameterChars)));
+    QVERIFY(content.editorText.endsWith(u"\n\n"_s + start + u'…'));
+    QVERIFY(ToEditorText(DisplayForm(text)).startsWith(start));
+    QVERIFY(content.editorText.size() < 2 * ShortenedParameterChars + 400);
+}
+
+void TestExport::saveOnAFullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<qsizetype>("textSize");
+    // Smaller than Qt's write buffer: before, the save reported success and left 0 bytes, or
+    // 4096 bytes when 4 KiB were free.
+    QTest::newRow("no byte free") << qint64(0) << qsizetype(200);
+    QTest::newRow("4 KiB free, 6 KB of text") << qint64(4096) << qsizetype(6000);
+    QTest::newRow("no byte free, beyond the buffer") << qint64(0) << qsizetype(30000);
+}
+
+void TestExport::saveOnAFullDiskKeepsTheOldFile()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(qsizetype, textSize);
+    const vantrel::test::TinyFilesystem disk;
+    if (!disk.Mounted())
+        QSKIP("a tmpfs cannot be mounted here (needs root)");
+    const QString path = disk.FilePath(u"прошлый.set"_s);
+    vantrel::test::WriteFileBytes(path, "Old=1\r\n");
+    QVERIFY(disk.FillLeaving(freeBytes));
+    const auto list = makePassList();
+    list->SetSelected(addPass(*list, u"17"_s, u"1"_s, u"2"_s));
+
+    FakeCommonDialog dialog;
+    dialog.answers = QStringList{path};
+    const SaveOutcome outcome = SaveSettings(dialog, *list, QString(textSize, u'x'), Comma);
+
+    QCOMPARE(outcome.kind, SaveOutcome::Failed);
+    QCOMPARE(outcome.path, path);
+    QVERIFY2(!outcome.error.isEmpty(), "the reason is told");
+    QCOMPARE(ReadFileBytes(path), QByteArray("Old=1\r\n"));
+    QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"filler"_s, u"прошлый.set"_s}));
+}
+
+void TestExport::shortWriteFailsTheSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.set"_s);
+    vantrel::test::WriteFileBytes(path, "Old=1\r\n");
+    const auto oneByteShort = [](QIODevice& file, QByteArrayView bytes) {
+        return file.write(bytes.data(), bytes.size() - 1);
+    };
+    const SaveOutcome outcome = WriteSetFile(path, u"A=1\r\nB=2"_s, oneByteShort);
+    QCOMPARE(outcome.kind, SaveOutcome::Failed);
+    QVERIFY(!outcome.error.isEmpty());
+    QCOMPARE(ReadFileBytes(path), QByteArray("Old=1\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.set"_s});
 }
 
 void TestExport::failedSave_data()

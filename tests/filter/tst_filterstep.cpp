@@ -3,6 +3,7 @@
 #include "filter/StepBack.h"
 #include "tests/filter/FilterRig.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TinyFilesystem.h"
 
 #include <QTest>
 
@@ -52,6 +53,7 @@ private slots:
     void stepOnEmptyList();
     void stepAfterStepBackRewritesSnapshot1();
     void unwritableFolderStillFilters();
+    void fullDiskStillFiltersAndStepBackKeepsTheList();
 
     void levelsRunUpAndDownAndRestoreTheLoadedList();
     void stepBackRestoresSortedOrderOfItsLevel();
@@ -277,6 +279,29 @@ void TestFilterStep::unwritableFolderStillFilters()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (writable)
         QSKIP("the folder stays writable (running as root?)");
+}
+
+void TestFilterStep::fullDiskStillFiltersAndStepBackKeepsTheList()
+{
+    // A program folder on a full disk: the snapshot cannot be written, which must count as a
+    // folder that cannot be written, not as an empty snapshot that "<" would bring back.
+    const TinyFilesystem disk;
+    if (!disk.Mounted())
+        QSKIP("a tmpfs cannot be mounted here (needs root)");
+    QVERIFY(disk.FillLeaving(0));
+    FilterRig rig;
+    rig.Fill(kLoaded);
+
+    FilterStep(*rig.list, rig.level, disk.Path(), rig.separator, 0, Greater, QStringLiteral("50"));
+    QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
+    QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), Texts({"filler"}));
+
+    StepBack(*rig.list, rig.level, *rig.waitplease, disk.Path(), rig.separator, [] {});
+    QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+    QVERIFY(!rig.undo->isEnabled());
 }
 
 void TestFilterStep::levelsRunUpAndDownAndRestoreTheLoadedList()

@@ -2,10 +2,13 @@
 #include "platform/Cp1251.h"
 #include "tests/filter/FilterRig.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TinyFilesystem.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -33,10 +36,16 @@ private slots:
     void writeReplacesAnOlderFile();
     void failedWriteLeavesNoFile();
     void highBytesRoundTrip();
+    void shortWriteKeepsTheOldSnapshot();
+    void fullDiskKeepsTheOldSnapshot_data();
+    void fullDiskKeepsTheOldSnapshot();
 
     void parse_data();
     void parse();
     void readSnapshotTellsMissingFromEmpty();
+    void readSnapshotBound_data();
+    void readSnapshotBound();
+    void readSnapshotRefusesAFifoAtOnce();
 
     void removeSnapshotsAbove_data();
     void removeSnapshotsAbove();
@@ -154,6 +163,54 @@ void TestSnapshots::failedWriteLeavesNoFile()
         QSKIP("the folder stays writable (running as root?)");
 }
 
+void TestSnapshots::shortWriteKeepsTheOldSnapshot()
+{
+    FilterRig rig;
+    rig.Fill(
+        {Row({"1", "2", "3", "4", "5", "6", "7"}), Row({"8", "9", "10", "11", "12", "13", ""})});
+    const QString path = rig.PathOf(QStringLiteral("1.flt"));
+    WriteFileBytes(path, "old;;;;;;\r\n");
+    const auto halfWrite = [](QIODevice& file, QByteArrayView bytes) {
+        return file.write(bytes.data(), bytes.size() / 2);
+    };
+    const std::optional<QString> error = WriteSnapshot(*rig.list, path, halfWrite);
+    QVERIFY(error && !error->isEmpty());
+    QCOMPARE(ReadFileBytes(path), QByteArray("old;;;;;;\r\n"));
+    QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files | QDir::Hidden), Texts({"1.flt"}));
+}
+
+void TestSnapshots::fullDiskKeepsTheOldSnapshot_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("freeBytes");
+    // Snapshots of a few hundred rows fit Qt's write buffer: the full disk shows in the flush.
+    QTest::newRow("3 rows, no byte free") << 3 << qint64(0);
+    QTest::newRow("200 rows, 4 KiB free") << 200 << qint64(4096);
+    QTest::newRow("2000 rows, 4 KiB free") << 2000 << qint64(4096);
+}
+
+void TestSnapshots::fullDiskKeepsTheOldSnapshot()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, freeBytes);
+    const TinyFilesystem disk;
+    if (!disk.Mounted())
+        QSKIP("a tmpfs cannot be mounted here (needs root)");
+    FilterRig rig;
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values.append(QString::number(i * 7) + QStringLiteral(",25"));
+    rig.Fill(RowsWithValues(values));
+    const QString path = SnapshotPath(disk.Path(), qint64(1));
+    WriteFileBytes(path, "old;;;;;;\r\n");
+    QVERIFY(disk.FillLeaving(freeBytes));
+
+    const std::optional<QString> error = WriteSnapshot(*rig.list, path);
+    QVERIFY(error && !error->isEmpty());
+    QCOMPARE(ReadSnapshot(path), QByteArray("old;;;;;;\r\n"));
+    QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), Texts({"1.flt", "filler"}));
+}
+
 void TestSnapshots::highBytesRoundTrip()
 {
     const QByteArray original = ReadFileBytes(DataPath(QStringLiteral("snapshot_cp1251.flt")));
@@ -239,6 +296,44 @@ void TestSnapshots::readSnapshotTellsMissingFromEmpty()
     if (probe.open(QIODevice::ReadOnly))
         QSKIP("permissions do not keep this user out (running as root?)");
     QCOMPARE(ReadSnapshot(locked), std::nullopt);
+}
+
+void TestSnapshots::readSnapshotBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("below the limit") << qint64(99) << qint64(100) << true;
+    QTest::newRow("at the limit") << qint64(100) << qint64(100) << true;
+    QTest::newRow("one byte beyond") << qint64(101) << qint64(100) << false;
+    QTest::newRow("far beyond") << qint64(100000) << qint64(100) << false;
+    QTest::newRow("empty, limit 0") << qint64(0) << qint64(0) << true;
+}
+
+void TestSnapshots::readSnapshotBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, limit);
+    QFETCH(bool, read);
+    FilterRig rig;
+    const QString path = rig.PathOf(QStringLiteral("1.flt"));
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += "1;2;3;4;5;6;7\r\n";
+    bytes.truncate(size);
+    WriteFileBytes(path, bytes);
+    QCOMPARE(ReadSnapshot(path, limit), read ? std::optional(bytes) : std::nullopt);
+    // The program's own bound is the report reader's.
+    QCOMPARE(MaxSnapshotBytes, qint64(1) << 30);
+}
+
+void TestSnapshots::readSnapshotRefusesAFifoAtOnce()
+{
+    FilterRig rig;
+    const QString path = rig.PathOf(QStringLiteral("1.flt"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    // A blocking open would wait here for a writer for ever.
+    QCOMPARE(ReadSnapshot(path), std::nullopt);
 }
 
 void TestSnapshots::removeSnapshotsAbove_data()

@@ -4,9 +4,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -95,6 +98,10 @@ private slots:
     void readerEndsUnendingRow();
     void readerFailure_data();
     void readerFailure();
+    void readerRefusesSpecialFiles_data();
+    void readerRefusesSpecialFiles();
+    void readerFailsOnAFileThatShrinks_data();
+    void readerFailsOnAFileThatShrinks();
 
 private:
     QTemporaryDir folder_;
@@ -393,6 +400,73 @@ void TestReportScanner::readerFailure()
         ++rows;
     QCOMPARE(reader.Failed(), failed);
     QCOMPARE(rows, failed ? 0 : 2);
+}
+
+// Only regular files are read, and the open never waits: a FIFO without a writer would block a
+// plain open for ever, and a device reads as no report at all.
+void TestReportScanner::readerRefusesSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("character device") << u"/dev/null"_s;
+    QTest::newRow("endless device") << u"/dev/zero"_s;
+}
+
+void TestReportScanner::readerRefusesSpecialFiles()
+{
+    QFETCH(QString, kind);
+    QString path = kind;
+    if (kind == u"fifo"_s) {
+        path = QDir(folder_.path()).filePath(u"fifo.htm"_s);
+        QFile::remove(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    }
+    ReportReader reader(path, u","_s);
+    QVERIFY(reader.Failed());
+    QVERIFY(!reader.Next());
+    QVERIFY(reader.Failed());
+}
+
+// A report cut while it is read (by another program, or a disk that goes away) is no report:
+// its rows so far must not count as the whole list.
+void TestReportScanner::readerFailsOnAFileThatShrinks_data()
+{
+    QTest::addColumn<qsizetype>("pieceBytes");
+    QTest::addColumn<double>("keptShare");
+    QTest::newRow("pieces of 1 KiB, cut to half") << qsizetype(1024) << 0.5;
+    QTest::newRow("pieces of 64 bytes, cut by one byte") << qsizetype(64) << -1.0;
+    QTest::newRow("pieces of 1 KiB, emptied") << qsizetype(1024) << 0.0;
+}
+
+void TestReportScanner::readerFailsOnAFileThatShrinks()
+{
+    QFETCH(qsizetype, pieceBytes);
+    QFETCH(double, keptShare);
+    QString text;
+    for (int pass = 1; pass <= 200; ++pass)
+        text += Row(u"A=1; B=2; ", {QString::number(pass), u"-48.79"_s, u"29"_s, u"0.87"_s,
+                                    u"-1.68"_s, u"235.44"_s, u"2.34"_s});
+    const QByteArray bytes = EncodeCp1251(text);
+    const QString path = QDir(folder_.path()).filePath(u"shrinking.htm"_s);
+    WriteFileBytes(path, bytes);
+
+    ReportReader reader(path, u","_s, pieceBytes);
+    QVERIFY(reader.Next());
+    const qint64 kept = keptShare < 0 ? bytes.size() - 1 : qint64(bytes.size() * keptShare);
+    QVERIFY(QFile::resize(path, kept));
+    int rows = 1;
+    while (reader.Next())
+        ++rows;
+    // Even when every row survived the cut (only the last line break went), the file ended
+    // before its size at the open.
+    QVERIFY(rows <= 200);
+    QVERIFY(reader.Failed());
+
+    // The same file, whole as it is now, reads without failure.
+    ReportReader again(path, u","_s, pieceBytes);
+    while (again.Next()) {
+    }
+    QVERIFY(!again.Failed());
 }
 
 QTEST_APPLESS_MAIN(TestReportScanner)

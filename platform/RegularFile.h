@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+namespace vantrel {
+
+// Opens `path` for reading into `file`, only when it is a regular file (a link is followed), and
+// without ever blocking: a FIFO, a device or a socket is refused at once, as a file that cannot
+// be read. The file is opened non-blocking, checked with fstat, switched back to blocking reads
+// and handed to `file`, which closes it (Qt drops the file's name when it takes a handle). False,
+// with `file` closed, on any failure.
+bool OpenRegularFile(QFile& file, const QString& path);
+
+} // namespace vantrel

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Vantrel under faults, as a user meets them: a real window under Xvfb, real input events.
+
+Saves a .set file over an existing one on a full disk (a 64 KiB tmpfs, so it needs root; the
+test is skipped otherwise), chooses a FIFO as the report, and loads a report whose one pass has a
+100 MB parameter text, then saves that pass. Checks what a user can see from outside: the old
+file kept byte for byte and the message that tells why, the window answering after each step
+(the About box opens and closes), and the giant pass's .set file whole.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from e2e_test import Desktop, Failure, poll, run
+
+SKIP = 77
+GIANT = 100 << 20
+
+
+def report_bytes(rows):
+    """A report of the given rows, each as its title and its seven cells."""
+    data = b"<html><body><table>\r\n<tr><td>Pass</td><td>Profit</td></tr>\r\n"
+    for title, cells in rows:
+        data += b'<tr align=right><td title="' + title + b'">' + cells[0] + b"</td>"
+        data += b"".join(b"<td class=mspt>" + cell + b"</td>" for cell in cells[1:])
+        data += b"</tr>\r\n"
+    return data + b"</table></body></html>\r\n"
+
+
+def fill(folder):
+    """Fills the filesystem of the folder until no byte is left."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        while True:
+            os.write(fd, b"f" * 4096)
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vantrel", required=True)
+    parser.add_argument("--artefacts", required=True)
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        print("e2e faults: skipped, mounting a tiny tmpfs needs root")
+        return SKIP
+
+    shutil.rmtree(args.artefacts, ignore_errors=True)
+    os.makedirs(args.artefacts)
+    work = tempfile.mkdtemp(prefix="vantrel-faults-")
+    program_folder = os.path.join(work, "program")
+    os.makedirs(program_folder)
+    program = os.path.join(program_folder, "vantrel")
+    shutil.copy2(args.vantrel, program)
+
+    small = os.path.join(work, "small.htm")
+    with open(small, "wb") as out:
+        out.write(report_bytes([
+            (b"Lots=0.1; Stop=50; ", [b"1", b"120.5", b"10", b"1.5", b"12.05", b"40.0", b"4.0"]),
+            (b"Lots=0.2; Stop=60; ", [b"2", b"-30.0", b"8", b"0.7", b"-3.75", b"50.0", b"5.0"])]))
+    fifo = os.path.join(work, "fifo.htm")
+    os.mkfifo(fifo)
+    giant = os.path.join(work, "giant.htm")
+    with open(giant, "wb") as out:
+        out.write(report_bytes([
+            (b"Big=" + b"x" * GIANT + b"; ", [b"1", b"10.5", b"3", b"1.2", b"0.5", b"4.0", b"1.0"]),
+            (b"A=2; B=3; ", [b"2", b"-3.0", b"4", b"0.8", b"-0.7", b"5.0", b"2.0"])]))
+    giant_set = os.path.join(work, "giant.set")
+
+    tiny = os.path.join(work, "tiny")
+    os.makedirs(tiny)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", tiny]).returncode != 0:
+        shutil.rmtree(work, ignore_errors=True)
+        print("e2e faults: skipped, a tmpfs cannot be mounted here")
+        return SKIP
+    old_set = os.path.join(tiny, "old.set")
+    with open(old_set, "wb") as out:
+        out.write(b"Old=1\r\n")
+    fill(tiny)
+
+    desktop = Desktop(args.artefacts)
+    vantrel = None
+
+    def answers(window):
+        """The window's event loop runs: the About box opens and closes."""
+        desktop.click(window, 536 + 84, 464 + 12)
+        about = desktop.window("О программе")
+        desktop.keys(about, "Escape")
+        desktop.gone("О программе")
+        if vantrel.poll() is not None:
+            raise Failure("vantrel ended")
+
+    def load(window, path):
+        desktop.click(window, 8 + 84, 464 + 12)
+        dialog = desktop.any_window(("Открыть", "Open"))
+        time.sleep(0.3)
+        desktop.type(dialog, path)
+        desktop.keys(dialog, "Return")
+        desktop.window(f"Vantrel - {path}")
+
+    def save_top_row(window, path):
+        desktop.click(window, 8 + 50, 8 + 20 + 8)
+        desktop.keys(window, "Home")
+        desktop.click(window, 712 + 140, 464 + 12)
+        save = desktop.any_window(("Сохранить как", "Save As"))
+        time.sleep(0.3)
+        desktop.keys(save, "ctrl+a")
+        desktop.type(save, path)
+        desktop.keys(save, "Return")
+
+    try:
+        desktop.start()
+        env = dict(desktop.env, LC_ALL="ru_RU.UTF-8", LANG="ru_RU.UTF-8")
+        vantrel = subprocess.Popen([program], env=env, cwd=work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        main_window = desktop.window("Vantrel")
+
+        # A full disk: the old file stays as it was and the message says why.
+        load(main_window, small)
+        save_top_row(main_window, old_set)
+        time.sleep(1.0)
+        titles = desktop.titles()
+        asking = next((t for t in ("Сохранить как", "Save As") if t in titles), None)
+        if asking:  # Qt asks whether to replace the file: "&Да" in Russian, "&Yes" in English
+            desktop.screenshot("1-replace-asked")
+            desktop.keys(desktop.window(asking), "alt+Cyrillic_de" if asking != "Save As" else "alt+y")
+        message = desktop.window("Vantrel")
+        desktop.screenshot("2-full-disk-message")
+        with open(old_set, "rb") as saved:
+            if saved.read() != b"Old=1\r\n":
+                raise Failure("the old .set file changed on a full disk")
+        if sorted(os.listdir(tiny)) != ["filler", "old.set"]:
+            raise Failure(f"files left on the full disk: {sorted(os.listdir(tiny))}")
+        desktop.keys(message, "Return")
+        desktop.gone("Vantrel")
+        answers(main_window)
+
+        # A FIFO that nobody writes to reads as an unreadable report at once.
+        load(main_window, fifo)
+        desktop.screenshot("3-fifo-loaded")
+        answers(main_window)
+
+        # A pass with a 100 MB parameter text: the window answers, the save writes it whole.
+        load(main_window, giant)
+        answers(main_window)
+        desktop.screenshot("4-giant-loaded")
+        save_top_row(main_window, giant_set)
+        poll("the giant .set file", lambda: os.path.exists(giant_set)
+             and os.path.getsize(giant_set) == 4 + GIANT + 4, timeout=60)
+        with open(giant_set, "rb") as saved:
+            if saved.read() != b"Big=" + b"x" * GIANT + b"\r\n\r\n":
+                raise Failure("the giant pass's .set file differs")
+        answers(main_window)
+        desktop.screenshot("5-giant-saved")
+        print("e2e faults: 1 passed, 0 failed")
+        return 0
+    except Failure as failure:
+        desktop.screenshot("failure")
+        print(f"e2e faults failed: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if vantrel and vantrel.poll() is None:
+            vantrel.send_signal(signal.SIGTERM)
+            try:
+                vantrel.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                vantrel.kill()
+        desktop.stop()
+        subprocess.run(["umount", "-l", tiny])
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
