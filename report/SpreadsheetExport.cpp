@@ -592,6 +592,9 @@ private:
     void finishHeader();
     void fail(QString message);
     void stop();
+    // A sheet that is no results table: the end when it is the named sheet; otherwise a later
+    // sheet of that name may still come, and the fault counts only when none does.
+    void sheetFails(QString message);
     void dropRow();
     void warnAboutRows();
     QString where() const;
@@ -613,6 +616,8 @@ private:
     bool sheetIsNamed_ = false; // and it is "Tester Optimizator Results"
     bool tableSeen_ = false;
     bool headerRead_ = false;
+    bool sheetFailed_ = false;
+    QString sheetError_;
     int columnCount_ = 0;
 
     // The row being read.
@@ -656,6 +661,17 @@ void SpreadsheetExportBuilder::stop()
         done_ = true;
         xmlStopParser(parser_);
     }
+}
+
+void SpreadsheetExportBuilder::sheetFails(QString message)
+{
+    if (sheetIsNamed_) {
+        fail(std::move(message));
+        return;
+    }
+    sheetFailed_ = true;
+    if (sheetError_.isEmpty())
+        sheetError_ = std::move(message);
 }
 
 void SpreadsheetExportBuilder::dropRow()
@@ -742,6 +758,8 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QIODevice& device, qint64 sizeL
                                 .arg(out_.PassCount()));
         }
     }
+    if (out_.Ok() && sheetFailed_)
+        fail(sheetError_);
     if (out_.Ok()) {
         if (!rootSeen_)
             fail(QStringLiteral("файл пуст"));
@@ -800,6 +818,8 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
                 fresh.metricColumn_.fill(-1);
                 out_ = std::move(fresh);
                 headerRead_ = false;
+                sheetFailed_ = false;
+                sheetError_.clear();
                 headerTexts_.clear();
                 tableSeen_ = false;
                 columnCount_ = 0;
@@ -997,7 +1017,7 @@ void SpreadsheetExportBuilder::endRow()
         finishHeader();
         return;
     }
-    if (!rowHasCell_ || out_.cells_.size() == rowFirst_) {
+    if (sheetFailed_ || !rowHasCell_ || out_.cells_.size() == rowFirst_) {
         dropRow();
         return;
     }
@@ -1058,16 +1078,16 @@ void SpreadsheetExportBuilder::finishHeader()
         }
     }
     if (out_.metricColumn_[size_t(ExportMetric::Pass)] < 0)
-        fail(QStringLiteral("в таблице нет столбца Pass (Проход)"));
+        sheetFails(QStringLiteral("в таблице нет столбца Pass (Проход)"));
     else if (out_.metricColumn_[size_t(ExportMetric::Profit)] < 0)
-        fail(QStringLiteral("в таблице нет столбца Profit (Прибыль)"));
+        sheetFails(QStringLiteral("в таблице нет столбца Profit (Прибыль)"));
 }
 
 void SpreadsheetExportBuilder::finishSheet()
 {
     inSheet_ = false;
     if (!headerRead_)
-        fail(QStringLiteral("в таблице нет строки заголовка"));
+        sheetFails(QStringLiteral("в таблице нет строки заголовка"));
     out_.rowFirstCell_.push_back(quint32(out_.cells_.size()));
 }
 
