@@ -20,7 +20,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr QStringView spreadsheetNs = u"urn:schemas-microsoft-com:office:spreadsheet";
 constexpr QStringView sheetName = u"Tester Optimizator Results";
 constexpr qsizetype pieceBytes = qsizetype(1) << 16;
 
