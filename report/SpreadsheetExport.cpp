@@ -581,6 +581,19 @@ private:
     static void onError(void*, xmlErrorPtr) {}
 
     void start(const XmlName& name, const Attributes& attributes);
+    // Whether the element is the spreadsheet's one of that name. libxml2 keeps one copy of each
+    // namespace name, so after the first match the pointer decides.
+    bool inSpreadsheet(const XmlName& name, std::string_view local)
+    {
+        if (name.local != local)
+            return false;
+        if (name.uri.data() == spreadsheetUri_ && spreadsheetUri_)
+            return true;
+        if (!isSpreadsheet(name, local))
+            return false;
+        spreadsheetUri_ = name.uri.data();
+        return true;
+    }
     void end();
     void characters(const char* text, int length);
     void startRow();
@@ -599,6 +612,7 @@ private:
     QString where() const;
 
     xmlParserCtxtPtr parser_ = nullptr;
+    const char* spreadsheetUri_ = nullptr;
     SpreadsheetExport out_;
     Place place_ = Place::Outside;
     bool rootSeen_ = false;
@@ -790,7 +804,7 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
     }
     if (!rootSeen_) {
         rootSeen_ = true;
-        if (!isSpreadsheet(name, "Workbook")) {
+        if (!inSpreadsheet(name, "Workbook")) {
             fail(QStringLiteral("файл XML не является таблицей оптимизации: его корневой "
                                 "элемент «%1» (%2), а не Workbook таблицы Excel")
                      .arg(fromUtf8(name.local), fromUtf8(name.uri)));
@@ -801,7 +815,7 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
     case Place::Outside:
         if (name.local == "DocumentProperties" || name.local == "CustomDocumentProperties") {
             place_ = Place::Properties;
-        } else if (isSpreadsheet(name, "Worksheet")) {
+        } else if (inSpreadsheet(name, "Worksheet")) {
             const std::optional<std::string_view> sheetAttribute =
                 attributeValue(attributes, "Name");
             const QString sheet = sheetAttribute ? fromUtf8(*sheetAttribute) : QString();
@@ -845,7 +859,7 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
         ++propertyDepth_;
         return;
     case Place::Sheet:
-        if (isSpreadsheet(name, "Table") && !tableSeen_) {
+        if (inSpreadsheet(name, "Table") && !tableSeen_) {
             tableSeen_ = true;
             place_ = Place::Table;
         } else {
@@ -853,19 +867,19 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
         }
         return;
     case Place::Table:
-        if (isSpreadsheet(name, "Row"))
+        if (inSpreadsheet(name, "Row"))
             startRow();
         else
             skipDepth_ = 1;
         return;
     case Place::Row:
-        if (isSpreadsheet(name, "Cell"))
+        if (inSpreadsheet(name, "Cell"))
             startCell(attributes);
         else
             skipDepth_ = 1;
         return;
     case Place::Cell:
-        if (isSpreadsheet(name, "Data")) {
+        if (inSpreadsheet(name, "Data")) {
             place_ = Place::Data;
             dataDepth_ = 1;
         } else {

@@ -1,5 +1,6 @@
 // The XML spreadsheet export reader, its content check, the forward join, on small hand-written
 // fixtures (tests/data/xml_*.xml) and on exports of the project's generator (tools/).
+#include "platform/Cp1251.h"
 #include "report/SpreadsheetExport.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,6 +48,14 @@ QByteArray transformed(const QByteArray& bytes, const QString& how)
         return bytes.endsWith('\n') ? bytes.chopped(1) : bytes;
     if (how == u"UTF-8 BOM")
         return "\xEF\xBB\xBF" + bytes;
+    if (how == u"windows-1251 declared") {
+        QString text = QString::fromUtf8(bytes);
+        text.replace(u"<?xml version=\"1.0\"?>"_s,
+                     u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>"_s);
+        text.replace(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s,
+                     u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>"_s);
+        return EncodeCp1251(text);
+    }
     const QString text = QString::fromUtf8(bytes);
     if (how == u"UTF-16 LE BOM") {
         QByteArray out("\xFF\xFE");
