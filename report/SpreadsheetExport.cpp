@@ -460,15 +460,17 @@ QList<std::pair<QString, QString>> SpreadsheetExport::Inputs(qsizetype pass) con
 
 QString SpreadsheetExport::ParameterText(qsizetype pass) const
 {
-    QString out;
+    // Built as UTF-8 and decoded once: the values are bytes of text_ already.
+    QByteArray out;
+    out.reserve(256);
     for (int k = 0; k < inputNames_.size(); ++k) {
         if (k > 0)
-            out.append(u"; ");
-        out.append(inputNames_[k]);
-        out.append(u'=');
-        out.append(InputValue(pass, k));
+            out.append("; ", 2);
+        out.append(inputNamesUtf8_[k]);
+        out.append('=');
+        out.append(cellBytes(pass, int(inputColumns_[size_t(k)])));
     }
-    return out;
+    return QString::fromUtf8(out);
 }
 
 qsizetype SpreadsheetExport::StorageBytes() const
@@ -1087,6 +1089,7 @@ void SpreadsheetExportBuilder::finishHeader()
             columnMetric_[size_t(column)] = qint32(*metric);
         } else {
             out_.inputNames_.append(text);
+            out_.inputNamesUtf8_.append(headerTexts_[column]);
             out_.inputColumns_.push_back(quint32(column));
         }
     }

@@ -202,6 +202,7 @@ private:
     QStringList header_;
     std::array<qint32, ExportMetricCount> metricColumn_{}; // -1 when absent
     QStringList inputNames_;
+    QList<QByteArray> inputNamesUtf8_;
     std::vector<quint32> inputColumns_;
     QByteArray text_;
     std::vector<StoredCell> cells_;
