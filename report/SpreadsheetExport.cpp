@@ -442,6 +442,21 @@ std::array<QString, ExportFigure::Count> SpreadsheetExport::Figures(qsizetype pa
     };
 }
 
+std::array<QString, ExportFigure::Count>
+SpreadsheetExport::Figures(qsizetype pass, QStringView decimalSeparator) const
+{
+    std::array<QString, ExportFigure::Count> figures = Figures(pass);
+    for (int k = 0; k < ExportFigure::Count; ++k) {
+        if (k == ExportFigure::Trades)
+            continue;
+        if (decimalSeparator == u",")
+            figures[size_t(k)].replace(u'.', u',');
+        else if (decimalSeparator != u".")
+            figures[size_t(k)].clear();
+    }
+    return figures;
+}
+
 QString SpreadsheetExport::InputValue(qsizetype pass, int input) const
 {
     if (input < 0 || input >= inputNames_.size())
@@ -1142,8 +1157,8 @@ SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
 
 SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes)
 {
-    QByteArray copy = bytes.toByteArray();
-    QBuffer buffer(&copy);
+    QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&raw);
     buffer.open(QIODevice::ReadOnly);
     return ReadSpreadsheetExport(buffer, MaxExportBytes);
 }

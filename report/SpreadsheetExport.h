@@ -167,6 +167,11 @@ public:
     // Profit / Recovery Factor with two decimals (halves away from zero), empty when either is
     // no number or the factor is 0.
     std::array<QString, ExportFigure::Count> Figures(qsizetype pass) const;
+    // The same in the list's form, as the HTML reader gives its figures: with the separator ","
+    // every "." of the five decimal figures becomes ","; with "." they stay; with anything else
+    // those five are empty. Trades stays as written.
+    std::array<QString, ExportFigure::Count> Figures(qsizetype pass,
+                                                     QStringView decimalSeparator) const;
     // A metric's cell text (trimmed) and its value; no value when the cell is empty or no number.
     QString MetricText(qsizetype pass, ExportMetric metric) const;
     std::optional<double> MetricValue(qsizetype pass, ExportMetric metric) const;

@@ -93,6 +93,8 @@ private slots:
     void readsFixtures_data();
     void readsFixtures();
     void documentProperties();
+    void figuresInTheLocaleForm_data();
+    void figuresInTheLocaleForm();
     void metricsByName_data();
     void metricsByName();
     void otherMetrics();
@@ -178,6 +180,27 @@ void TestSpreadsheet::documentProperties()
     QCOMPARE(table.IndexOfPass(0), std::optional<qsizetype>(1));
     QCOMPARE(table.IndexOfPass(18), std::nullopt);
     QVERIFY(!table.IsForward());
+}
+
+void TestSpreadsheet::figuresInTheLocaleForm_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("figures");
+    QTest::newRow(",") << u","_s << u"-498,75|200|0,61|-2,49|1995,00|25,1"_s;
+    QTest::newRow(".") << u"."_s << u"-498.75|200|0.61|-2.49|1995.00|25.1"_s;
+    QTest::newRow("none") << QString() << u"|200||||"_s;
+}
+
+void TestSpreadsheet::figuresInTheLocaleForm()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, figures);
+    const SpreadsheetExport table =
+        ReadSpreadsheetExport(ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    QStringList texts;
+    for (const QString& figure : table.Figures(2, separator))
+        texts.append(figure);
+    QCOMPARE(texts.join(u'|'), figures);
 }
 
 void TestSpreadsheet::metricsByName_data()
@@ -284,6 +307,9 @@ void TestSpreadsheet::refusesWhatIsNoExport_data()
     QTest::newRow("no header row") << file("xml_bad_no_header.xml") << u"нет строки заголовка"_s;
     QTest::newRow("no Pass column") << file("xml_bad_no_pass.xml") << u"нет столбца Pass"_s;
     QTest::newRow("no Profit column") << file("xml_bad_no_profit.xml") << u"нет столбца Profit"_s;
+    // Entities are never declared to the parser, so nothing can make it expand them.
+    QTest::newRow("entity expansion")
+        << file("xml_bad_entities.xml") << u"Entity 'a11' not defined"_s;
     QTest::newRow("cut before the header")
         << file("xml_english.xml").left(1200) << u"обрывается раньше строки заголовка"_s;
 }
@@ -319,6 +345,8 @@ void TestSpreadsheet::keepsWhatCanBeRead_data()
         << QStringList{u"17|1250.50|300|1.85|4.17|500.20|12.34|MovingPeriod=12; Lots=0.120; UseTrailing=true"_s,
                        u"0|0|0||0||0|MovingPeriod=5; Lots=2.0; UseTrailing=false"_s}
         << QStringList{u"обрывается: прочитаны только первые 2 проходов"_s} << true;
+    QTest::newRow("external entity") << file("xml_bad_external_entity.xml") << QStringList()
+                                     << QStringList{u"Entity 'x' not defined"_s} << true;
     QByteArray broken = file("xml_english.xml");
     broken.replace("<Cell><Data ss:Type=\"Number\">4000000123",
                    "<Cell><Data ss:Type=\"Number\">4000000123<");
