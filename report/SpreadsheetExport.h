@@ -25,11 +25,15 @@ class QIODevice;
 //                            report; }
 //         for (qsizetype i = 0; i < table.PassCount(); ++i) {
 //             table.PassText(i);       // column Проход
-//             table.Figures(i);        // the six list figures, "." as the decimal mark
+//             table.Figures(i, sep);   // the six list figures, in the locale's form
 //             table.ParameterText(i);  // "name=value; name=value", for PassParameters
 //         }
-//         const ForwardJoin forward = JoinForwardExport(table, path);  // optional extra columns
+//         table.Warnings();            // rows left out, texts where numbers belong, cut off
+//         const ForwardJoin forward = JoinForwardExport(table, path);  // extra columns
+//         // saving a pass of it: SetFileBytesUtf16 (export/SetFile.h)
 //     }
+//
+// Nothing here touches the list or a window; the reader is a function of the file's bytes.
 namespace vantrel {
 
 // The figures of an export that are known by name, whatever the terminal's language. Every other
