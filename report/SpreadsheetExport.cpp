@@ -330,6 +330,9 @@ bool LooksLikeSpreadsheetExport(QByteArrayView head)
 
 bool LooksLikeSpreadsheetExportFile(const QString& path)
 {
+    // A pipe or a device would block the read or never end.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -1165,6 +1168,11 @@ SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes)
 
 SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return SpreadsheetExportBuilder::Failed(
+            QStringLiteral("это не обычный файл, а папка, канал или устройство"));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return SpreadsheetExportBuilder::Failed(

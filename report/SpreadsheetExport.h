@@ -74,7 +74,7 @@ std::optional<ExportMetric> ExportMetricOfHeader(QStringView header);
 // Workbook whose namespace is urn:schemas-microsoft-com:office:spreadsheet. The load picks its
 // reader by this, never by the file's name.
 bool LooksLikeSpreadsheetExport(QByteArrayView head);
-// The same for the first 4 KiB of a file; false when it cannot be read.
+// The same for the first 4 KiB of a file; false when it cannot be read or is no regular file.
 bool LooksLikeSpreadsheetExportFile(const QString& path);
 
 class SpreadsheetExport;
@@ -92,8 +92,8 @@ inline constexpr int MaxExportColumns = 10000;
 // passes and possibly Warnings(), or not, with an Error() in Russian that says what is missing.
 SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes);
 SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit = MaxExportBytes);
-// Opens the file and reads it; a file that cannot be opened or is larger than the limit gives an
-// error naming the reason.
+// Opens the file and reads it; a file that cannot be opened, is no regular file (a folder, a
+// pipe, a device) or is larger than the limit gives an error naming the reason.
 SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit = MaxExportBytes);
 
 // The six figures of a pass in the list's order, as texts with "." as the decimal mark.

@@ -410,6 +410,12 @@ void TestSpreadsheet::boundsHugeRowsAndFiles()
     QVERIFY(!ReadSpreadsheetExport(device, 1000).Ok());
     const SpreadsheetExport missing = ReadSpreadsheetExportFile(folder.filePath(u"none.xml"_s));
     QVERIFY(missing.Error().startsWith(u"файл не открывается"_s));
+    // a folder, and a pipe that no one writes to, are refused without a read that would block
+    QVERIFY(ReadSpreadsheetExportFile(folder.path()).Error().startsWith(u"это не обычный файл"_s));
+    const QString pipe = folder.filePath(u"pipe.xml"_s);
+    QCOMPARE(QProcess::execute(u"mkfifo"_s, {pipe}), 0);
+    QVERIFY(!LooksLikeSpreadsheetExportFile(pipe));
+    QVERIFY(ReadSpreadsheetExportFile(pipe).Error().startsWith(u"это не обычный файл"_s));
 }
 
 void TestSpreadsheet::sniffsContent_data()
