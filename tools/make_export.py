@@ -40,9 +40,6 @@ RU_ORDER = ["pass", "result", "profit", "trades", "pf", "payoff", "rf", "sharpe"
 FORWARD_ORDER = ["pass", "forward", "back", "profit", "payoff", "pf", "rf", "sharpe", "custom",
                  "dd", "trades"]
 
-INPUT_KINDS = ["int", "real", "bool", "enum", "lots"]
-
-
 def esc(text):
     return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             .replace('"', "&quot;"))
@@ -69,15 +66,18 @@ def drawdown_text(profit_text, rf_text):
 
 
 class Inputs:
+    # names as experts have them, each with the kind of value it takes
+    BASE = [("MovingPeriod", "int"), ("Lots", "lots"), ("UseTrailing", "bool"), ("Mode", "enum"),
+            ("MaximumRisk", "real"), ("StopLoss", "int"), ("TakeProfit", "int"),
+            ("DecreaseFactor", "real"), ("Filter", "enum"), ("MovingShift", "int")]
+
     def __init__(self, rng, count):
         self.names = []
         self.kinds = []
-        base = ["MovingPeriod", "MovingShift", "Lots", "UseTrailing", "Mode", "StopLoss",
-                "TakeProfit", "MaximumRisk", "DecreaseFactor", "Filter"]
         for i in range(count):
-            name = base[i % len(base)] + ("" if i < len(base) else str(i // len(base)))
-            self.names.append(name)
-            self.kinds.append(INPUT_KINDS[i % len(INPUT_KINDS)])
+            name, kind = self.BASE[i % len(self.BASE)]
+            self.names.append(name + ("" if i < len(self.BASE) else str(i // len(self.BASE))))
+            self.kinds.append(kind)
 
     def values(self, rng):
         out = []
