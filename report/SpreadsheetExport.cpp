@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -724,13 +725,19 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QIODevice& device, qint64 sizeL
     handler.characters = &onText;
     handler.cdataBlock = &onText;
     handler.serror = &onError;
-    // No entity is ever declared to the parser (it has no handler for that), so the document
-    // cannot make it expand one; the large-document option only lifts the bound on one text,
-    // whose pieces arrive one by one.
+    // Entities are never expanded: without a getEntity handler the parser looks an entity up
+    // only when its user data is the parser itself, which it is not here, so every reference
+    // but the five predefined ones is an error. The large-document option then only lifts the
+    // bound on one text, whose pieces arrive one by one.
     parser_ = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr);
     if (!parser_)
         return Failed(QStringLiteral("не хватает памяти для чтения файла"));
-    const auto freeParser = qScopeGuard([&] { xmlFreeParserCtxt(parser_); });
+    const auto freeParser = qScopeGuard([&] {
+        // An internal DTD leaves a document of its declarations behind, which is the caller's.
+        if (parser_->myDoc)
+            xmlFreeDoc(parser_->myDoc);
+        xmlFreeParserCtxt(parser_);
+    });
     xmlCtxtUseOptions(parser_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOCDATA);
 
     qint64 total = 0;
