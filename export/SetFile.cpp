@@ -79,6 +79,22 @@ QByteArray SetFileBytes(QStringView text1Crlf)
     return bytes;
 }
 
+QByteArray SetFileBytesUtf16(QStringView text1Crlf)
+{
+    QByteArray bytes;
+    bytes.reserve(2 + 2 * (text1Crlf.size() + 2));
+    bytes.append("\xFF\xFE", 2);
+    const auto put = [&bytes](char16_t c) {
+        bytes.append(char(c & 0xFF));
+        bytes.append(char(c >> 8));
+    };
+    for (const QChar c : text1Crlf)
+        put(c.unicode());
+    put(u'\r');
+    put(u'\n');
+    return bytes;
+}
+
 SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write)
 {
     if (std::optional<QString> error = WriteWholeFile(path, SetFileBytes(text1Crlf), write))

@@ -31,6 +31,12 @@ QString DefaultSetFileName(const ListView& list, std::optional<int> selectedRow,
 // after it. No header, no byte-order mark.
 QByteArray SetFileBytes(QStringView text1Crlf);
 
+// The same text in the form the newer terminal reads, for the passes of its XML export: UTF-16
+// little-endian with the byte-order mark FF FE, the box's lines separated by CR LF and CR LF
+// after the last. Every character is kept (no code page in between). "A=1\r\nB=2.0" gives
+// FF FE 'A' 00 '=' 00 '1' 00 0D 00 0A 00 'B' 00 ... '0' 00 0D 00 0A 00.
+QByteArray SetFileBytesUtf16(QStringView text1Crlf);
+
 // How a save ended. A failure names the file and the reason, for the window to tell the user.
 struct SaveOutcome {
     enum Kind { Cancelled, Written, Failed };

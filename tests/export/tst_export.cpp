@@ -77,6 +77,8 @@ private slots:
     void saveCommandEnabled();
     void setFileBytes_data();
     void setFileBytes();
+    void setFileBytesUtf16_data();
+    void setFileBytesUtf16();
     void defaultSetFileName_data();
     void defaultSetFileName();
     void saveOffersDefaultNameAndWritesTheBox();
@@ -247,6 +249,31 @@ void TestExport::setFileBytes()
     QFETCH(QString, text1);
     QFETCH(QByteArray, bytes);
     QCOMPARE(SetFileBytes(text1), bytes);
+}
+
+// The newer terminal's form: every character as two bytes, low byte first, after FF FE.
+void TestExport::setFileBytesUtf16_data()
+{
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("two entries") << u"A=1\r\nB=2.0"_s
+                                 << hexBytes(
+                                        "fffe41003d0031000d000a0042003d0032002e0030000d000a00");
+    QTest::newRow("final break kept")
+        << u"A=1\r\n"_s << hexBytes("fffe41003d0031000d000a000d000a00");
+    QTest::newRow("empty") << QString() << hexBytes("fffe0d000a00");
+    QTest::newRow("Cyrillic and what no code page holds")
+        << u"Лот=日"_s << hexBytes("fffe1b043e0442043d00e5650d000a00");
+    QTest::newRow("beyond the basic plane")
+        << u"A=\U0001F600"_s << hexBytes("fffe41003d003dd800de0d000a00");
+}
+
+void TestExport::setFileBytesUtf16()
+{
+    QFETCH(QString, text1);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(SetFileBytesUtf16(text1), bytes);
 }
 
 void TestExport::defaultSetFileName_data()

@@ -1,0 +1,602 @@
+// The XML spreadsheet export reader, its content check, the forward join, on small hand-written
+// fixtures (tests/data/xml_*.xml) and on exports of the project's generator (tools/).
+#include "platform/Cp1251.h"
+#include "report/SpreadsheetExport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One pass as a line: the pass text, the six figures and the parameter text, "|" between.
+QString passLine(const SpreadsheetExport& table, qsizetype i)
+{
+    QStringList parts{table.PassText(i)};
+    for (const QString& figure : table.Figures(i))
+        parts.append(figure);
+    parts.append(table.ParameterText(i));
+    return parts.join(u'|');
+}
+
+QStringList passLines(const SpreadsheetExport& table)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < table.PassCount(); ++i)
+        lines.append(passLine(table, i));
+    return lines;
+}
+
+// The same document in another outward form.
+QByteArray transformed(const QByteArray& bytes, const QString& how)
+{
+    if (how == u"as written")
+        return bytes;
+    if (how == u"CR LF")
+        return QByteArray(bytes).replace("\n", "\r\n");
+    if (how == u"no final line end")
+        return bytes.endsWith('\n') ? bytes.chopped(1) : bytes;
+    if (how == u"UTF-8 BOM")
+        return "\xEF\xBB\xBF" + bytes;
+    if (how == u"windows-1251 declared") {
+        QString text = QString::fromUtf8(bytes);
+        text.replace(u"<?xml version=\"1.0\"?>"_s,
+                     u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>"_s);
+        text.replace(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s,
+                     u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>"_s);
+        return EncodeCp1251(text);
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (how == u"UTF-16 LE BOM") {
+        QByteArray out("\xFF\xFE");
+        for (const QChar c : text)
+            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        return out;
+    }
+    if (how == u"UTF-16 BE BOM") {
+        QByteArray out("\xFE\xFF");
+        for (const QChar c : text)
+            out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return out;
+    }
+    qFatal("unknown form");
+}
+
+QString makeExport(const QString& folder, const QString& name, const QStringList& options)
+{
+    const QString tool = qEnvironmentVariable("VANTREL_EXPORT_TOOL");
+    const QString path = QDir(folder).filePath(name);
+    QProcess process;
+    process.start(u"python3"_s,
+                  QStringList{tool} + options + QStringList{u"--expect"_s, u"--out"_s, path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        qWarning("generator failed: %s", process.readAllStandardError().constData());
+    return path;
+}
+
+} // namespace
+
+class TestSpreadsheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsFixtures_data();
+    void readsFixtures();
+    void documentProperties();
+    void figuresInTheLocaleForm_data();
+    void figuresInTheLocaleForm();
+    void metricsByName_data();
+    void metricsByName();
+    void otherMetrics();
+    void refusesWhatIsNoExport_data();
+    void refusesWhatIsNoExport();
+    void keepsWhatCanBeRead_data();
+    void keepsWhatCanBeRead();
+    void boundsHugeRowsAndFiles();
+    void sniffsContent_data();
+    void sniffsContent();
+    void forwardPath_data();
+    void forwardPath();
+    void joinsForwardFile();
+    void ignoresForwardFile_data();
+    void ignoresForwardFile();
+    void forwardExportAlone();
+    void generatedExports_data();
+    void generatedExports();
+};
+
+void TestSpreadsheet::readsFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("passes");
+
+    const QStringList english{
+        u"17|1250.50|300|1.85|4.17|500.20|12.34|MovingPeriod=12; Lots=0.120; UseTrailing=true"_s,
+        u"0|0|0||0||0|MovingPeriod=5; Lots=2.0; UseTrailing=false"_s,
+        u"4000000123|-498.75|200|0.61|-2.49|1995.00|25.1|MovingPeriod=30; Lots=0.05; UseTrailing=true"_s,
+    };
+    const QStringList russian{
+        u"3|100.00|10|1.50|10.00|250.00|2.50|Период=14; Лот=0.10"_s,
+        u"1|-100.00|5|0.50|-20.00|333.33|4.00|Период=21; Лот=0.20"_s,
+    };
+    const QStringList gaps{
+        u"5|10||||2.50||A=; B=; C=z"_s,
+        u"6|-7.5||||||A=; B=; C="_s,
+        u"7|1||||0.33||A=x&y; B=; C="_s,
+    };
+    for (const QString& form : {u"as written"_s, u"CR LF"_s, u"no final line end"_s, u"UTF-8 BOM"_s,
+                                u"UTF-16 LE BOM"_s, u"UTF-16 BE BOM"_s}) {
+        QTest::addRow("English, %s", qPrintable(form)) << u"xml_english.xml|"_s + form << english;
+        QTest::addRow("Russian, %s", qPrintable(form)) << u"xml_russian.xml|"_s + form << russian;
+        QTest::addRow("ss:Index gaps, %s", qPrintable(form))
+            << u"xml_index_gaps.xml|"_s + form << gaps;
+    }
+}
+
+// Every outward form of the same document gives the same passes: line ends, byte-order marks
+// and encodings are the parser's business.
+void TestSpreadsheet::readsFixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, passes);
+    const QStringList parts = file.split(u'|');
+    const QByteArray bytes = transformed(ReadFileBytes(DataPath(parts[0])), parts[1]);
+    QVERIFY(!bytes.isEmpty());
+    const SpreadsheetExport table = ReadSpreadsheetExport(bytes);
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QCOMPARE(table.Warnings(), QStringList());
+    QVERIFY(!table.Truncated());
+    QCOMPARE(passLines(table), passes);
+    QCOMPARE(table.WorksheetName(), u"Tester Optimizator Results"_s);
+}
+
+void TestSpreadsheet::documentProperties()
+{
+    const SpreadsheetExport table =
+        ReadSpreadsheetExport(ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    QVERIFY(table.Ok());
+    QCOMPARE(table.Property(u"Title"), u"Moving Average EURUSD,H1 2024.01.01-2025.01.01"_s);
+    QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
+    QCOMPARE(table.Property(u"Leverage"), u"1:100"_s);
+    QCOMPARE(table.Property(u"Server"), u"Broker-Demo"_s);
+    QCOMPARE(table.Property(u"Build"), u"4410"_s);
+    QCOMPARE(table.Property(u"Nothing"), QString());
+    QCOMPARE(table.Properties().size(), 5);
+    QCOMPARE(table.Properties().first().first, u"Title"_s);
+    QCOMPARE(table.InputNames(), (QStringList{u"MovingPeriod"_s, u"Lots"_s, u"UseTrailing"_s}));
+    QCOMPARE(table.Inputs(0).at(1), (std::pair<QString, QString>(u"Lots"_s, u"0.120"_s)));
+    QCOMPARE(table.PassNumber(2), qint64(4000000123));
+    QCOMPARE(table.IndexOfPass(4000000123), std::optional<qsizetype>(2));
+    QCOMPARE(table.IndexOfPass(0), std::optional<qsizetype>(1));
+    QCOMPARE(table.IndexOfPass(18), std::nullopt);
+    QVERIFY(!table.IsForward());
+}
+
+void TestSpreadsheet::figuresInTheLocaleForm_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("figures");
+    QTest::newRow(",") << u","_s << u"-498,75|200|0,61|-2,49|1995,00|25,1"_s;
+    QTest::newRow(".") << u"."_s << u"-498.75|200|0.61|-2.49|1995.00|25.1"_s;
+    QTest::newRow("none") << QString() << u"|200||||"_s;
+}
+
+void TestSpreadsheet::figuresInTheLocaleForm()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, figures);
+    const SpreadsheetExport table =
+        ReadSpreadsheetExport(ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    QStringList texts;
+    for (const QString& figure : table.Figures(2, separator))
+        texts.append(figure);
+    QCOMPARE(texts.join(u'|'), figures);
+}
+
+void TestSpreadsheet::metricsByName_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("metric"); // -1: an input
+
+    const auto row = [](const QString& header, int metric) {
+        QTest::addRow("%s", qPrintable(header)) << header << metric;
+    };
+    row(u"Pass"_s, int(ExportMetric::Pass));
+    row(u"PASS"_s, int(ExportMetric::Pass));
+    row(u"Проход"_s, int(ExportMetric::Pass));
+    row(u"Result"_s, int(ExportMetric::Result));
+    row(u"Результат"_s, int(ExportMetric::Result));
+    row(u"Profit"_s, int(ExportMetric::Profit));
+    row(u"прибыль"_s, int(ExportMetric::Profit));
+    row(u"Expected Payoff"_s, int(ExportMetric::ExpectedPayoff));
+    row(u"Матожидание выигрыша"_s, int(ExportMetric::ExpectedPayoff));
+    row(u"Мат. ожидание выигрыша"_s, int(ExportMetric::ExpectedPayoff));
+    row(u"Profit Factor"_s, int(ExportMetric::ProfitFactor));
+    row(u"Прибыльность"_s, int(ExportMetric::ProfitFactor));
+    row(u"Recovery Factor"_s, int(ExportMetric::RecoveryFactor));
+    row(u"Фактор восстановления"_s, int(ExportMetric::RecoveryFactor));
+    row(u"Sharpe Ratio"_s, int(ExportMetric::SharpeRatio));
+    row(u"Коэффициент Шарпа"_s, int(ExportMetric::SharpeRatio));
+    row(u"Custom"_s, int(ExportMetric::Custom));
+    row(u"Equity DD %"_s, int(ExportMetric::EquityDdPercent));
+    row(u"equity  dd%"_s, int(ExportMetric::EquityDdPercent));
+    row(u"Просадка средств %"_s, int(ExportMetric::EquityDdPercent));
+    row(u"Просадка средств, %"_s, int(ExportMetric::EquityDdPercent));
+    row(u"Trades"_s, int(ExportMetric::Trades));
+    row(u"Всего трейдов"_s, int(ExportMetric::Trades));
+    row(u"Трейды"_s, int(ExportMetric::Trades));
+    row(u"Сделок"_s, int(ExportMetric::Trades));
+    row(u"Forward Result"_s, int(ExportMetric::ForwardResult));
+    row(u"Форвард результат"_s, int(ExportMetric::ForwardResult));
+    row(u"Прямой результат"_s, int(ExportMetric::ForwardResult));
+    row(u"Back Result"_s, int(ExportMetric::BackResult));
+    row(u"Бэк результат"_s, int(ExportMetric::BackResult));
+    row(u"Бэк-результат"_s, int(ExportMetric::BackResult));
+    row(u"Обратный результат"_s, int(ExportMetric::BackResult));
+    row(u"MovingPeriod"_s, -1);
+    row(u"Lots"_s, -1);
+    row(u"ProfitTarget"_s, -1);
+    row(u""_s, -1);
+}
+
+void TestSpreadsheet::metricsByName()
+{
+    QFETCH(QString, header);
+    QFETCH(int, metric);
+    const std::optional<ExportMetric> found = ExportMetricOfHeader(header);
+    QCOMPARE(found ? int(*found) : -1, metric);
+}
+
+// The figures the list does not show stay reachable by name; a second column with a metric's
+// name is an input of the expert.
+void TestSpreadsheet::otherMetrics()
+{
+    const SpreadsheetExport table =
+        ReadSpreadsheetExport(ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    QCOMPARE(table.MetricValue(0, ExportMetric::Result), std::optional<double>(11250.5));
+    QCOMPARE(table.MetricValue(0, ExportMetric::RecoveryFactor), std::optional<double>(2.5));
+    QCOMPARE(table.MetricValue(0, ExportMetric::SharpeRatio), std::optional<double>(1.2));
+    QCOMPARE(table.MetricValue(2, ExportMetric::Custom), std::optional<double>(1000));
+    QCOMPARE(table.MetricText(2, ExportMetric::Custom), u"1e3"_s);
+    QCOMPARE(table.MetricValue(1, ExportMetric::ProfitFactor), std::nullopt);
+    QCOMPARE(table.MetricValue(0, ExportMetric::ForwardResult), std::nullopt);
+    QCOMPARE(table.Metrics().size(), 10);
+    QCOMPARE(table.Metrics().first(), ExportMetric::Pass);
+
+    const QByteArray doubled =
+        "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+        "<Worksheet><Table><Row><Cell><Data>Pass</Data></Cell><Cell><Data>Profit</Data></Cell>"
+        "<Cell><Data>Profit</Data></Cell></Row><Row><Cell><Data>1</Data></Cell><Cell><Data>2"
+        "</Data></Cell><Cell><Data>3</Data></Cell></Row></Table></Worksheet></Workbook>";
+    const SpreadsheetExport second = ReadSpreadsheetExport(doubled);
+    QVERIFY2(second.Ok(), qPrintable(second.Error()));
+    QCOMPARE(second.WorksheetName(), QString());
+    QCOMPARE(second.InputNames(), QStringList{u"Profit"_s});
+    QCOMPARE(passLine(second, 0), u"1|2||||||Profit=3"_s);
+}
+
+void TestSpreadsheet::refusesWhatIsNoExport_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const auto file = [](const char* name) {
+        return ReadFileBytes(DataPath(QString::fromLatin1(name)));
+    };
+    QTest::newRow("empty") << QByteArray() << u"файл пуст"_s;
+    QTest::newRow("blanks") << QByteArray("  \n") << u"не XML"_s;
+    QTest::newRow("not XML") << file("xml_bad_not_xml.xml") << u"не XML"_s;
+    QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE\x00<", 6) << u"не XML"_s;
+    QTest::newRow("an HTML report") << file("report_cyrillic.htm") << u"не является"_s;
+    QTest::newRow("XML of another kind") << file("xml_bad_other_kind.xml") << u"«html»"_s;
+    QTest::newRow("Workbook of another namespace")
+        << QByteArray("<Workbook xmlns=\"urn:other\"><Worksheet/></Workbook>") << u"«Workbook»"_s;
+    QTest::newRow("no worksheet")
+        << QByteArray("<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>")
+        << u"нет листа"_s;
+    QTest::newRow("no header row") << file("xml_bad_no_header.xml") << u"нет строки заголовка"_s;
+    QTest::newRow("no Pass column") << file("xml_bad_no_pass.xml") << u"нет столбца Pass"_s;
+    QTest::newRow("no Profit column") << file("xml_bad_no_profit.xml") << u"нет столбца Profit"_s;
+    // Entities are never declared to the parser, so nothing can make it expand them.
+    QTest::newRow("entity expansion")
+        << file("xml_bad_entities.xml") << u"Entity 'a11' not defined"_s;
+    QTest::newRow("cut before the header")
+        << file("xml_english.xml").left(1200) << u"обрывается раньше строки заголовка"_s;
+}
+
+void TestSpreadsheet::refusesWhatIsNoExport()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const SpreadsheetExport table = ReadSpreadsheetExport(bytes);
+    QVERIFY(!table.Ok());
+    QVERIFY2(table.Error().contains(message), qPrintable(table.Error()));
+    QCOMPARE(table.PassCount(), 0);
+    QVERIFY(table.InputNames().isEmpty());
+}
+
+void TestSpreadsheet::keepsWhatCanBeRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("passes");
+    QTest::addColumn<QStringList>("warnings"); // a part of each warning, in order
+    QTest::addColumn<bool>("truncated");
+
+    const auto file = [](const char* name) {
+        return ReadFileBytes(DataPath(QString::fromLatin1(name)));
+    };
+    QTest::newRow("texts where numbers belong")
+        << file("xml_bad_numbers.xml") << QStringList{u"1|abc||||||X=7"_s, u"3|1,5||||||X=9"_s}
+        << QStringList{u"без номера прохода (в столбце Pass не целое число): 1, первая — строка 3"_s,
+                       u"в столбце Profit не число в 2 строках, первая — строка 2"_s}
+        << false;
+    QTest::newRow("truncated inside a row")
+        << file("xml_bad_truncated.xml")
+        << QStringList{u"17|1250.50|300|1.85|4.17|500.20|12.34|MovingPeriod=12; Lots=0.120; UseTrailing=true"_s,
+                       u"0|0|0||0||0|MovingPeriod=5; Lots=2.0; UseTrailing=false"_s}
+        << QStringList{u"обрывается: прочитаны только первые 2 проходов"_s} << true;
+    QTest::newRow("external entity") << file("xml_bad_external_entity.xml") << QStringList()
+                                     << QStringList{u"Entity 'x' not defined"_s} << true;
+    QByteArray broken = file("xml_english.xml");
+    broken.replace("<Cell><Data ss:Type=\"Number\">4000000123",
+                   "<Cell><Data ss:Type=\"Number\">4000000123<");
+    QTest::newRow("broken XML inside the table")
+        << broken
+        << QStringList{u"17|1250.50|300|1.85|4.17|500.20|12.34|MovingPeriod=12; Lots=0.120; UseTrailing=true"_s,
+                       u"0|0|0||0||0|MovingPeriod=5; Lots=2.0; UseTrailing=false"_s}
+        << QStringList{u"ошибка XML в файле"_s} << true;
+}
+
+void TestSpreadsheet::keepsWhatCanBeRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, passes);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, truncated);
+    const SpreadsheetExport table = ReadSpreadsheetExport(bytes);
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QCOMPARE(passLines(table), passes);
+    QCOMPARE(table.Truncated(), truncated);
+    QCOMPARE(table.Warnings().size(), warnings.size());
+    for (int k = 0; k < warnings.size(); ++k)
+        QVERIFY2(table.Warnings()[k].contains(warnings[k]), qPrintable(table.Warnings()[k]));
+}
+
+// A 100 MB row costs no more than its pass: the long cell is refused with its row and the rows
+// around it stay; a file over the size bound is refused before it is read.
+void TestSpreadsheet::boundsHugeRowsAndFiles()
+{
+    QByteArray bytes =
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+        "<Worksheet ss:Name=\"Tester Optimizator Results\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Table>\n"
+        "<Row><Cell><Data>Pass</Data></Cell><Cell><Data>Profit</Data></Cell><Cell><Data>X</Data>"
+        "</Cell></Row>\n<Row><Cell><Data>1</Data></Cell><Cell><Data>5</Data></Cell><Cell><Data>";
+    bytes.append(QByteArray(100 << 20, 'x'));
+    bytes.append(
+        "</Data></Cell></Row>\n<Row><Cell><Data>2</Data></Cell><Cell><Data>6</Data></Cell>");
+    // cells past the header cost nothing either
+    for (int k = 0; k < 1000; ++k)
+        bytes.append("<Cell><Data>wide</Data></Cell>");
+    bytes.append("</Row>\n</Table></Worksheet></Workbook>\n");
+    const SpreadsheetExport table = ReadSpreadsheetExport(bytes);
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QCOMPARE(passLines(table), QStringList{u"2|6||||||X=wide"_s});
+    QCOMPARE(table.Warnings().size(), 1);
+    QVERIFY(table.Warnings()[0].contains(u"ячейкой длиннее 1 МБ: 1"_s));
+    QVERIFY(table.StorageBytes() < 64 * 1024);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"export.xml"_s);
+    WriteFileBytes(path, ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    const SpreadsheetExport limited = ReadSpreadsheetExportFile(path, 1000);
+    QVERIFY(!limited.Ok());
+    QVERIFY2(limited.Error().contains(u"файл больше"_s), qPrintable(limited.Error()));
+    QVERIFY(ReadSpreadsheetExportFile(path).Ok());
+    // a device whose size is not known beforehand is bounded while it is read
+    QByteArray english = ReadFileBytes(DataPath(u"xml_english.xml"_s));
+    QBuffer device(&english);
+    device.open(QIODevice::ReadOnly);
+    QVERIFY(!ReadSpreadsheetExport(device, 1000).Ok());
+    const SpreadsheetExport missing = ReadSpreadsheetExportFile(folder.filePath(u"none.xml"_s));
+    QVERIFY(missing.Error().startsWith(u"файл не открывается"_s));
+    // a folder, and a pipe that no one writes to, are refused without a read that would block
+    QVERIFY(ReadSpreadsheetExportFile(folder.path()).Error().startsWith(u"это не обычный файл"_s));
+    const QString pipe = folder.filePath(u"pipe.xml"_s);
+    QCOMPARE(QProcess::execute(u"mkfifo"_s, {pipe}), 0);
+    QVERIFY(!LooksLikeSpreadsheetExportFile(pipe));
+    QVERIFY(ReadSpreadsheetExportFile(pipe).Error().startsWith(u"это не обычный файл"_s));
+}
+
+void TestSpreadsheet::sniffsContent_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("isExport");
+
+    const QByteArray english = ReadFileBytes(DataPath(u"xml_english.xml"_s));
+    QTest::newRow("export") << english << true;
+    QTest::newRow("first 100 bytes") << english.left(100) << true;
+    QTest::newRow("UTF-8 BOM") << transformed(english, u"UTF-8 BOM"_s) << true;
+    QTest::newRow("UTF-16 LE") << transformed(english, u"UTF-16 LE BOM"_s) << true;
+    QTest::newRow("UTF-16 BE") << transformed(english, u"UTF-16 BE BOM"_s) << true;
+    QTest::newRow("CR LF") << transformed(english, u"CR LF"_s) << true;
+    QTest::newRow("prefixed root, no instruction")
+        << QByteArray("\n <!-- x --><?xml version=\"1.0\"?>\r\n<ss:Workbook "
+                      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">")
+        << true;
+    QTest::newRow("Workbook of another namespace")
+        << QByteArray("<Workbook xmlns=\"urn:x\">") << false;
+    QTest::newRow("another program's instruction")
+        << QByteArray("<?mso-application progid=\"Word.Document\"?><Workbook>") << false;
+    QTest::newRow("XHTML") << ReadFileBytes(DataPath(u"xml_bad_other_kind.xml"_s)) << false;
+    QTest::newRow("HTML report") << ReadFileBytes(DataPath(u"report_cyrillic.htm"_s)) << false;
+    QTest::newRow("text") << ReadFileBytes(DataPath(u"xml_bad_not_xml.xml"_s)) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("unclosed declaration") << QByteArray("<?xml version=") << false;
+}
+
+void TestSpreadsheet::sniffsContent()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, isExport);
+    QCOMPARE(LooksLikeSpreadsheetExport(head), isExport);
+}
+
+void TestSpreadsheet::forwardPath_data()
+{
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("forward");
+    QTest::newRow("beside") << u"/a b/Опт.xml"_s << u"/a b/Опт.forward.xml"_s;
+    QTest::newRow("capitals") << u"run.XML"_s << u"run.forward.xml"_s;
+    QTest::newRow("itself a forward file") << u"run.forward.xml"_s << QString();
+    QTest::newRow("no xml") << u"run.htm"_s << QString();
+}
+
+void TestSpreadsheet::forwardPath()
+{
+    QFETCH(QString, main);
+    QFETCH(QString, forward);
+    QCOMPARE(ForwardExportPath(main), forward);
+}
+
+void TestSpreadsheet::joinsForwardFile()
+{
+    const QString mainPath = DataPath(u"xml_joined.xml"_s);
+    const SpreadsheetExport main = ReadSpreadsheetExportFile(mainPath);
+    QVERIFY(main.Ok());
+    const ForwardJoin join = JoinForwardExport(main, mainPath);
+    QCOMPARE(join.kind, ForwardJoin::Joined);
+    QCOMPARE(join.reason, QString());
+    QCOMPARE(join.columns,
+             (QStringList{u"Форвард: Форвард результат"_s, u"Форвард: Бэк результат"_s,
+                          u"Форвард: Прибыль"_s, u"Форвард: Матожидание выигрыша"_s,
+                          u"Форвард: Прибыльность"_s, u"Форвард: Фактор восстановления"_s,
+                          u"Форвард: Коэффициент Шарпа"_s, u"Форвард: Custom"_s,
+                          u"Форвард: Просадка %"_s, u"Форвард: Всего сделок"_s,
+                          u"Форвард: Просадка $"_s}));
+    const auto rowOf = [&](qsizetype pass) {
+        QStringList texts;
+        for (int k = 0; k < join.columns.size(); ++k)
+            texts.append(join.Text(pass, k));
+        return texts.join(u'|');
+    };
+    QCOMPARE(rowOf(0), u"||||||||||"_s); // pass 0 is not in the forward file
+    QCOMPARE(rowOf(1), u"9990|10300|-10|-5|0.9|-0.1|-0.1|0|1.5|2|100.00"_s);
+    QCOMPARE(rowOf(2), u"10040|10200|40|10|1.3|0.5|0.2|0|3.5|4|80.00"_s);
+    QCOMPARE(join.Value(2, 2), std::optional<double>(40));
+    QCOMPARE(join.Value(0, 2), std::nullopt);
+    QCOMPARE(join.Text(2, 99), QString());
+}
+
+void TestSpreadsheet::ignoresForwardFile_data()
+{
+    QTest::addColumn<QString>("forwardFile");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("none") << QString() << int(ForwardJoin::NoFile) << QString();
+    QTest::newRow("other inputs") << u"xml_forward_other_inputs.xml"_s << int(ForwardJoin::Ignored)
+                                  << u"другие входные параметры (Shift, Lots)"_s;
+    QTest::newRow("other input values")
+        << u"xml_forward_other_values.xml"_s << int(ForwardJoin::Ignored)
+        << u"у прохода 2 в нём Lots=0.3, а в основном файле Lots=0.2"_s;
+    QTest::newRow("no Pass column")
+        << u"xml_bad_no_pass.xml"_s << int(ForwardJoin::Ignored) << u"нет столбца Pass"_s;
+    QTest::newRow("not XML") << u"xml_bad_not_xml.xml"_s << int(ForwardJoin::Ignored)
+                             << u"не XML"_s;
+    QTest::newRow("no pass in common")
+        << u"xml_russian.xml"_s << int(ForwardJoin::Ignored) << u"другие входные параметры"_s;
+}
+
+void TestSpreadsheet::ignoresForwardFile()
+{
+    QFETCH(QString, forwardFile);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString mainPath = folder.filePath(u"run.xml"_s);
+    WriteFileBytes(mainPath, ReadFileBytes(DataPath(u"xml_joined.xml"_s)));
+    if (!forwardFile.isEmpty())
+        WriteFileBytes(folder.filePath(u"run.forward.xml"_s), ReadFileBytes(DataPath(forwardFile)));
+    const SpreadsheetExport main = ReadSpreadsheetExportFile(mainPath);
+    const ForwardJoin join = JoinForwardExport(main, mainPath);
+    QCOMPARE(int(join.kind), kind);
+    QVERIFY2(join.reason.contains(reason), qPrintable(join.reason));
+    QCOMPARE(join.forwardRow, std::vector<qint32>(3, -1));
+    QCOMPARE(join.Text(1, 2), QString());
+}
+
+// A forward file opened on its own is an export like any other.
+void TestSpreadsheet::forwardExportAlone()
+{
+    const SpreadsheetExport table =
+        ReadSpreadsheetExportFile(DataPath(u"xml_joined.forward.xml"_s));
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QVERIFY(table.IsForward());
+    QVERIFY(!table.HasMetric(ExportMetric::Result));
+    QCOMPARE(passLines(table), (QStringList{u"2|40|4|1.3|10|80.00|3.5|Period=30; Lots=0.2"_s,
+                                            u"1|-10|2|0.9|-5|100.00|1.5|Period=20; Lots=0.1"_s}));
+    QCOMPARE(table.MetricValue(0, ExportMetric::ForwardResult), std::optional<double>(10040));
+    QCOMPARE(table.MetricValue(0, ExportMetric::BackResult), std::optional<double>(10200));
+}
+
+void TestSpreadsheet::generatedExports_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("English") << QStringList{u"--lang"_s, u"en"_s};
+    QTest::newRow("Russian") << QStringList{u"--lang"_s, u"ru"_s};
+    QTest::newRow("ss:Index gaps, CR LF, random order") << QStringList{
+        u"--index-gaps"_s, u"--crlf"_s, u"--order"_s, u"random"_s, u"--seed"_s, u"7"_s};
+    QTest::newRow("Russian, no final line end, by result, sparse")
+        << QStringList{u"--lang"_s, u"ru"_s,       u"--no-final-newline"_s, u"--order"_s,
+                       u"result"_s, u"--sparse"_s, u"--first-pass"_s,       u"1000000"_s};
+    QTest::newRow("UTF-16, forward") << QStringList{u"--encoding"_s, u"utf-16"_s, u"--forward"_s};
+    QTest::newRow("UTF-8 BOM, 20 inputs, gaps, forward") << QStringList{
+        u"--encoding"_s, u"utf-8-bom"_s, u"--inputs"_s, u"20"_s, u"--index-gaps"_s, u"--forward"_s};
+}
+
+// Whatever the generator writes, the reader gives the rows the generator expects, byte for byte.
+void TestSpreadsheet::generatedExports()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir folder;
+    const QString path =
+        makeExport(folder.path(), u"run.xml"_s, options + QStringList{u"--passes"_s, u"500"_s});
+    for (const QString& file : {path, ForwardExportPath(path)}) {
+        if (file == ForwardExportPath(path) && !options.contains(u"--forward"_s))
+            continue;
+        const QByteArray bytes = ReadFileBytes(file);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(file));
+        const SpreadsheetExport table = ReadSpreadsheetExport(bytes);
+        QVERIFY2(table.Ok(), qPrintable(table.Error()));
+        QCOMPARE(table.Warnings(), QStringList());
+        QStringList expected = QString::fromUtf8(ReadFileBytes(file + u".expect"_s)).split(u'\n');
+        expected.removeAll(QString());
+        for (QString& line : expected)
+            line.replace(u'\t', u'|');
+        QCOMPARE(passLines(table), expected);
+        QVERIFY(table.StorageBytes() < bytes.size());
+        QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
+    }
+    if (options.contains(u"--forward"_s)) {
+        const SpreadsheetExport main = ReadSpreadsheetExportFile(path);
+        const ForwardJoin join = JoinForwardExport(main, path);
+        QCOMPARE(join.kind, ForwardJoin::Joined);
+        const qsizetype joined = std::count_if(join.forwardRow.begin(), join.forwardRow.end(),
+                                               [](qint32 r) { return r >= 0; });
+        QCOMPARE(joined, join.forward.PassCount());
+        QCOMPARE(joined, 125);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSpreadsheet)
+#include "tst_spreadsheet.moc"
