@@ -583,7 +583,7 @@ void ChartPanel::updateScatter()
             scatterX_.push_back(xs[static_cast<std::size_t>(row)]);
             scatterY_.push_back(ys[static_cast<std::size_t>(row)]);
         }
-        scatterTitle_->setText(QStringLiteral("%1 против %2 (%3 проходов)")
+        scatterTitle_->setText(QStringLiteral("%1 по вертикали, %2 по горизонтали (%3 проходов)")
                                    .arg(scatterYBox_->currentText(), scatterXBox_->currentText())
                                    .arg(scatterRows_.size()));
         scatterPlot_->xAxis->setLabel(scatterXBox_->currentText());

@@ -1,0 +1,171 @@
+// A manual harness for looking at the charts (not installed, not a test): shows ChartPanel over a
+// generated landscape or over a report written by tools/make_landscape.py, and can save shots.
+//   chart_demo [--report FILE] [--case flat|capped|one-input] [--tab 0|1|2] [--select ROW]
+//              [--fold 0..4] [--x COLUMN] [--y COLUMN] [--shot FILE] [--grab FILE]
+#include "charts/ChartPanel.h"
+#include "charts/StabilityScore.h"
+#include "platform/Cp1251.h"
+#include "report/ReportScanner.h"
+#include "tests/charts/Landscape.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTimer>
+
+#include <random>
+
+using namespace vantrel;
+
+namespace {
+
+struct Table {
+    std::vector<QString> names;
+    std::vector<std::vector<double>> columns;
+    std::vector<bool> isInput;
+};
+
+Table FromReport(const QString& path)
+{
+    Table table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QString text = DecodeCp1251(file.readAll());
+    ReportScanner scanner(text, QStringLiteral("."));
+    const QString figures[] = {QStringLiteral("Прибыль"),      QStringLiteral("Всего сделок"),
+                               QStringLiteral("Прибыльность"), QStringLiteral("Матожидание"),
+                               QStringLiteral("Просадка $"),   QStringLiteral("Просадка %")};
+    for (const QString& name : figures) {
+        table.names.push_back(name);
+        table.isInput.push_back(false);
+    }
+    table.columns.resize(6);
+    std::size_t row = 0;
+    while (const auto pass = scanner.Next()) {
+        for (int i = 0; i < 6; ++i)
+            table.columns[i].push_back(pass->figures[i].toDouble());
+        for (const QString& pair : pass->parameterText.split(u';', Qt::SkipEmptyParts)) {
+            const QString name = pair.section(u'=', 0, 0).trimmed();
+            bool number = false;
+            const double value = pair.section(u'=', 1).trimmed().toDouble(&number);
+            if (!number || name.isEmpty())
+                continue;
+            auto at = std::find(table.names.begin(), table.names.end(), name);
+            if (at == table.names.end()) {
+                table.names.push_back(name);
+                table.isInput.push_back(true);
+                table.columns.emplace_back(row, std::numeric_limits<double>::quiet_NaN());
+                at = table.names.end() - 1;
+            }
+            auto& column = table.columns[static_cast<std::size_t>(at - table.names.begin())];
+            column.resize(row, std::numeric_limits<double>::quiet_NaN());
+            column.push_back(value);
+        }
+        ++row;
+        for (auto& column : table.columns)
+            column.resize(row, std::numeric_limits<double>::quiet_NaN());
+    }
+    return table;
+}
+
+Table FromLandscape(const QString& kind)
+{
+    Table table;
+    const bool oneInput = kind == QStringLiteral("one-input");
+    test::Landscape land =
+        test::MakeLandscape(oneInput ? std::vector<int>{40} : std::vector<int>{20, 19, 5});
+    if (kind == QStringLiteral("flat"))
+        std::fill(land.profit.begin(), land.profit.end(), 125.5);
+    if (kind == QStringLiteral("capped")) {
+        std::mt19937 random(3);
+        for (double& v : land.inputs[0])
+            v = static_cast<double>(random() % 300000) / 100;
+    }
+    table.names = {QStringLiteral("Прибыль"), QStringLiteral("Всего сделок"),
+                   QStringLiteral("Просадка %")};
+    table.columns = {land.profit, land.trades, land.drawdownPercent};
+    table.isInput = {false, false, false};
+    const QString inputNames[] = {QStringLiteral("FastPeriod"), QStringLiteral("SlowPeriod"),
+                                  QStringLiteral("StopLoss")};
+    for (std::size_t k = 0; k < land.inputs.size(); ++k) {
+        table.names.push_back(inputNames[k]);
+        table.columns.push_back(land.inputs[k]);
+        table.isInput.push_back(true);
+    }
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("report"),
+                                    QStringLiteral("file"));
+    const QCommandLineOption kind(QStringLiteral("case"), QStringLiteral("case"),
+                                  QStringLiteral("kind"));
+    const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("tab"), QStringLiteral("n"),
+                                 QStringLiteral("0"));
+    const QCommandLineOption select(QStringLiteral("select"), QStringLiteral("row"),
+                                    QStringLiteral("row"), QStringLiteral("-1"));
+    const QCommandLineOption fold(QStringLiteral("fold"), QStringLiteral("fold"),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("chart png"),
+                                  QStringLiteral("file"));
+    const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("panel png"),
+                                  QStringLiteral("file"));
+    parser.addOptions({report, kind, tab, select, fold, shot, grab});
+    parser.process(app);
+
+    Table table =
+        parser.isSet(report) ? FromReport(parser.value(report)) : FromLandscape(parser.value(kind));
+    // The derived column the analysis window adds.
+    std::vector<const std::vector<double>*> inputs;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.isInput[i])
+            inputs.push_back(&table.columns[i]);
+    }
+    std::vector<int> rows(table.columns[0].size());
+    std::iota(rows.begin(), rows.end(), 0);
+    StabilityResult stability = ComputeStability(inputs, table.columns[0], table.columns[0], rows);
+    table.names.push_back(QStringLiteral("Устойчивость"));
+    table.columns.push_back(stability.score);
+    table.isInput.push_back(false);
+
+    std::vector<ChartColumn> columns;
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        columns.push_back({table.names[i], &table.columns[i], table.isInput[i]});
+
+    ChartPanel panel;
+    panel.resize(1000, 720);
+    panel.SetColumns(columns, 0);
+    if (auto* box = panel.findChild<QComboBox*>(QStringLiteral("fold"))) {
+        box->setCurrentIndex(parser.value(fold).toInt());
+        emit box->activated(box->currentIndex());
+    }
+    panel.SetSelectedRow(parser.value(select).toInt());
+    QObject::connect(&panel, &ChartPanel::CellConditionsRequested, &panel,
+                     [](int xc, double x, int yc, double y) {
+                         qInfo("cell: column %d = %g, column %d = %g", xc, x, yc, y);
+                     });
+    QObject::connect(&panel, &ChartPanel::RowActivated, &panel, [&panel](int row) {
+        qInfo("row %d", row);
+        panel.SetSelectedRow(row);
+    });
+    panel.show();
+    panel.ShowTab(static_cast<ChartPanel::Tab>(parser.value(tab).toInt()));
+    if (parser.isSet(shot) || parser.isSet(grab)) {
+        QTimer::singleShot(300, &panel, [&] {
+            panel.ReplotNow();
+            if (parser.isSet(shot))
+                panel.Render(QSize(1000, 700)).save(parser.value(shot));
+            if (parser.isSet(grab))
+                panel.grab().save(parser.value(grab));
+            app.quit();
+        });
+    }
+    return app.exec();
+}
