@@ -151,6 +151,11 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent)
         emit FigureColumnChanged(figure_);
     });
     connect(saveButton_, &QPushButton::clicked, this, &ChartPanel::saveImage);
+    // The tab the user looks at is kept across tables where it can be shown.
+    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && tabs_->isTabEnabled(index))
+            preferredTab_ = static_cast<Tab>(index);
+    });
     SetColumns({}, -1);
 }
 
@@ -384,11 +389,11 @@ void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
     // With fewer than two inputs there is no heatmap: the slice takes its place.
     const bool heatmap = inputs_.size() >= 2;
     tabs_->setTabEnabled(HeatmapTab, heatmap);
-    if (!heatmap && tabs_->currentIndex() == HeatmapTab)
-        tabs_->setCurrentIndex(inputs_.empty() ? ScatterTab : SliceTab);
-    if (heatmap && !tabs_->isTabEnabled(tabs_->currentIndex()))
-        tabs_->setCurrentIndex(HeatmapTab);
     tabs_->setTabEnabled(SliceTab, !inputs_.empty());
+    Tab tab = preferredTab_;
+    if (!tabs_->isTabEnabled(tab))
+        tab = heatmap ? HeatmapTab : !inputs_.empty() ? SliceTab : ScatterTab;
+    tabs_->setCurrentIndex(tab);
 
     std::vector<int> all_rows(rowCount_);
     std::iota(all_rows.begin(), all_rows.end(), 0);
@@ -716,8 +721,10 @@ QCustomPlot* ChartPanel::currentPlot() const
 
 void ChartPanel::ShowTab(Tab tab)
 {
-    if (tabs_->isTabEnabled(tab))
+    if (tabs_->isTabEnabled(tab)) {
         tabs_->setCurrentIndex(tab);
+        preferredTab_ = tab;
+    }
     ReplotNow();
 }
 

@@ -94,6 +94,7 @@ private:
     std::size_t rowCount_ = 0;
     std::vector<int> shown_;
     int selected_ = -1;
+    Tab preferredTab_ = HeatmapTab;
 
     HeatmapGrid heatmap_;
     int heatmapX_ = -1;
