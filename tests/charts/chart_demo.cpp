@@ -4,14 +4,12 @@
 //              [--fold 0..4] [--x COLUMN] [--y COLUMN] [--shot FILE] [--grab FILE]
 #include "charts/ChartPanel.h"
 #include "charts/StabilityScore.h"
-#include "platform/Cp1251.h"
-#include "report/ReportScanner.h"
 #include "tests/charts/Landscape.h"
+#include "tests/charts/ReportTable.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QTimer>
 
 #include <random>
@@ -20,55 +18,7 @@ using namespace vantrel;
 
 namespace {
 
-struct Table {
-    std::vector<QString> names;
-    std::vector<std::vector<double>> columns;
-    std::vector<bool> isInput;
-};
-
-Table FromReport(const QString& path)
-{
-    Table table;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    const QString text = DecodeCp1251(file.readAll());
-    ReportScanner scanner(text, QStringLiteral("."));
-    const QString figures[] = {QStringLiteral("Прибыль"),      QStringLiteral("Всего сделок"),
-                               QStringLiteral("Прибыльность"), QStringLiteral("Матожидание"),
-                               QStringLiteral("Просадка $"),   QStringLiteral("Просадка %")};
-    for (const QString& name : figures) {
-        table.names.push_back(name);
-        table.isInput.push_back(false);
-    }
-    table.columns.resize(6);
-    std::size_t row = 0;
-    while (const auto pass = scanner.Next()) {
-        for (int i = 0; i < 6; ++i)
-            table.columns[i].push_back(pass->figures[i].toDouble());
-        for (const QString& pair : pass->parameterText.split(u';', Qt::SkipEmptyParts)) {
-            const QString name = pair.section(u'=', 0, 0).trimmed();
-            bool number = false;
-            const double value = pair.section(u'=', 1).trimmed().toDouble(&number);
-            if (!number || name.isEmpty())
-                continue;
-            auto at = std::find(table.names.begin(), table.names.end(), name);
-            if (at == table.names.end()) {
-                table.names.push_back(name);
-                table.isInput.push_back(true);
-                table.columns.emplace_back(row, std::numeric_limits<double>::quiet_NaN());
-                at = table.names.end() - 1;
-            }
-            auto& column = table.columns[static_cast<std::size_t>(at - table.names.begin())];
-            column.resize(row, std::numeric_limits<double>::quiet_NaN());
-            column.push_back(value);
-        }
-        ++row;
-        for (auto& column : table.columns)
-            column.resize(row, std::numeric_limits<double>::quiet_NaN());
-    }
-    return table;
-}
+using Table = test::ReportTable;
 
 Table FromLandscape(const QString& kind)
 {
@@ -120,8 +70,8 @@ int main(int argc, char** argv)
     parser.addOptions({report, kind, tab, select, fold, shot, grab});
     parser.process(app);
 
-    Table table =
-        parser.isSet(report) ? FromReport(parser.value(report)) : FromLandscape(parser.value(kind));
+    Table table = parser.isSet(report) ? test::ReadReportTable(parser.value(report))
+                                       : FromLandscape(parser.value(kind));
     // The derived column the analysis window adds.
     std::vector<const std::vector<double>*> inputs;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {

@@ -6,6 +6,12 @@
 #include "charts/SliceSeries.h"
 #include "charts/StabilityScore.h"
 
+#include "tests/charts/ReportTable.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -91,6 +97,7 @@ private slots:
     void stability_data();
     void stability();
     void stabilityMatchesPairwiseSearch();
+    void landscapeReportRanksPlateauAboveSpike();
 };
 
 void ChartLogicTest::foldValues_data()
@@ -415,6 +422,55 @@ void ChartLogicTest::stabilityMatchesPairwiseSearch()
             QCOMPARE(fast.edge[i], 2 * neighbours < possible);
         }
     }
+}
+
+// The generator's report read back as the analysis table sees it: the spike is the best pass by
+// profit, yet the plateau's centre scores above it and the best score lies on the plateau.
+void ChartLogicTest::landscapeReportRanksPlateauAboveSpike()
+{
+    const QString tool = qEnvironmentVariable("VANTREL_LANDSCAPE_TOOL");
+    QVERIFY2(QFile::exists(tool), "VANTREL_LANDSCAPE_TOOL names no file");
+    QTemporaryDir folder;
+    const QString report = folder.filePath(QStringLiteral("landscape.htm"));
+    const QString expect = folder.filePath(QStringLiteral("landscape.json"));
+    QProcess generator;
+    generator.start(QStringLiteral("python3"),
+                    {tool, QStringLiteral("--out"), report, QStringLiteral("--expect"), expect});
+    QVERIFY(generator.waitForFinished(60000));
+    QVERIFY2(generator.exitCode() == 0, generator.readAllStandardError().constData());
+    QFile json(expect);
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject expected = QJsonDocument::fromJson(json.readAll()).object();
+
+    const test::ReportTable table = test::ReadReportTable(report);
+    const Doubles& profit = table.columns[0];
+    QCOMPARE(static_cast<int>(profit.size()), expected[u"passes"].toInt());
+    std::vector<const Doubles*> inputs;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.isInput[i])
+            inputs.push_back(&table.columns[i]);
+    }
+    QCOMPARE(inputs.size(), std::size_t(3));
+    const int spike = expected[u"spike"][u"pass"].toInt() - 1;
+    const int plateau = expected[u"plateau"][u"pass"].toInt() - 1;
+    QCOMPARE(static_cast<int>(std::max_element(profit.begin(), profit.end()) - profit.begin()),
+             spike);
+
+    const StabilityResult result = ComputeStability(inputs, profit, profit, AllRows(profit.size()));
+    QVERIFY(result.score[plateau] > 2 * result.score[spike]);
+    QCOMPARE(result.positiveShare[plateau], 1.0);
+    QCOMPARE(result.positiveShare[spike], 0.0);
+    const auto best =
+        std::max_element(result.score.begin(), result.score.end()) - result.score.begin();
+    QVERIFY2(profit[best] > 2500, qPrintable(QString::number(profit[best])));
+    // Sorted by the score, the spike comes after every pass of the plateau's top.
+    int above = 0;
+    for (std::size_t i = 0; i < profit.size(); ++i)
+        above += result.score[i] > result.score[spike] ? 1 : 0;
+    int top = 0;
+    for (const double p : profit)
+        top += p > 2800 ? 1 : 0;
+    QVERIFY2(above >= top, qPrintable(QStringLiteral("%1 above, %2 on top").arg(above).arg(top)));
 }
 
 QTEST_APPLESS_MAIN(ChartLogicTest)
