@@ -102,14 +102,16 @@ QLabel* NewInfo(QWidget* parent, const QString& name)
     return label;
 }
 
-// Axis labels of a chart drawn over axis positions: the values at up to about a dozen positions.
+// Axis labels of a chart drawn over axis positions: the values at up to about a dozen positions;
+// interval centres are long numbers, so fewer of them, rounded to four digits.
 QSharedPointer<QCPAxisTickerText> PositionTicker(const ChartAxis& axis,
-                                                 const std::function<QString(double)>& number)
+                                                 const std::function<QString(double, int)>& number)
 {
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    const int step = std::max(1, (axis.Size() + 11) / 12);
+    const int most = axis.Binned() ? 7 : 12;
+    const int step = std::max(1, (axis.Size() + most - 1) / most);
     for (int p = 0; p < axis.Size(); p += step)
-        ticker->addTick(p, number(axis.Value(p)));
+        ticker->addTick(p, number(axis.Value(p), axis.Binned() ? 4 : 10));
     return ticker;
 }
 
@@ -197,6 +199,9 @@ void ChartPanel::buildHeatmapPage()
     auto* margins = new QCPMarginGroup(heatPlot_);
     heatPlot_->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
     colorScale_->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+    // Grid lines would cross the cells, so the heatmap has none.
+    heatPlot_->xAxis->grid()->setVisible(false);
+    heatPlot_->yAxis->grid()->setVisible(false);
     heatMark_ = AddMark(heatPlot_);
     heatPlot_->setMouseTracking(true);
     layout->addWidget(heatPlot_, 1);
@@ -320,13 +325,13 @@ int ChartPanel::chosen(const QComboBox* box) const
     return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
 }
 
-QString ChartPanel::number(double value) const
+QString ChartPanel::number(double value, int digits) const
 {
     if (std::isnan(value))
         return QStringLiteral("нет");
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 10);
+    return locale.toString(value, 'g', digits);
 }
 
 void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
@@ -464,7 +469,7 @@ void ChartPanel::updateHeatmap()
     const QString xName = heatXBox_->currentText();
     const QString yName = heatYBox_->currentText();
     colorScale_->axis()->setLabel(figureName + QStringLiteral(", ") + FoldName(fold));
-    const auto format = [this](double v) { return number(v); };
+    const auto format = [this](double v, int digits) { return number(v, digits); };
     heatPlot_->xAxis->setTicker(PositionTicker(grid.x, format));
     heatPlot_->yAxis->setTicker(PositionTicker(grid.y, format));
     heatPlot_->xAxis->setLabel(xName);
@@ -492,9 +497,11 @@ void ChartPanel::updateHeatmap()
     if (!notes.isEmpty())
         title += QStringLiteral("\n") + notes.join(QStringLiteral("; "));
     heatTitle_->setText(title);
-    heatInfo_->setText(QStringLiteral("%1 проходов на карте. Наведите на клетку, чтобы увидеть "
-                                      "её значение; щелчок задаёт условия по клетке.")
-                           .arg(shown_.size() - static_cast<std::size_t>(grid.leftOut)));
+    heatInfo_->setText(
+        QStringLiteral("%1 проходов на карте; белые клетки — без проходов. Наведите на "
+                       "клетку, чтобы увидеть её значение; щелчок задаёт условия "
+                       "по клетке.")
+            .arg(shown_.size() - static_cast<std::size_t>(grid.leftOut)));
     updateMarks();
 }
 

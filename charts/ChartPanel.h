@@ -84,7 +84,7 @@ private:
 
     const std::vector<double>& column(int index) const;
     int chosen(const QComboBox* box) const;
-    QString number(double value) const;
+    QString number(double value, int digits = 10) const;
     QCustomPlot* currentPlot() const;
 
     std::vector<ChartColumn> columns_;

@@ -1,7 +1,7 @@
 // A manual harness for looking at the charts (not installed, not a test): shows ChartPanel over a
 // generated landscape or over a report written by tools/make_landscape.py, and can save shots.
 //   chart_demo [--report FILE] [--case flat|capped|one-input] [--tab 0|1|2] [--select ROW]
-//              [--fold 0..4] [--x COLUMN] [--y COLUMN] [--shot FILE] [--grab FILE]
+//              [--fold 0..4] [--figure COLUMN, -1 the stability] [--shot FILE] [--grab FILE]
 #include "charts/ChartPanel.h"
 #include "charts/StabilityScore.h"
 #include "tests/charts/Landscape.h"
@@ -67,7 +67,9 @@ int main(int argc, char** argv)
                                   QStringLiteral("file"));
     const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("panel png"),
                                   QStringLiteral("file"));
-    parser.addOptions({report, kind, tab, select, fold, shot, grab});
+    const QCommandLineOption figure(QStringLiteral("figure"), QStringLiteral("figure column"),
+                                    QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({report, kind, tab, select, fold, shot, grab, figure});
     parser.process(app);
 
     Table table = parser.isSet(report) ? test::ReadReportTable(parser.value(report))
@@ -94,6 +96,11 @@ int main(int argc, char** argv)
     panel.SetColumns(columns, 0);
     if (auto* box = panel.findChild<QComboBox*>(QStringLiteral("fold"))) {
         box->setCurrentIndex(parser.value(fold).toInt());
+        emit box->activated(box->currentIndex());
+    }
+    if (auto* box = panel.findChild<QComboBox*>(QStringLiteral("figure"))) {
+        box->setCurrentIndex(parser.value(figure).toInt() < 0 ? box->count() - 1
+                                                              : parser.value(figure).toInt());
         emit box->activated(box->currentIndex());
     }
     panel.SetSelectedRow(parser.value(select).toInt());
