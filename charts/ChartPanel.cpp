@@ -309,6 +309,8 @@ void ChartPanel::buildScatterPage()
         scatterPlot_->rescaleAxes();
         scatterPlot_->replot(QCustomPlot::rpQueuedReplot);
     });
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this] { currentPlot()->replot(QCustomPlot::rpQueuedReplot); });
 }
 
 const std::vector<double>& ChartPanel::column(int index) const
@@ -640,8 +642,8 @@ void ChartPanel::updateMarks()
             std::isfinite(at(yColumn)))
             scatterMark_->addData(at(xColumn), at(yColumn));
     }
-    for (QCustomPlot* plot : {heatPlot_, slicePlot_, scatterPlot_})
-        plot->replot(QCustomPlot::rpQueuedReplot);
+    // Only the chart in view is drawn; the others are drawn when their tab comes up.
+    currentPlot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartPanel::heatmapHover(QMouseEvent* event)

@@ -37,7 +37,7 @@ public:
     // Adds tuple `slot` (the first of its point) or finds its point; returns the point.
     int Insert(std::uint64_t hash, std::size_t slot, int newPoint)
     {
-        std::size_t at = static_cast<std::size_t>(hash) & mask_;
+        std::size_t at = start(hash);
         while (table_[at].point >= 0) {
             if (table_[at].hash == hash && same(table_[at].slot, slot))
                 return table_[at].point;
@@ -50,7 +50,7 @@ public:
     // The point of the tuple `slot` with input k moved by `step`, or -1.
     int Find(std::uint64_t hash, std::size_t slot, std::size_t k, int step) const
     {
-        std::size_t at = static_cast<std::size_t>(hash) & mask_;
+        std::size_t at = start(hash);
         while (table_[at].point >= 0) {
             if (table_[at].hash == hash && sameMoved(table_[at].slot, slot, k, step))
                 return table_[at].point;
@@ -72,6 +72,18 @@ private:
         std::size_t slot = 0;
         int point = -1;
     };
+
+    // The linear hash keeps the grid's regularity in its low bits (a full grid would crowd into
+    // a few runs of the table), so the table slot comes from a mixed copy of it.
+    std::size_t start(std::uint64_t hash) const
+    {
+        hash ^= hash >> 31;
+        hash *= 0x7FB5D329728EA185ull;
+        hash ^= hash >> 27;
+        hash *= 0x81DADEF4BC2DD44Dull;
+        hash ^= hash >> 33;
+        return static_cast<std::size_t>(hash) & mask_;
+    }
 
     bool same(std::size_t a, std::size_t b) const
     {

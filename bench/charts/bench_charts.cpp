@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <numeric>
+#include <random>
 
 using namespace vantrel;
 
@@ -101,6 +102,60 @@ void ScatterRedrawn(benchmark::State& state)
     budget.report(state);
 }
 BENCHMARK(ScatterRedrawn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same on 100,000 dots spread evenly over the plot, so that hardly two share a pixel: the
+// plot cannot leave out dots that land on one already drawn.
+void SpreadScatterRedrawn(benchmark::State& state)
+{
+    ShownPanel shown(HeatmapGrid);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (std::size_t i = 0; i < shown.land.profit.size(); ++i) {
+        shown.land.profit[i] = unit(random);
+        shown.land.drawdownPercent[i] = unit(random);
+    }
+    std::vector<int> rows(shown.land.profit.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    shown.panel.SetShownRows(std::move(rows));
+    shown.panel.ShowTab(ChartPanel::ScatterTab);
+    auto* plot = shown.panel.findChild<QCustomPlot*>(QStringLiteral("scatterPlot"));
+    const QCPRange full = plot->xAxis->range();
+    Budget budget(100);
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        plot->xAxis->setRange(full.lower, full.upper - full.size() * 0.01 * (step % 10));
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        budget.add(Clock::now() - start);
+        ++step;
+    }
+    budget.report(state);
+}
+BENCHMARK(SpreadScatterRedrawn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A change of the table's conditions: heatmap, slice and scatter rebuilt from 100,000 passes,
+// the heatmap drawn. Its "budget" is the heatmap's and the scatter's together.
+void ShownRowsFollowed(benchmark::State& state)
+{
+    ShownPanel shown(HeatmapGrid);
+    shown.panel.ShowTab(ChartPanel::HeatmapTab);
+    std::vector<int> all(shown.land.profit.size());
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<int> half;
+    for (std::size_t i = 0; i < all.size(); i += 2)
+        half.push_back(static_cast<int>(i));
+    Budget budget(200);
+    int next = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        shown.panel.SetShownRows(next == 0 ? all : half);
+        shown.panel.ReplotNow();
+        budget.add(Clock::now() - start);
+        next = 1 - next;
+    }
+    budget.report(state);
+}
+BENCHMARK(ShownRowsFollowed)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void StabilityColumn(benchmark::State& state)
 {

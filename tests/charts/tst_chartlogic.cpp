@@ -428,8 +428,8 @@ void ChartLogicTest::stabilityMatchesPairwiseSearch()
 // profit, yet the plateau's centre scores above it and the best score lies on the plateau.
 void ChartLogicTest::landscapeReportRanksPlateauAboveSpike()
 {
-    const QString tool = qEnvironmentVariable("VANTREL_LANDSCAPE_TOOL");
-    QVERIFY2(QFile::exists(tool), "VANTREL_LANDSCAPE_TOOL names no file");
+    const QString tool = QStringLiteral(VANTREL_LANDSCAPE_TOOL);
+    QVERIFY2(QFile::exists(tool), VANTREL_LANDSCAPE_TOOL);
     QTemporaryDir folder;
     const QString report = folder.filePath(QStringLiteral("landscape.htm"));
     const QString expect = folder.filePath(QStringLiteral("landscape.json"));
