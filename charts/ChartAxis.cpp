@@ -25,22 +25,23 @@ ChartAxis::ChartAxis(const std::vector<double>& column, const std::vector<int>& 
     binned_ = true;
     low_ = values.front();
     high_ = values.back();
-    width_ = (values.back() - values.front()) / cap;
     positions_.resize(static_cast<std::size_t>(cap));
     for (int i = 0; i < cap; ++i)
-        positions_[static_cast<std::size_t>(i)] = low_ + width_ * (i + 0.5);
+        positions_[static_cast<std::size_t>(i)] = std::lerp(low_, high_, (i + 0.5) / cap);
 }
 
+// Interval bounds by interpolation, so that values near the ends of the double range give no
+// infinite widths.
 double ChartAxis::Low(int position) const
 {
-    return binned_ ? low_ + width_ * position : Value(position);
+    return binned_ ? std::lerp(low_, high_, static_cast<double>(position) / Size())
+                   : Value(position);
 }
 
 double ChartAxis::High(int position) const
 {
-    if (!binned_)
-        return Value(position);
-    return position == Size() - 1 ? high_ : low_ + width_ * (position + 1);
+    return binned_ ? std::lerp(low_, high_, static_cast<double>(position + 1) / Size())
+                   : Value(position);
 }
 
 int ChartAxis::PositionOf(double value) const
@@ -50,8 +51,8 @@ int ChartAxis::PositionOf(double value) const
     if (binned_) {
         if (value < low_ || value > high_)
             return -1;
-        const int position = static_cast<int>((value - low_) / width_);
-        return std::clamp(position, 0, Size() - 1);
+        const double steps = (value / 2 - low_ / 2) / (high_ / 2 - low_ / 2) * Size();
+        return static_cast<int>(std::clamp(steps, 0.0, static_cast<double>(Size() - 1)));
     }
     const auto found = std::lower_bound(positions_.begin(), positions_.end(), value);
     if (found == positions_.end() || *found != value)

@@ -35,7 +35,6 @@ private:
     int distinct_ = 0;
     double low_ = 0;
     double high_ = 0;
-    double width_ = 0;
 };
 
 } // namespace vantrel

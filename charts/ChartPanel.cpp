@@ -456,7 +456,10 @@ void ChartPanel::updateHeatmap()
         data->fill(std::numeric_limits<double>::quiet_NaN());
     for (int yp = 0; yp < ny; ++yp) {
         for (int xp = 0; xp < nx; ++xp)
-            data->setCell(xp, yp, grid.Value(xp, yp));
+            data->setCell(xp, yp,
+                          std::isfinite(grid.Value(xp, yp))
+                              ? grid.Value(xp, yp)
+                              : std::numeric_limits<double>::quiet_NaN());
     }
     // A flat figure still gets a scale: one colour, the value in the middle of it.
     double low = grid.minimum;

@@ -32,7 +32,7 @@ HeatmapGrid BuildHeatmap(const std::vector<double>& x, const std::vector<double>
         const int cell = grid.Index(xp, yp);
         cellOfRow[i] = cell;
         ++grid.passes[static_cast<std::size_t>(cell)];
-        if (!std::isnan(figure[row]))
+        if (std::isfinite(figure[row]))
             ++start[static_cast<std::size_t>(cell) + 1];
     }
     for (std::size_t c = 0; c < cells; ++c)
@@ -41,7 +41,7 @@ HeatmapGrid BuildHeatmap(const std::vector<double>& x, const std::vector<double>
     std::vector<int> next(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double value = figure[static_cast<std::size_t>(rows[i])];
-        if (cellOfRow[i] >= 0 && !std::isnan(value))
+        if (cellOfRow[i] >= 0 && std::isfinite(value))
             sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(cellOfRow[i])]++)] =
                 value;
     }

@@ -9,8 +9,9 @@ namespace vantrel {
 
 // A figure over two inputs: one cell per pair of axis positions, holding the fold of the figure
 // over the passes that fall into it. A cell without passes is NaN (also for Count, so that an
-// empty cell stays apart from a cell whose passes have no figure). Passes whose X or Y is NaN
-// are left out and counted.
+// empty cell stays apart from a cell whose passes have no figure). A figure that is NaN or
+// infinite counts as no figure. Passes whose X or Y is not a finite number are left out and
+// counted.
 struct HeatmapGrid {
     ChartAxis x;
     ChartAxis y;

@@ -16,7 +16,7 @@ SliceSeries BuildSlice(const std::vector<double>& input, const std::vector<doubl
     for (const int row : rows) {
         const auto r = static_cast<std::size_t>(row);
         const int position = slice.axis.PositionOf(input[r]);
-        if (position >= 0 && !std::isnan(figure[r]))
+        if (position >= 0 && std::isfinite(figure[r]))
             byPosition[static_cast<std::size_t>(position)].push_back(figure[r]);
     }
     slice.minimum.resize(size);

@@ -8,7 +8,8 @@ namespace vantrel {
 
 // A figure against one input: per axis position (distinct input value, or interval when there
 // are more than `cap` of them) the minimum, median, mean and maximum of the figure over the
-// passes there. Positions whose passes have no figure are NaN in all four.
+// passes there (NaN and infinite figures count as none). Positions whose passes have no figure
+// are NaN in all four.
 struct SliceSeries {
     ChartAxis axis;
     std::vector<double> minimum;

@@ -184,12 +184,12 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
         pointOf[i] = point;
         const auto row = static_cast<std::size_t>(taken[i]);
         const auto p = static_cast<std::size_t>(point);
-        if (!std::isnan(figure[row])) {
+        if (std::isfinite(figure[row])) {
             figureSum[p] += figure[row];
             ++figureCount[p];
         }
         const double passProfit = At(profit, row);
-        if (!std::isnan(passProfit)) {
+        if (std::isfinite(passProfit)) {
             profitSum[p] += passProfit;
             ++profitCount[p];
         }
@@ -238,7 +238,7 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
         const Surroundings& s = around[static_cast<std::size_t>(pointOf[i])];
         double sum = s.meanSum;
         int values = s.means;
-        if (!std::isnan(figure[row])) {
+        if (std::isfinite(figure[row])) {
             sum += figure[row];
             ++values;
         }

@@ -18,7 +18,8 @@ namespace vantrel {
 //
 // Per pass:
 //   score         = mean of [the pass's own figure, and one value per neighbour point: the mean
-//                   figure of that point's passes]; NaN figures are left out of the mean
+//                   figure of that point's passes]; figures that are NaN or infinite are
+//                   left out of the means (so is such a profit)
 //   positiveShare = share of the neighbour points whose mean profit is above 0 (NaN without any)
 //   neighbours    = number of neighbour points
 //   edge          = 2 * neighbours < possibleNeighbours

@@ -160,6 +160,16 @@ void ChartLogicTest::axisBinned()
     QCOMPARE(axis.PositionOf(2), 1);
     QCOMPARE(axis.PositionOf(6), 2); // the largest value falls into the last interval
     QCOMPARE(axis.PositionOf(6.5), -1);
+
+    // Values across the whole double range still get finite intervals.
+    const double big = std::numeric_limits<double>::max();
+    const Doubles extremes{-big, -1, 0, 1, big};
+    const ChartAxis wide(extremes, AllRows(extremes.size()), 2);
+    QVERIFY(std::isfinite(wide.Value(0)) && std::isfinite(wide.Value(1)));
+    QVERIFY(std::isfinite(wide.Low(1)) && std::isfinite(wide.High(1)));
+    QCOMPARE(wide.PositionOf(-big), 0);
+    QCOMPARE(wide.PositionOf(big), 1);
+    QCOMPARE(wide.PositionOf(-big / 2), 0);
 }
 
 void ChartLogicTest::heatmapFolds_data()
@@ -219,8 +229,12 @@ void ChartLogicTest::heatmapFlatAndEmpty()
     QCOMPARE(flat.minimum, 7.5);
     QCOMPARE(flat.maximum, 7.5);
 
-    const HeatmapGrid none = BuildHeatmap(x, y, Doubles(4, N), AllRows(4), Fold::Maximum);
+    // Infinite figures (a derived column divided by zero) count as no figure.
+    const double inf = std::numeric_limits<double>::infinity();
+    const HeatmapGrid none =
+        BuildHeatmap(x, y, Doubles{N, inf, -inf, N}, AllRows(4), Fold::Maximum);
     QVERIFY(!none.anyValue);
+    CompareDoubles(none.values, {N, N, N, N});
     QVERIFY(!none.Flat());
 
     const HeatmapGrid noRows = BuildHeatmap(x, y, Doubles(4, 1), {}, Fold::Maximum);
@@ -231,7 +245,7 @@ void ChartLogicTest::heatmapFlatAndEmpty()
 void ChartLogicTest::slice()
 {
     const Doubles input{1, 1, 1, 2, 2, N, 3};
-    const Doubles figure{3, 1, 2, 8, N, 5, N};
+    const Doubles figure{3, 1, 2, 8, std::numeric_limits<double>::infinity(), 5, N};
     const SliceSeries s = BuildSlice(input, figure, AllRows(input.size()));
     QCOMPARE(s.axis.Size(), 3);
     CompareDoubles(s.minimum, {1, 8, N});
