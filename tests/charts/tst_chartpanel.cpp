@@ -75,6 +75,7 @@ class ChartPanelTest : public QObject {
     Q_OBJECT
 private slots:
     void heatmapClickRequestsCellConditions();
+    void heatmapHoverShowsTheCell();
     void heatmapFollowsShownRows();
     void scatterClickActivatesNearestPass();
     void selectedPassMarkedOnEveryChart();
@@ -115,6 +116,24 @@ void ChartPanelTest::heatmapClickRequestsCellConditions()
     panel.ReplotNow();
     QTest::mouseClick(plot, Qt::LeftButton, {}, PixelOf(plot, 1, 0));
     QCOMPARE(cells.size(), 1);
+}
+
+void ChartPanelTest::heatmapHoverShowsTheCell()
+{
+    Grid grid;
+    grid.a[4] = 3; // rows 4 and 5 share the cell A = 3, B = 20
+    ChartPanel panel;
+    panel.SetColumns(grid.Columns(), 0);
+    Choose(panel, "fold", 1); // mean
+    Shown(panel, ChartPanel::HeatmapTab);
+    QCustomPlot* plot = Plot(panel, "heatmapPlot");
+    QTest::mouseMove(plot, PixelOf(plot, 2, 1));
+    const QString text = panel.findChild<QLabel*>(QStringLiteral("heatmapInfo"))->text();
+    QCOMPARE(text, QStringLiteral("A = 3; B = 20; среднее: 5.5; проходов: 2"));
+    QTest::mouseMove(plot, PixelOf(plot, 1, 1));
+    QVERIFY(panel.findChild<QLabel*>(QStringLiteral("heatmapInfo"))
+                ->text()
+                .endsWith(QStringLiteral("нет проходов")));
 }
 
 void ChartPanelTest::heatmapFollowsShownRows()
