@@ -203,6 +203,11 @@ void ChartPanel::buildHeatmapPage()
     heatPlot_->xAxis->grid()->setVisible(false);
     heatPlot_->yAxis->grid()->setVisible(false);
     heatMark_ = AddMark(heatPlot_);
+    // Cells that carry their values are framed instead: a ring would cover the value.
+    heatFrame_ = new QCPItemRect(heatPlot_);
+    heatFrame_->setPen(QPen(MarkColour, 3));
+    heatFrame_->setBrush(Qt::NoBrush);
+    heatFrame_->setVisible(false);
     heatPlot_->setMouseTracking(true);
     layout->addWidget(heatPlot_, 1);
     heatEmpty_ = NewInfo(page, QStringLiteral("heatmapEmpty"));
@@ -470,6 +475,27 @@ void ChartPanel::updateHeatmap()
         high += spread;
     }
     colorMap_->setDataRange(QCPRange(low, high));
+    // A small grid is read cell by cell, so its cells carry their values; on the dark lower
+    // part of the scale in white.
+    for (QCPItemText* label : cellLabels_)
+        heatPlot_->removeItem(label);
+    cellLabels_.clear();
+    if (nx <= 12 && ny <= 12) {
+        for (int yp = 0; yp < ny; ++yp) {
+            for (int xp = 0; xp < nx; ++xp) {
+                const double value = grid.Value(xp, yp);
+                if (!std::isfinite(value))
+                    continue;
+                auto* label = new QCPItemText(heatPlot_);
+                label->position->setCoords(xp, yp);
+                label->setText(number(value, 4));
+                label->setClipToAxisRect(true);
+                const bool dark = (value - low) / (high - low) < 0.6;
+                label->setColor(dark ? Qt::white : Qt::black);
+                cellLabels_.push_back(label);
+            }
+        }
+    }
     const QString figureName = columns_[static_cast<std::size_t>(figure_)].name;
     const QString xName = heatXBox_->currentText();
     const QString yName = heatYBox_->currentText();
@@ -625,6 +651,7 @@ void ChartPanel::updateMarks()
 {
     for (QCPGraph* mark : {heatMark_, sliceMark_, scatterMark_})
         mark->data()->clear();
+    heatFrame_->setVisible(false);
     if (selected_ >= 0) {
         const auto row = static_cast<std::size_t>(selected_);
         const auto at = [&](int columnIndex) {
@@ -634,8 +661,11 @@ void ChartPanel::updateMarks()
         if (heatmapX_ >= 0 && heatmapY_ >= 0 && !heatmap_.x.Empty()) {
             const int xp = heatmap_.x.PositionOf(at(heatmapX_));
             const int yp = heatmap_.y.PositionOf(at(heatmapY_));
-            if (xp >= 0 && yp >= 0)
+            if (xp >= 0 && yp >= 0) {
                 heatMark_->addData(xp, yp);
+                heatFrame_->topLeft->setCoords(xp - 0.5, yp + 0.5);
+                heatFrame_->bottomRight->setCoords(xp + 0.5, yp - 0.5);
+            }
         }
         if (sliceInput_ >= 0 && std::isfinite(at(sliceInput_)) && std::isfinite(at(figure_)))
             sliceMark_->addData(at(sliceInput_), at(figure_));
@@ -645,6 +675,9 @@ void ChartPanel::updateMarks()
             std::isfinite(at(yColumn)))
             scatterMark_->addData(at(xColumn), at(yColumn));
     }
+    const bool framed = !cellLabels_.empty() && heatMark_->dataCount() > 0;
+    heatFrame_->setVisible(framed);
+    heatMark_->setVisible(!framed);
     // Only the chart in view is drawn; the others are drawn when their tab comes up.
     currentPlot()->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -21,6 +21,8 @@ class QCustomPlot;
 class QCPColorMap;
 class QCPColorScale;
 class QCPGraph;
+class QCPItemRect;
+class QCPItemText;
 class QCPTextElement;
 
 namespace vantrel {
@@ -118,6 +120,8 @@ private:
     QCPColorMap* colorMap_ = nullptr;
     QCPColorScale* colorScale_ = nullptr;
     QCPGraph* heatMark_ = nullptr;
+    QCPItemRect* heatFrame_ = nullptr;
+    std::vector<QCPItemText*> cellLabels_; // values in the cells of a small grid
     QCPTextElement* heatTitle_ = nullptr;
     QLabel* heatInfo_ = nullptr;
     QLabel* heatEmpty_ = nullptr;
