@@ -192,12 +192,22 @@ void ChartPanelTest::selectedPassMarkedOnEveryChart()
     QCustomPlot* heat = Plot(panel, "heatmapPlot");
     QCOMPARE(heat->graph(heat->graphCount() - 1)->data()->at(0)->key, 2.0);
     QCOMPARE(heat->graph(heat->graphCount() - 1)->data()->at(0)->value, 1.0);
+    // The 3 x 3 grid prints its nine values, so the cell is framed rather than ringed.
+    const auto frames = [heat] {
+        int visible = 0;
+        for (int i = 0; i < heat->itemCount(); ++i)
+            visible += qobject_cast<QCPItemRect*>(heat->item(i)) && heat->item(i)->visible();
+        return visible;
+    };
+    QCOMPARE(heat->itemCount(), 10);
+    QCOMPARE(frames(), 1);
     // The mark follows a change of the conditions and a new table drops it.
     panel.SetShownRows({5, 8});
     QCOMPARE(marks("heatmapPlot"), 1);
     panel.SetSelectedRow(-1);
     for (const char* name : plots)
         QVERIFY2(marks(name) == 0, name);
+    QCOMPARE(frames(), 0);
     panel.SetSelectedRow(3);
     panel.SetColumns(grid.Columns(), 0);
     QCOMPARE(marks("scatterPlot"), 0);
