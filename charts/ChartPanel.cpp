@@ -1,0 +1,819 @@
+#include "charts/ChartPanel.h"
+
+#include "platform/CommonDialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vantrel {
+
+namespace {
+
+// More distinct values than this on an input and the heatmap or slice bins it.
+constexpr int AxisCap = 100;
+// A click that moves the mouse less than this is a click, not a drag.
+constexpr int ClickSlack = 4;
+// A scatter click takes the nearest dot within this many pixels.
+constexpr double DotReach = 12;
+
+const QColor MarkColour(220, 20, 60);
+
+// Dark violet for the lowest values to yellow for the highest (close to viridis): the order of
+// the colours reads the same in grey, and no hue stands for "good" or "bad" by itself.
+QCPColorGradient Gradient()
+{
+    QCPColorGradient gradient;
+    gradient.clearColorStops();
+    gradient.setColorStopAt(0.0, QColor(68, 1, 84));
+    gradient.setColorStopAt(0.25, QColor(59, 82, 139));
+    gradient.setColorStopAt(0.5, QColor(33, 145, 140));
+    gradient.setColorStopAt(0.75, QColor(94, 201, 98));
+    gradient.setColorStopAt(1.0, QColor(253, 231, 37));
+    gradient.setNanHandling(QCPColorGradient::nhTransparent);
+    return gradient;
+}
+
+// Drawn as pixmaps: a pixmap per dot is several times faster than a painted disc (README).
+QCPScatterStyle DotStyle(const QColor& colour, int diameter)
+{
+    QPixmap pixmap(diameter, diameter);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+    painter.end();
+    return QCPScatterStyle(pixmap);
+}
+
+QCPScatterStyle MarkStyle()
+{
+    return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(MarkColour, 2.5), Qt::NoBrush, 17);
+}
+
+QCustomPlot* NewPlot(QWidget* parent, const QString& name)
+{
+    auto* plot = new QCustomPlot(parent);
+    plot->setObjectName(name);
+    plot->setMinimumSize(320, 240);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    plot->setLocale(locale);
+    return plot;
+}
+
+QCPTextElement* AddTitle(QCustomPlot* plot)
+{
+    plot->plotLayout()->insertRow(0);
+    auto* title =
+        new QCPTextElement(plot, QString(), QFont(plot->font().family(), 10, QFont::Bold));
+    plot->plotLayout()->addElement(0, 0, title);
+    return title;
+}
+
+QCPGraph* AddMark(QCustomPlot* plot)
+{
+    QCPGraph* mark = plot->addGraph();
+    mark->setLineStyle(QCPGraph::lsNone);
+    mark->setScatterStyle(MarkStyle());
+    mark->setName(QStringLiteral("выбранный проход"));
+    return mark;
+}
+
+QLabel* NewInfo(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// Axis labels of a chart drawn over axis positions: the values at up to about a dozen positions;
+// interval centres are long numbers, so fewer of them, rounded to four digits.
+QSharedPointer<QCPAxisTickerText> PositionTicker(const ChartAxis& axis,
+                                                 const std::function<QString(double, int)>& number)
+{
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    const int most = axis.Binned() ? 7 : 12;
+    const int step = std::max(1, (axis.Size() + most - 1) / most);
+    for (int p = 0; p < axis.Size(); p += step)
+        ticker->addTick(p, number(axis.Value(p), axis.Binned() ? 4 : 10));
+    return ticker;
+}
+
+} // namespace
+
+ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Показатель:"), this));
+    figureBox_ = new QComboBox(this);
+    figureBox_->setObjectName(QStringLiteral("figure"));
+    figureBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(figureBox_);
+    bar->addStretch(1);
+    saveButton_ = new QPushButton(QStringLiteral("Сохранить изображение"), this);
+    saveButton_->setObjectName(QStringLiteral("saveImage"));
+    bar->addWidget(saveButton_);
+    layout->addLayout(bar);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("chartTabs"));
+    layout->addWidget(tabs_, 1);
+    message_ = NewInfo(this, QStringLiteral("message"));
+    layout->addWidget(message_);
+
+    buildHeatmapPage();
+    buildSlicePage();
+    buildScatterPage();
+
+    connect(figureBox_, &QComboBox::activated, this, [this] {
+        const int figure = chosen(figureBox_);
+        if (figure == figure_)
+            return;
+        figure_ = figure;
+        updateHeatmap();
+        updateSlice();
+        emit FigureColumnChanged(figure_);
+    });
+    connect(saveButton_, &QPushButton::clicked, this, &ChartPanel::saveImage);
+    // The tab the user looks at is kept across tables where it can be shown.
+    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && tabs_->isTabEnabled(index))
+            preferredTab_ = static_cast<Tab>(index);
+    });
+    SetColumns({}, -1);
+}
+
+ChartPanel::~ChartPanel() = default;
+
+void ChartPanel::buildHeatmapPage()
+{
+    auto* page = new QWidget(tabs_);
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    heatXBox_ = new QComboBox(page);
+    heatXBox_->setObjectName(QStringLiteral("heatmapX"));
+    heatYBox_ = new QComboBox(page);
+    heatYBox_->setObjectName(QStringLiteral("heatmapY"));
+    foldBox_ = new QComboBox(page);
+    foldBox_->setObjectName(QStringLiteral("fold"));
+    for (const Fold fold : AllFolds)
+        foldBox_->addItem(FoldName(fold), static_cast<int>(fold));
+    bar->addWidget(new QLabel(QStringLiteral("По горизонтали:"), page));
+    bar->addWidget(heatXBox_);
+    bar->addWidget(new QLabel(QStringLiteral("По вертикали:"), page));
+    bar->addWidget(heatYBox_);
+    bar->addWidget(new QLabel(QStringLiteral("Проходы в клетке:"), page));
+    bar->addWidget(foldBox_);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    heatPlot_ = NewPlot(page, QStringLiteral("heatmapPlot"));
+    heatTitle_ = AddTitle(heatPlot_);
+    colorMap_ = new QCPColorMap(heatPlot_->xAxis, heatPlot_->yAxis);
+    colorMap_->setGradient(Gradient());
+    colorMap_->setInterpolate(false);
+    colorMap_->setTightBoundary(false);
+    colorScale_ = new QCPColorScale(heatPlot_);
+    heatPlot_->plotLayout()->addElement(1, 1, colorScale_);
+    colorScale_->setType(QCPAxis::atRight);
+    colorMap_->setColorScale(colorScale_);
+    colorScale_->setGradient(Gradient());
+    auto* margins = new QCPMarginGroup(heatPlot_);
+    heatPlot_->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+    colorScale_->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+    // Grid lines would cross the cells, so the heatmap has none.
+    heatPlot_->xAxis->grid()->setVisible(false);
+    heatPlot_->yAxis->grid()->setVisible(false);
+    heatMark_ = AddMark(heatPlot_);
+    // Cells that carry their values are framed instead: a ring would cover the value.
+    heatFrame_ = new QCPItemRect(heatPlot_);
+    heatFrame_->setPen(QPen(MarkColour, 3));
+    heatFrame_->setBrush(Qt::NoBrush);
+    heatFrame_->setVisible(false);
+    heatPlot_->setMouseTracking(true);
+    layout->addWidget(heatPlot_, 1);
+    heatEmpty_ = NewInfo(page, QStringLiteral("heatmapEmpty"));
+    heatEmpty_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heatEmpty_, 1);
+    heatInfo_ = NewInfo(page, QStringLiteral("heatmapInfo"));
+    layout->addWidget(heatInfo_);
+    tabs_->addTab(page, QStringLiteral("Тепловая карта"));
+
+    const auto changed = [this] { updateHeatmap(); };
+    connect(heatXBox_, &QComboBox::activated, this, changed);
+    connect(heatYBox_, &QComboBox::activated, this, changed);
+    connect(foldBox_, &QComboBox::activated, this, changed);
+    connect(heatPlot_, &QCustomPlot::mouseMove, this, &ChartPanel::heatmapHover);
+    connect(heatPlot_, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { pressAt_ = event->pos(); });
+    connect(heatPlot_, &QCustomPlot::mouseRelease, this, &ChartPanel::heatmapClick);
+}
+
+void ChartPanel::buildSlicePage()
+{
+    auto* page = new QWidget(tabs_);
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    sliceBox_ = new QComboBox(page);
+    sliceBox_->setObjectName(QStringLiteral("sliceInput"));
+    bar->addWidget(new QLabel(QStringLiteral("Параметр:"), page));
+    bar->addWidget(sliceBox_);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    slicePlot_ = NewPlot(page, QStringLiteral("slicePlot"));
+    sliceTitle_ = AddTitle(slicePlot_);
+    sliceDots_ = slicePlot_->addGraph();
+    sliceDots_->setLineStyle(QCPGraph::lsNone);
+    sliceDots_->setScatterStyle(DotStyle(QColor(70, 110, 190, 110), 5));
+    sliceDots_->setName(QStringLiteral("проходы"));
+    struct Line {
+        const char16_t* name;
+        QPen pen;
+    };
+    const Line lines[4] = {
+        {u"минимум", QPen(QColor(120, 120, 120), 1.5, Qt::DashLine)},
+        {u"медиана", QPen(QColor(230, 120, 0), 2.5)},
+        {u"среднее", QPen(QColor(0, 140, 60), 2, Qt::DashDotLine)},
+        {u"максимум", QPen(QColor(40, 40, 40), 1.5)},
+    };
+    for (int i = 0; i < 4; ++i) {
+        sliceLines_[i] = slicePlot_->addGraph();
+        sliceLines_[i]->setName(QString::fromUtf16(lines[i].name));
+        sliceLines_[i]->setPen(lines[i].pen);
+        sliceLines_[i]->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssDisc, lines[i].pen.color(), 4));
+    }
+    sliceMark_ = AddMark(slicePlot_);
+    slicePlot_->legend->setVisible(true);
+    slicePlot_->legend->setBrush(QColor(255, 255, 255, 210));
+    slicePlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    layout->addWidget(slicePlot_, 1);
+    sliceInfo_ = NewInfo(page, QStringLiteral("sliceInfo"));
+    layout->addWidget(sliceInfo_);
+    tabs_->addTab(page, QStringLiteral("Срез"));
+
+    connect(sliceBox_, &QComboBox::activated, this, [this] { updateSlice(); });
+}
+
+void ChartPanel::buildScatterPage()
+{
+    auto* page = new QWidget(tabs_);
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    scatterXBox_ = new QComboBox(page);
+    scatterXBox_->setObjectName(QStringLiteral("scatterX"));
+    scatterYBox_ = new QComboBox(page);
+    scatterYBox_->setObjectName(QStringLiteral("scatterY"));
+    bar->addWidget(new QLabel(QStringLiteral("По горизонтали:"), page));
+    bar->addWidget(scatterXBox_);
+    bar->addWidget(new QLabel(QStringLiteral("По вертикали:"), page));
+    bar->addWidget(scatterYBox_);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    scatterPlot_ = NewPlot(page, QStringLiteral("scatterPlot"));
+    scatterTitle_ = AddTitle(scatterPlot_);
+    scatterDots_ = scatterPlot_->addGraph();
+    scatterDots_->setLineStyle(QCPGraph::lsNone);
+    scatterDots_->setScatterStyle(DotStyle(QColor(40, 90, 180, 130), 5));
+    scatterMark_ = AddMark(scatterPlot_);
+    scatterPlot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    layout->addWidget(scatterPlot_, 1);
+    scatterInfo_ = NewInfo(page, QStringLiteral("scatterInfo"));
+    scatterInfo_->setText(QStringLiteral("Колесо мыши — масштаб, перетаскивание — сдвиг, двойной "
+                                         "щелчок — весь график, щелчок по точке выбирает проход."));
+    layout->addWidget(scatterInfo_);
+    tabs_->addTab(page, QStringLiteral("Точечная диаграмма"));
+
+    const auto changed = [this] { updateScatter(); };
+    connect(scatterXBox_, &QComboBox::activated, this, changed);
+    connect(scatterYBox_, &QComboBox::activated, this, changed);
+    connect(scatterPlot_, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { pressAt_ = event->pos(); });
+    connect(scatterPlot_, &QCustomPlot::mouseRelease, this, &ChartPanel::scatterClick);
+    connect(scatterPlot_, &QCustomPlot::mouseDoubleClick, this, [this] {
+        scatterPlot_->rescaleAxes();
+        scatterPlot_->replot(QCustomPlot::rpQueuedReplot);
+    });
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this] { currentPlot()->replot(QCustomPlot::rpQueuedReplot); });
+}
+
+const std::vector<double>& ChartPanel::column(int index) const
+{
+    static const std::vector<double> none;
+    if (index < 0 || static_cast<std::size_t>(index) >= columns_.size() ||
+        columns_[static_cast<std::size_t>(index)].values == nullptr)
+        return none;
+    return *columns_[static_cast<std::size_t>(index)].values;
+}
+
+int ChartPanel::chosen(const QComboBox* box) const
+{
+    return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
+}
+
+QString ChartPanel::number(double value, int digits) const
+{
+    if (std::isnan(value))
+        return QStringLiteral("нет");
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', digits);
+}
+
+void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
+{
+    // Choices are kept by column name across tables.
+    const auto nameOf = [this](const QComboBox* box) {
+        const int index = chosen(box);
+        return index >= 0 && static_cast<std::size_t>(index) < columns_.size()
+                   ? columns_[static_cast<std::size_t>(index)].name
+                   : QString();
+    };
+    const QString keep[] = {nameOf(figureBox_), nameOf(heatXBox_),    nameOf(heatYBox_),
+                            nameOf(sliceBox_),  nameOf(scatterXBox_), nameOf(scatterYBox_)};
+
+    columns_ = std::move(columns);
+    const int count = static_cast<int>(columns_.size());
+    profit_ = profitColumn >= 0 && profitColumn < count ? profitColumn : -1;
+    inputs_.clear();
+    rowCount_ = columns_.empty() ? 0 : std::numeric_limits<std::size_t>::max();
+    for (int i = 0; i < count; ++i) {
+        if (columns_[static_cast<std::size_t>(i)].isInput)
+            inputs_.push_back(i);
+        rowCount_ = std::min(rowCount_, column(i).size());
+    }
+
+    QComboBox* const all[] = {figureBox_, scatterXBox_, scatterYBox_};
+    for (QComboBox* box : all) {
+        box->clear();
+        for (int i = 0; i < count; ++i)
+            box->addItem(columns_[static_cast<std::size_t>(i)].name, i);
+    }
+    QComboBox* const inputBoxes[] = {heatXBox_, heatYBox_, sliceBox_};
+    for (QComboBox* box : inputBoxes) {
+        box->clear();
+        for (const int i : inputs_)
+            box->addItem(columns_[static_cast<std::size_t>(i)].name, i);
+    }
+    const auto choose = [](QComboBox* box, const QString& name, int fallback) {
+        const int byName = name.isEmpty() ? -1 : box->findText(name);
+        box->setCurrentIndex(byName >= 0 ? byName : std::min(fallback, box->count() - 1));
+    };
+    const int firstFigure = profit_ >= 0 ? profit_ : 0;
+    choose(figureBox_, keep[0], firstFigure);
+    choose(heatXBox_, keep[1], 0);
+    choose(heatYBox_, keep[2], 1);
+    choose(sliceBox_, keep[3], 0);
+    // Drawdown in per cent against profit unless the user chose otherwise.
+    int percent = -1;
+    for (int i = 0; i < count && percent < 0; ++i) {
+        if (!columns_[static_cast<std::size_t>(i)].isInput && i != profit_ &&
+            columns_[static_cast<std::size_t>(i)].name.contains(u'%'))
+            percent = i;
+    }
+    if (percent < 0)
+        percent = firstFigure == 0 && count > 1 ? 1 : 0;
+    choose(scatterXBox_, keep[4], percent);
+    choose(scatterYBox_, keep[5], firstFigure);
+    figure_ = chosen(figureBox_);
+
+    // With fewer than two inputs there is no heatmap: the slice takes its place.
+    const bool heatmap = inputs_.size() >= 2;
+    tabs_->setTabEnabled(HeatmapTab, heatmap);
+    tabs_->setTabEnabled(SliceTab, !inputs_.empty());
+    Tab tab = preferredTab_;
+    if (!tabs_->isTabEnabled(tab))
+        tab = heatmap ? HeatmapTab : !inputs_.empty() ? SliceTab : ScatterTab;
+    tabs_->setCurrentIndex(tab);
+
+    std::vector<int> all_rows(rowCount_);
+    std::iota(all_rows.begin(), all_rows.end(), 0);
+    selected_ = -1;
+    message_->clear();
+    SetShownRows(std::move(all_rows));
+}
+
+void ChartPanel::SetShownRows(std::vector<int> rows)
+{
+    std::erase_if(
+        rows, [this](int row) { return row < 0 || static_cast<std::size_t>(row) >= rowCount_; });
+    shown_ = std::move(rows);
+    updateHeatmap();
+    updateSlice();
+    updateScatter();
+}
+
+void ChartPanel::SetSelectedRow(int storageRow)
+{
+    selected_ =
+        storageRow >= 0 && static_cast<std::size_t>(storageRow) < rowCount_ ? storageRow : -1;
+    updateMarks();
+}
+
+void ChartPanel::updateHeatmap()
+{
+    heatmapX_ = chosen(heatXBox_);
+    heatmapY_ = chosen(heatYBox_);
+    const auto fold = static_cast<Fold>(foldBox_->currentData().toInt());
+    const bool possible = inputs_.size() >= 2 && figure_ >= 0;
+    heatPlot_->setVisible(possible);
+    heatEmpty_->setVisible(!possible);
+    if (!possible) {
+        heatmap_ = HeatmapGrid();
+        heatEmpty_->setText(inputs_.size() == 1
+                                ? QStringLiteral("Оптимизировался один числовой параметр: "
+                                                 "тепловая карта уступает место срезу.")
+                                : QStringLiteral("В таблице нет двух числовых параметров для "
+                                                 "тепловой карты."));
+        heatInfo_->clear();
+        return;
+    }
+    heatmap_ =
+        BuildHeatmap(column(heatmapX_), column(heatmapY_), column(figure_), shown_, fold, AxisCap);
+    const HeatmapGrid& grid = heatmap_;
+    const int nx = grid.x.Size();
+    const int ny = grid.y.Size();
+    QCPColorMapData* data = colorMap_->data();
+    data->setSize(std::max(nx, 1), std::max(ny, 1));
+    data->setRange(QCPRange(0, std::max(nx - 1, 0)), QCPRange(0, std::max(ny - 1, 0)));
+    if (nx == 0 || ny == 0)
+        data->fill(std::numeric_limits<double>::quiet_NaN());
+    for (int yp = 0; yp < ny; ++yp) {
+        for (int xp = 0; xp < nx; ++xp)
+            data->setCell(xp, yp,
+                          std::isfinite(grid.Value(xp, yp))
+                              ? grid.Value(xp, yp)
+                              : std::numeric_limits<double>::quiet_NaN());
+    }
+    // A flat figure still gets a scale: one colour, the value in the middle of it.
+    double low = grid.minimum;
+    double high = grid.maximum;
+    if (grid.Flat() || !grid.anyValue) {
+        const double spread = std::max(std::abs(low) * 0.01, 0.5);
+        low -= spread;
+        high += spread;
+    }
+    colorMap_->setDataRange(QCPRange(low, high));
+    // A small grid is read cell by cell, so its cells carry their values; on the dark lower
+    // part of the scale in white.
+    for (QCPItemText* label : cellLabels_)
+        heatPlot_->removeItem(label);
+    cellLabels_.clear();
+    if (nx <= 12 && ny <= 12) {
+        for (int yp = 0; yp < ny; ++yp) {
+            for (int xp = 0; xp < nx; ++xp) {
+                const double value = grid.Value(xp, yp);
+                if (!std::isfinite(value))
+                    continue;
+                auto* label = new QCPItemText(heatPlot_);
+                label->position->setCoords(xp, yp);
+                label->setText(number(value, 4));
+                label->setClipToAxisRect(true);
+                const bool dark = (value - low) / (high - low) < 0.6;
+                label->setColor(dark ? Qt::white : Qt::black);
+                cellLabels_.push_back(label);
+            }
+        }
+    }
+    const QString figureName = columns_[static_cast<std::size_t>(figure_)].name;
+    const QString xName = heatXBox_->currentText();
+    const QString yName = heatYBox_->currentText();
+    colorScale_->axis()->setLabel(figureName + QStringLiteral(", ") + FoldName(fold));
+    const auto format = [this](double v, int digits) { return number(v, digits); };
+    heatPlot_->xAxis->setTicker(PositionTicker(grid.x, format));
+    heatPlot_->yAxis->setTicker(PositionTicker(grid.y, format));
+    heatPlot_->xAxis->setLabel(xName);
+    heatPlot_->yAxis->setLabel(yName);
+    heatPlot_->xAxis->setRange(-0.5, std::max(nx, 1) - 0.5);
+    heatPlot_->yAxis->setRange(-0.5, std::max(ny, 1) - 0.5);
+
+    QStringList notes;
+    if (grid.x.Binned())
+        notes << QStringLiteral("%1: %2 значений сведены в %3 интервалов")
+                     .arg(xName)
+                     .arg(grid.x.DistinctCount())
+                     .arg(nx);
+    if (grid.y.Binned())
+        notes << QStringLiteral("%1: %2 значений сведены в %3 интервалов")
+                     .arg(yName)
+                     .arg(grid.y.DistinctCount())
+                     .arg(ny);
+    if (grid.Flat())
+        notes << QStringLiteral("во всех клетках одно значение: %1").arg(number(grid.minimum));
+    if (!grid.anyValue)
+        notes << QStringLiteral("нет ни одного значения");
+    QString title =
+        QStringLiteral("%1 (%2) по %3 и %4").arg(figureName, FoldName(fold), xName, yName);
+    if (!notes.isEmpty())
+        title += QStringLiteral("\n") + notes.join(QStringLiteral("; "));
+    heatTitle_->setText(title);
+    heatInfo_->setText(
+        QStringLiteral("%1 проходов на карте; белые клетки — без проходов. Наведите на "
+                       "клетку, чтобы увидеть её значение; щелчок задаёт условия "
+                       "по клетке.")
+            .arg(shown_.size() - static_cast<std::size_t>(grid.leftOut)));
+    updateMarks();
+}
+
+void ChartPanel::updateSlice()
+{
+    sliceInput_ = chosen(sliceBox_);
+    for (QCPGraph* graph : sliceLines_)
+        graph->data()->clear();
+    sliceDots_->data()->clear();
+    if (sliceInput_ < 0 || figure_ < 0) {
+        slice_ = SliceSeries();
+        sliceTitle_->setText(QStringLiteral("Нет числового параметра для среза"));
+        slicePlot_->replot(QCustomPlot::rpQueuedReplot);
+        updateMarks();
+        return;
+    }
+    const std::vector<double>& input = column(sliceInput_);
+    const std::vector<double>& figure = column(figure_);
+    slice_ = BuildSlice(input, figure, shown_, AxisCap);
+    QVector<double> keys;
+    QVector<double> values;
+    keys.reserve(static_cast<qsizetype>(shown_.size()));
+    values.reserve(static_cast<qsizetype>(shown_.size()));
+    for (const int row : shown_) {
+        const double x = input[static_cast<std::size_t>(row)];
+        const double y = figure[static_cast<std::size_t>(row)];
+        if (std::isfinite(x) && std::isfinite(y)) {
+            keys.push_back(x);
+            values.push_back(y);
+        }
+    }
+    sliceDots_->setData(keys, values);
+    const std::vector<double>* lines[4] = {&slice_.minimum, &slice_.median, &slice_.mean,
+                                           &slice_.maximum};
+    QVector<double> positions(slice_.axis.Size());
+    for (int p = 0; p < slice_.axis.Size(); ++p)
+        positions[p] = slice_.axis.Value(p);
+    for (int i = 0; i < 4; ++i) {
+        sliceLines_[i]->setData(positions, QVector<double>(lines[i]->begin(), lines[i]->end()),
+                                true);
+    }
+    const QString figureName = columns_[static_cast<std::size_t>(figure_)].name;
+    const QString inputName = sliceBox_->currentText();
+    QString title = QStringLiteral("%1 по %2").arg(figureName, inputName);
+    if (slice_.axis.Binned())
+        title += QStringLiteral("\n%1 значений параметра сведены в %2 интервалов")
+                     .arg(slice_.axis.DistinctCount())
+                     .arg(slice_.axis.Size());
+    sliceTitle_->setText(title);
+    slicePlot_->xAxis->setLabel(inputName);
+    slicePlot_->yAxis->setLabel(figureName);
+    slicePlot_->rescaleAxes();
+    const auto pad = [](QCPAxis* axis) {
+        const QCPRange range = axis->range();
+        const double margin = range.size() > 0 ? range.size() * 0.04 : 0.5;
+        axis->setRange(range.lower - margin, range.upper + margin);
+    };
+    pad(slicePlot_->xAxis);
+    pad(slicePlot_->yAxis);
+    sliceInfo_->setText(QStringLiteral("Точки — проходы (%1); линии — минимум, медиана, среднее и "
+                                       "максимум по каждому значению параметра.")
+                            .arg(keys.size()));
+    updateMarks();
+}
+
+void ChartPanel::updateScatter()
+{
+    const int xColumn = chosen(scatterXBox_);
+    const int yColumn = chosen(scatterYBox_);
+    scatterX_.clear();
+    scatterY_.clear();
+    scatterRows_.clear();
+    if (xColumn >= 0 && yColumn >= 0) {
+        const std::vector<double>& xs = column(xColumn);
+        const std::vector<double>& ys = column(yColumn);
+        std::vector<int> rows;
+        rows.reserve(shown_.size());
+        for (const int row : shown_) {
+            if (std::isfinite(xs[static_cast<std::size_t>(row)]) &&
+                std::isfinite(ys[static_cast<std::size_t>(row)]))
+                rows.push_back(row);
+        }
+        // The plot keeps its dots sorted by X; so do we, to map a dot back to its pass.
+        std::stable_sort(rows.begin(), rows.end(), [&xs](int a, int b) {
+            return xs[static_cast<std::size_t>(a)] < xs[static_cast<std::size_t>(b)];
+        });
+        scatterRows_ = std::move(rows);
+        scatterX_.reserve(scatterRows_.size());
+        scatterY_.reserve(scatterRows_.size());
+        for (const int row : scatterRows_) {
+            scatterX_.push_back(xs[static_cast<std::size_t>(row)]);
+            scatterY_.push_back(ys[static_cast<std::size_t>(row)]);
+        }
+        scatterTitle_->setText(QStringLiteral("%1 по вертикали, %2 по горизонтали (%3 проходов)")
+                                   .arg(scatterYBox_->currentText(), scatterXBox_->currentText())
+                                   .arg(scatterRows_.size()));
+        scatterPlot_->xAxis->setLabel(scatterXBox_->currentText());
+        scatterPlot_->yAxis->setLabel(scatterYBox_->currentText());
+    } else {
+        scatterTitle_->setText(QStringLiteral("Нет числовых столбцов"));
+    }
+    scatterDots_->setData(QVector<double>(scatterX_.begin(), scatterX_.end()),
+                          QVector<double>(scatterY_.begin(), scatterY_.end()), true);
+    scatterPlot_->rescaleAxes();
+    const auto pad = [](QCPAxis* axis) {
+        const QCPRange range = axis->range();
+        const double margin = range.size() > 0 ? range.size() * 0.04 : 0.5;
+        axis->setRange(range.lower - margin, range.upper + margin);
+    };
+    pad(scatterPlot_->xAxis);
+    pad(scatterPlot_->yAxis);
+    updateMarks();
+}
+
+void ChartPanel::updateMarks()
+{
+    for (QCPGraph* mark : {heatMark_, sliceMark_, scatterMark_})
+        mark->data()->clear();
+    heatFrame_->setVisible(false);
+    if (selected_ >= 0) {
+        const auto row = static_cast<std::size_t>(selected_);
+        const auto at = [&](int columnIndex) {
+            const std::vector<double>& values = column(columnIndex);
+            return row < values.size() ? values[row] : std::numeric_limits<double>::quiet_NaN();
+        };
+        if (heatmapX_ >= 0 && heatmapY_ >= 0 && !heatmap_.x.Empty()) {
+            const int xp = heatmap_.x.PositionOf(at(heatmapX_));
+            const int yp = heatmap_.y.PositionOf(at(heatmapY_));
+            if (xp >= 0 && yp >= 0) {
+                heatMark_->addData(xp, yp);
+                heatFrame_->topLeft->setCoords(xp - 0.5, yp + 0.5);
+                heatFrame_->bottomRight->setCoords(xp + 0.5, yp - 0.5);
+            }
+        }
+        if (sliceInput_ >= 0 && std::isfinite(at(sliceInput_)) && std::isfinite(at(figure_)))
+            sliceMark_->addData(at(sliceInput_), at(figure_));
+        const int xColumn = chosen(scatterXBox_);
+        const int yColumn = chosen(scatterYBox_);
+        if (xColumn >= 0 && yColumn >= 0 && std::isfinite(at(xColumn)) &&
+            std::isfinite(at(yColumn)))
+            scatterMark_->addData(at(xColumn), at(yColumn));
+    }
+    const bool framed = !cellLabels_.empty() && heatMark_->dataCount() > 0;
+    heatFrame_->setVisible(framed);
+    heatMark_->setVisible(!framed);
+    // Only the chart in view is drawn; the others are drawn when their tab comes up.
+    currentPlot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartPanel::heatmapHover(QMouseEvent* event)
+{
+    const HeatmapGrid& grid = heatmap_;
+    const int xp = static_cast<int>(std::lround(heatPlot_->xAxis->pixelToCoord(event->pos().x())));
+    const int yp = static_cast<int>(std::lround(heatPlot_->yAxis->pixelToCoord(event->pos().y())));
+    if (grid.x.Empty() || grid.y.Empty() || xp < 0 || yp < 0 || xp >= grid.x.Size() ||
+        yp >= grid.y.Size() || !heatPlot_->axisRect()->rect().contains(event->pos())) {
+        QToolTip::hideText();
+        return;
+    }
+    const auto place = [this](const ChartAxis& axis, int p) {
+        return axis.Binned()
+                   ? QStringLiteral("от %1 до %2").arg(number(axis.Low(p)), number(axis.High(p)))
+                   : number(axis.Value(p));
+    };
+    const int passes = grid.Passes(xp, yp);
+    QString text = QStringLiteral("%1 = %2\n%3 = %4\n")
+                       .arg(heatXBox_->currentText(), place(grid.x, xp), heatYBox_->currentText(),
+                            place(grid.y, yp));
+    text += passes == 0 ? QStringLiteral("нет проходов")
+                        : QStringLiteral("%1: %2\nпроходов: %3")
+                              .arg(FoldName(grid.fold), number(grid.Value(xp, yp)))
+                              .arg(passes);
+    heatInfo_->setText(QString(text).replace(u'\n', QStringLiteral("; ")));
+    QToolTip::showText(event->globalPosition().toPoint(), text, heatPlot_);
+}
+
+void ChartPanel::heatmapClick(QMouseEvent* event)
+{
+    if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
+        event->button() != Qt::LeftButton)
+        return;
+    const HeatmapGrid& grid = heatmap_;
+    const int xp = static_cast<int>(std::lround(heatPlot_->xAxis->pixelToCoord(event->pos().x())));
+    const int yp = static_cast<int>(std::lround(heatPlot_->yAxis->pixelToCoord(event->pos().y())));
+    if (xp < 0 || yp < 0 || xp >= grid.x.Size() || yp >= grid.y.Size() || grid.Passes(xp, yp) == 0)
+        return;
+    if (grid.x.Binned() || grid.y.Binned()) {
+        heatInfo_->setText(QStringLiteral("Клетка объединяет несколько значений параметра: "
+                                          "условие «равно» по ней не задаётся. Выберите "
+                                          "параметр с меньшим числом значений."));
+        return;
+    }
+    emit CellConditionsRequested(heatmapX_, grid.x.Value(xp), heatmapY_, grid.y.Value(yp));
+}
+
+void ChartPanel::scatterClick(QMouseEvent* event)
+{
+    if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
+        event->button() != Qt::LeftButton || scatterRows_.empty())
+        return;
+    // Nearest on screen, so that the axes' scales do not matter.
+    const QCPAxis* xAxis = scatterPlot_->xAxis;
+    const QCPAxis* yAxis = scatterPlot_->yAxis;
+    const QPointF at = event->position();
+    double best = DotReach * DotReach;
+    int found = -1;
+    for (std::size_t i = 0; i < scatterRows_.size(); ++i) {
+        const double dx = xAxis->coordToPixel(scatterX_[i]) - at.x();
+        const double dy = yAxis->coordToPixel(scatterY_[i]) - at.y();
+        const double distance = dx * dx + dy * dy;
+        if (distance < best) {
+            best = distance;
+            found = scatterRows_[i];
+        }
+    }
+    if (found >= 0)
+        emit RowActivated(found);
+}
+
+QCustomPlot* ChartPanel::currentPlot() const
+{
+    switch (tabs_->currentIndex()) {
+    case HeatmapTab:
+        return heatPlot_;
+    case SliceTab:
+        return slicePlot_;
+    default:
+        return scatterPlot_;
+    }
+}
+
+void ChartPanel::ShowTab(Tab tab)
+{
+    if (tabs_->isTabEnabled(tab)) {
+        tabs_->setCurrentIndex(tab);
+        preferredTab_ = tab;
+    }
+    ReplotNow();
+}
+
+void ChartPanel::ReplotNow()
+{
+    currentPlot()->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+QImage ChartPanel::Render(QSize atLeast) const
+{
+    QCustomPlot* plot = currentPlot();
+    const QSize size = atLeast.expandedTo(plot->size()).expandedTo(QSize(320, 240));
+    return plot->toPixmap(size.width(), size.height()).toImage();
+}
+
+void ChartPanel::SetFileDialog(std::unique_ptr<CommonDialog> dialog)
+{
+    dialog_ = std::move(dialog);
+}
+
+void ChartPanel::saveImage()
+{
+    if (!dialog_)
+        dialog_ = std::make_unique<QtCommonDialog>(this);
+    dialog_->SetFilter(QStringLiteral("Изображение PNG|*.png"));
+    dialog_->SetFileName(tabs_->tabText(tabs_->currentIndex()) + QStringLiteral(".png"));
+    dialog_->ShowSave();
+    QString path = dialog_->FileName();
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        path += QStringLiteral(".png");
+    const QImage image = Render(QSize());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        const QString reason = file.errorString().isEmpty()
+                                   ? QStringLiteral("изображение не записалось")
+                                   : file.errorString();
+        file.cancelWriting();
+        message_->setText(
+            QStringLiteral("Не удалось сохранить изображение «%1»: %2").arg(path, reason));
+        return;
+    }
+    message_->setText(QStringLiteral("Изображение сохранено: %1").arg(path));
+}
+
+} // namespace vantrel

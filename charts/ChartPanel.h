@@ -1,0 +1,149 @@
+#pragma once
+
+#include "charts/ChartData.h"
+#include "charts/Fold.h"
+#include "charts/HeatmapGrid.h"
+#include "charts/SliceSeries.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+class QTabWidget;
+class QCustomPlot;
+class QCPColorMap;
+class QCPColorScale;
+class QCPGraph;
+class QCPItemRect;
+class QCPItemText;
+class QCPTextElement;
+
+namespace vantrel {
+
+class CommonDialog;
+
+// The charts of the analysis window, in tabs: a heatmap of a figure over two inputs, a slice of
+// the figure over one input and a scatter of any column against any other. They show the rows the
+// table shows and mark its selected pass; clicks on a heatmap cell or a scatter dot go back to the
+// table through the signals. Column indexes are indexes into the vector given to SetColumns.
+class ChartPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { HeatmapTab = 0, SliceTab = 1, ScatterTab = 2 };
+
+    explicit ChartPanel(QWidget* parent = nullptr);
+    ~ChartPanel() override;
+
+    // A new table (load, step back...). Choices of axes and figure are kept where a column of the
+    // same name is still there. All rows are shown until SetShownRows says otherwise.
+    void SetColumns(std::vector<ChartColumn> columns, int profitColumn);
+    // Storage rows passing the conditions, in table order; every chart follows at once.
+    void SetShownRows(std::vector<int> rows);
+    // -1 for none; marked on every chart.
+    void SetSelectedRow(int storageRow);
+    // The figure chosen for the heatmap, the slice and the stability score.
+    int FigureColumn() const { return figure_; }
+    // The chart of the current tab, at its on-screen size or at `atLeast`, whichever is larger.
+    QImage Render(QSize atLeast) const;
+
+    // The file dialog that "Сохранить изображение" asks; Qt's own unless a test gives another.
+    void SetFileDialog(std::unique_ptr<CommonDialog> dialog);
+    // The heatmap as drawn (for the window's tests and the benchmarks).
+    const HeatmapGrid& Heatmap() const { return heatmap_; }
+    // Shows the tab and draws it now rather than on the next event loop pass.
+    void ShowTab(Tab tab);
+    void ReplotNow();
+
+signals:
+    // A heatmap cell was clicked: set the conditions "xColumn = x, yColumn = y".
+    void CellConditionsRequested(int xColumn, double x, int yColumn, double y);
+    // A scatter dot was clicked: select that pass in the table (and so in the main list).
+    void RowActivated(int storageRow);
+    // The user chose another figure: the analysis table recomputes its "Устойчивость" column.
+    void FigureColumnChanged(int column);
+
+private:
+    void buildHeatmapPage();
+    void buildSlicePage();
+    void buildScatterPage();
+    void fillChoices();
+    void updateHeatmap();
+    void updateSlice();
+    void updateScatter();
+    void updateMarks();
+    void saveImage();
+
+    void heatmapHover(QMouseEvent* event);
+    void heatmapClick(QMouseEvent* event);
+    void scatterClick(QMouseEvent* event);
+
+    const std::vector<double>& column(int index) const;
+    int chosen(const QComboBox* box) const;
+    QString number(double value, int digits = 10) const;
+    QCustomPlot* currentPlot() const;
+
+    std::vector<ChartColumn> columns_;
+    std::vector<int> inputs_; // indexes of the input columns
+    int profit_ = -1;
+    int figure_ = -1;
+    std::size_t rowCount_ = 0;
+    std::vector<int> shown_;
+    int selected_ = -1;
+    Tab preferredTab_ = HeatmapTab;
+
+    HeatmapGrid heatmap_;
+    int heatmapX_ = -1;
+    int heatmapY_ = -1;
+    SliceSeries slice_;
+    int sliceInput_ = -1;
+    // The scatter's dots sorted by X as the plot holds them, with their storage rows.
+    std::vector<double> scatterX_;
+    std::vector<double> scatterY_;
+    std::vector<int> scatterRows_;
+
+    QTabWidget* tabs_ = nullptr;
+    QComboBox* figureBox_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QLabel* message_ = nullptr;
+
+    QComboBox* heatXBox_ = nullptr;
+    QComboBox* heatYBox_ = nullptr;
+    QComboBox* foldBox_ = nullptr;
+    QCustomPlot* heatPlot_ = nullptr;
+    QCPColorMap* colorMap_ = nullptr;
+    QCPColorScale* colorScale_ = nullptr;
+    QCPGraph* heatMark_ = nullptr;
+    QCPItemRect* heatFrame_ = nullptr;
+    std::vector<QCPItemText*> cellLabels_; // values in the cells of a small grid
+    QCPTextElement* heatTitle_ = nullptr;
+    QLabel* heatInfo_ = nullptr;
+    QLabel* heatEmpty_ = nullptr;
+
+    QComboBox* sliceBox_ = nullptr;
+    QCustomPlot* slicePlot_ = nullptr;
+    QCPGraph* sliceDots_ = nullptr;
+    QCPGraph* sliceLines_[4] = {};
+    QCPGraph* sliceMark_ = nullptr;
+    QCPTextElement* sliceTitle_ = nullptr;
+    QLabel* sliceInfo_ = nullptr;
+
+    QComboBox* scatterXBox_ = nullptr;
+    QComboBox* scatterYBox_ = nullptr;
+    QCustomPlot* scatterPlot_ = nullptr;
+    QCPGraph* scatterDots_ = nullptr;
+    QCPGraph* scatterMark_ = nullptr;
+    QCPTextElement* scatterTitle_ = nullptr;
+    QLabel* scatterInfo_ = nullptr;
+    QPoint pressAt_;
+
+    std::unique_ptr<CommonDialog> dialog_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,71 @@
+#include "charts/HeatmapGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel {
+
+HeatmapGrid BuildHeatmap(const std::vector<double>& x, const std::vector<double>& y,
+                         const std::vector<double>& figure, const std::vector<int>& rows, Fold fold,
+                         int cap)
+{
+    HeatmapGrid grid;
+    grid.fold = fold;
+    grid.x = ChartAxis(x, rows, cap);
+    grid.y = ChartAxis(y, rows, cap);
+    const std::size_t cells = static_cast<std::size_t>(grid.x.Size()) * grid.y.Size();
+    grid.values.assign(cells, std::numeric_limits<double>::quiet_NaN());
+    grid.passes.assign(cells, 0);
+
+    // Counting sort of the figures by cell, so that each cell's figures lie side by side.
+    std::vector<int> cellOfRow(rows.size(), -1);
+    std::vector<int> start(cells + 1, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto row = static_cast<std::size_t>(rows[i]);
+        const int xp = grid.x.PositionOf(x[row]);
+        const int yp = grid.y.PositionOf(y[row]);
+        if (xp < 0 || yp < 0) {
+            ++grid.leftOut;
+            continue;
+        }
+        const int cell = grid.Index(xp, yp);
+        cellOfRow[i] = cell;
+        ++grid.passes[static_cast<std::size_t>(cell)];
+        if (std::isfinite(figure[row]))
+            ++start[static_cast<std::size_t>(cell) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    std::vector<double> sorted(static_cast<std::size_t>(start[cells]));
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double value = figure[static_cast<std::size_t>(rows[i])];
+        if (cellOfRow[i] >= 0 && std::isfinite(value))
+            sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(cellOfRow[i])]++)] =
+                value;
+    }
+
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -minimum;
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (grid.passes[c] == 0)
+            continue;
+        const std::span<double> values(sorted.data() + start[c],
+                                       static_cast<std::size_t>(start[c + 1] - start[c]));
+        const double value = FoldValues(fold, values);
+        grid.values[c] = value;
+        if (std::isfinite(value)) {
+            minimum = std::min(minimum, value);
+            maximum = std::max(maximum, value);
+            grid.anyValue = true;
+        }
+    }
+    if (grid.anyValue) {
+        grid.minimum = minimum;
+        grid.maximum = maximum;
+    }
+    return grid;
+}
+
+} // namespace vantrel
