@@ -125,6 +125,11 @@ public:
     void SortByPassNumber() override { form_.sortByPassNumber(); }
     void ShowSelectedRowParameters() override { form_.showSelectedRowParameters(); }
     void EnableFilterCommand() override { form_.Command3->setEnabled(true); }
+    void ReportLoaded(const LoadedReport& report) override { form_.loadedReport_ = report; }
+    void ShowLoadProblem(const QString& message) override
+    {
+        form_.services_.showWarning(message);
+    }
 
 private:
     Form1& form_;
@@ -325,7 +330,9 @@ void Form1::Command2_Click()
     if (commandRunning_)
         return;
     const SaveOutcome outcome =
-        SaveSettings(*services_.dialog, *ListView1, ParameterBoxText(), decimalSeparator());
+        SaveSettings(*services_.dialog, *ListView1, ParameterBoxText(), decimalSeparator(),
+                     loadedReport_.kind == LoadedReport::XmlExport ? SetFileForm::Utf16
+                                                                   : SetFileForm::Cp1251);
     if (outcome.kind == SaveOutcome::Failed) {
         services_.showWarning(QStringLiteral("Не удалось записать файл настроек\n%1\n\n%2")
                                   .arg(outcome.path, outcome.error));

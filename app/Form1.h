@@ -5,6 +5,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/LocaleInfo.h"
 #include "platform/UrlOpener.h"
+#include "report/ReportLoad.h"
 
 #include <QList>
 #include <QPixmap>
@@ -60,6 +61,8 @@ public:
     QProgressBar* const ProgressBar1;
 
     const PassParameters& Parameters() const { return passParameters_; }
+    // What the last load read: an HTML report, or an XML export with its table.
+    const LoadedReport& Loaded() const { return loadedReport_; }
     const uSc_ListView_Xtended_Sort* Sorter() const { return sorter_.get(); }
     // The text of Text1 with its line breaks as CR LF, the form in which it is shown and saved.
     // When the box shows a text too long to show whole (ParameterBoxContentOf), the display form
@@ -116,6 +119,8 @@ private:
     // The pass's whole parameter text behind a shortened parameter box, for the save; empty
     // otherwise.
     std::optional<QString> fullParameterText_;
+    // What the last load read; its kind decides the form of a saved .set file.
+    LoadedReport loadedReport_;
     bool commandRunning_ = false;
     bool closing_ = false;
 };

@@ -95,15 +95,18 @@ QByteArray SetFileBytesUtf16(QStringView text1Crlf)
     return bytes;
 }
 
-SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write)
+SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write,
+                         SetFileForm form)
 {
-    if (std::optional<QString> error = WriteWholeFile(path, SetFileBytes(text1Crlf), write))
+    const QByteArray bytes =
+        form == SetFileForm::Utf16 ? SetFileBytesUtf16(text1Crlf) : SetFileBytes(text1Crlf);
+    if (std::optional<QString> error = WriteWholeFile(path, bytes, write))
         return {SaveOutcome::Failed, path, *error};
     return {SaveOutcome::Written, path, {}};
 }
 
 SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QString& text1Crlf,
-                         QStringView decimalSeparator)
+                         QStringView decimalSeparator, SetFileForm form)
 {
     dialog.SetFileName(DefaultSetFileName(list, list.SelectedItem(), decimalSeparator));
     dialog.SetFilter(settingsFilter());
@@ -112,7 +115,7 @@ SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QStri
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return {SaveOutcome::Cancelled, {}, {}};
-    return WriteSetFile(path, text1Crlf);
+    return WriteSetFile(path, text1Crlf, {}, form);
 }
 
 } // namespace vantrel

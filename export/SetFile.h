@@ -37,6 +37,10 @@ QByteArray SetFileBytes(QStringView text1Crlf);
 // FF FE 'A' 00 '=' 00 '1' 00 0D 00 0A 00 'B' 00 ... '0' 00 0D 00 0A 00.
 QByteArray SetFileBytesUtf16(QStringView text1Crlf);
 
+// The two forms of a settings file: the 8-bit one of HTML reports' passes, and the UTF-16 one the
+// newer terminal reads, for the passes of its XML export.
+enum class SetFileForm { Cp1251, Utf16 };
+
 // How a save ended. A failure names the file and the reason, for the window to tell the user.
 struct SaveOutcome {
     enum Kind { Cancelled, Written, Failed };
@@ -49,12 +53,13 @@ struct SaveOutcome {
 // or not at all, and an existing file of that name is replaced only once the new content is
 // safely on disk; a full disk or any other error fails the save with its reason and keeps the old
 // file. `write` is the tests' seam for a short write.
-SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write = {});
+SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteWriter& write = {},
+                         SetFileForm form = SetFileForm::Cp1251);
 
 // The save button: proposes DefaultSetFileName for the selected row, offers it in the save
 // dialog with the filter "Файл настроек эксперта (*.set)|*.set" and writes the box's text to the
 // path the dialog returns, exactly as returned. Cancel writes nothing.
 SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QString& text1Crlf,
-                         QStringView decimalSeparator);
+                         QStringView decimalSeparator, SetFileForm form = SetFileForm::Cp1251);
 
 } // namespace vantrel

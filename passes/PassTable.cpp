@@ -49,17 +49,44 @@ std::optional<double> PassNumber(QStringView itemText, QStringView decimalSepara
 
 PassParameters::PassParameters() : entries_(Size) {}
 
-std::optional<int> PassParameters::slot(QStringView itemText, QStringView decimalSeparator)
+void PassParameters::AcceptAnyPassNumber(bool accept)
 {
-    const std::optional<double> number = PassNumber(itemText, decimalSeparator);
-    if (!number || *number < 0 || *number >= Size)
-        return std::nullopt;
-    return static_cast<int>(*number);
+    acceptAny_ = accept;
+    for (const auto& [number, entry] : beyond_)
+        wastedBytes_ += entry.length;
+    beyond_.clear();
 }
 
-void PassParameters::put(int index, QByteArrayView bytes, bool wide)
+std::optional<qint64> PassParameters::slot(QStringView itemText,
+                                           QStringView decimalSeparator) const
 {
-    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    const std::optional<double> number = PassNumber(itemText, decimalSeparator);
+    if (!number || *number < 0)
+        return std::nullopt;
+    if (*number < Size)
+        return static_cast<qint64>(*number);
+    // Whole numbers up to 2^53 are exact doubles; larger ones would share places.
+    if (!acceptAny_ || *number > 0x1p53)
+        return std::nullopt;
+    return static_cast<qint64>(*number);
+}
+
+PassParameters::Entry& PassParameters::entryAt(qint64 index)
+{
+    return index < Size ? entries_[static_cast<std::size_t>(index)] : beyond_[index];
+}
+
+const PassParameters::Entry* PassParameters::findEntry(qint64 index) const
+{
+    if (index < Size)
+        return &entries_[static_cast<std::size_t>(index)];
+    const auto found = beyond_.find(index);
+    return found == beyond_.end() ? nullptr : &found->second;
+}
+
+void PassParameters::put(qint64 index, QByteArrayView bytes, bool wide)
+{
+    Entry& entry = entryAt(index);
     wastedBytes_ += entry.length;
     storedBytes_ += std::size_t(bytes.size());
     entry = Entry{};
@@ -85,7 +112,7 @@ void PassParameters::put(int index, QByteArrayView bytes, bool wide)
 void PassParameters::Store(QStringView itemText, QStringView decimalSeparator,
                            const QString& parameterText)
 {
-    const std::optional<int> index = slot(itemText, decimalSeparator);
+    const std::optional<qint64> index = slot(itemText, decimalSeparator);
     if (!index)
         return;
     // Most texts come from a report and so fit the code page; others keep their UTF-16 units.
@@ -103,21 +130,28 @@ void PassParameters::Store(QStringView itemText, QStringView decimalSeparator,
 void PassParameters::StoreBytes(QStringView itemText, QStringView decimalSeparator,
                                 QByteArrayView cp1251)
 {
-    if (const std::optional<int> index = slot(itemText, decimalSeparator))
+    if (const std::optional<qint64> index = slot(itemText, decimalSeparator))
         put(*index, cp1251, false);
 }
 
 QString PassParameters::LookUp(QStringView itemText, QStringView decimalSeparator) const
 {
-    const std::optional<int> index = slot(itemText, decimalSeparator);
-    return index ? At(*index) : QString();
+    const std::optional<qint64> index = slot(itemText, decimalSeparator);
+    if (!index)
+        return {};
+    const Entry* entry = findEntry(*index);
+    return entry ? textOf(*entry) : QString();
 }
 
 QString PassParameters::At(int index) const
 {
     if (index < 0 || index >= Size)
         return {};
-    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    return textOf(entries_[static_cast<std::size_t>(index)]);
+}
+
+QString PassParameters::textOf(const Entry& entry)
+{
     if (!entry.wide)
         return DecodeCp1251(QByteArrayView(entry.bytes, entry.length));
     QString text(qsizetype(entry.length / sizeof(char16_t)), Qt::Uninitialized);
@@ -140,6 +174,11 @@ void PassParameters::compactIfWasteful()
         const Entry entry = entries_[std::size_t(index)];
         entries_[std::size_t(index)] = Entry{};
         put(index, QByteArrayView(entry.bytes, entry.length), entry.wide);
+    }
+    for (auto& [number, entry] : beyond_) {
+        const Entry kept = entry;
+        entry = Entry{};
+        put(number, QByteArrayView(kept.bytes, kept.length), kept.wide);
     }
 }
 

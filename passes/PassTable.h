@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,11 @@ public:
 
     PassParameters();
 
+    // Whether pass numbers of 100,000 and more get places too, as the passes of an XML export
+    // need (their numbers can be large and sparse). Switching it changes only those places,
+    // which are emptied; the table of 0 to 99999 stays as it is.
+    void AcceptAnyPassNumber(bool accept);
+
     // Stores the text at the row's pass number; nothing happens when it has no place.
     void Store(QStringView itemText, QStringView decimalSeparator, const QString& parameterText);
     // The same for a text given as bytes in the Windows-1251 table.
@@ -82,8 +88,12 @@ private:
         bool wide = false;        // UTF-16 code units rather than Windows-1251 bytes
     };
 
-    static std::optional<int> slot(QStringView itemText, QStringView decimalSeparator);
-    void put(int index, QByteArrayView bytes, bool wide);
+    // The place of a pass number: 0 to 99999 in the table, larger ones (when accepted) beyond.
+    std::optional<qint64> slot(QStringView itemText, QStringView decimalSeparator) const;
+    Entry& entryAt(qint64 index);
+    const Entry* findEntry(qint64 index) const;
+    void put(qint64 index, QByteArrayView bytes, bool wide);
+    static QString textOf(const Entry& entry);
     void compactIfWasteful();
 
     // Texts are appended to the last block; one that does not fit starts a block of its own size
@@ -96,6 +106,8 @@ private:
     };
 
     std::vector<Entry> entries_;
+    std::unordered_map<qint64, Entry> beyond_;
+    bool acceptAny_ = false;
     std::vector<Block> blocks_;
     std::size_t storedBytes_ = 0;
     std::size_t wastedBytes_ = 0;

@@ -4,9 +4,18 @@
 #include "platform/CommonDialog.h"
 #include "platform/ListView.h"
 #include "platform/Cp1251.h"
+#include "platform/RegularFile.h"
 #include "report/ReportReader.h"
+#include "report/SpreadsheetExport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include <utility>
 #include <vector>
@@ -63,6 +72,52 @@ private:
     unsigned calls_ = 0;
 };
 
+// The bytes an export's reader has taken so far, and the file's size, for the progress bar.
+struct ExportProgress {
+    std::atomic<qint64> read{0};
+    std::atomic<qint64> total{0};
+};
+
+// A report file that counts what is read of it.
+class CountingFile final : public QFile {
+public:
+    explicit CountingFile(ExportProgress& progress) : progress_(progress) {}
+
+protected:
+    qint64 readData(char* data, qint64 maximum) override
+    {
+        const qint64 read = QFile::readData(data, maximum);
+        if (read > 0)
+            progress_.read += read;
+        return read;
+    }
+
+private:
+    ExportProgress& progress_;
+};
+
+struct ReadExport {
+    std::shared_ptr<const SpreadsheetExport> table;
+    std::shared_ptr<const ForwardJoin> forward;
+};
+
+// The export and its forward file, read off the window's thread: nothing here touches a widget.
+ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress)
+{
+    CountingFile file(progress);
+    SpreadsheetExport table;
+    if (!OpenRegularFile(file, path)) {
+        table = ReadSpreadsheetExportFile(path); // says why it cannot be opened
+    } else {
+        progress.total = file.size();
+        table = ReadSpreadsheetExport(file);
+    }
+    auto shared = std::make_shared<const SpreadsheetExport>(std::move(table));
+    auto forward = std::make_shared<const ForwardJoin>(
+        shared->Ok() ? JoinForwardExport(*shared, path) : ForwardJoin{});
+    return {std::move(shared), std::move(forward)};
+}
+
 // Puts the row's seven texts into the batch, decoding only them, and stores its parameter text
 // under its pass number.
 void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
@@ -109,13 +164,77 @@ bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, R
     return true;
 }
 
+// Reads an XML export on a thread of its own while the window keeps answering, then puts its
+// passes into the list as a report's rows; false when the window closed meanwhile. What was
+// wrong with the file goes into problems.
+bool ReadExportRows(const QString& path, ListView& list, PassParameters& parameters,
+                    ReportLoadHost& host, QStringList& problems)
+{
+    const QString separator = host.DecimalSeparator();
+    list.SetVisible(false);
+
+    ExportProgress progress;
+    auto reading = std::async(std::launch::async, [path, &progress] {
+        return ReadExportWithForward(path, progress);
+    });
+    bool goOn = true;
+    while (reading.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
+           std::future_status::ready) {
+        host.SetProgress(std::max<qint64>(progress.total.load(), 1),
+                         std::clamp<qint64>(progress.read.load(), 1,
+                                            std::max<qint64>(progress.total.load(), 1)));
+        // A closing window stops only after the reader, which cannot be interrupted, is done.
+        goOn = goOn && host.LetEventsRun();
+    }
+    ReadExport read = reading.get();
+    if (!goOn)
+        return false;
+    const SpreadsheetExport& table = *read.table;
+    if (!table.Ok()) {
+        problems.append(QStringLiteral("Файл не прочитан как xml-отчет оптимизации:\n%1\n\n%2")
+                            .arg(path, table.Error()));
+        host.ReportLoaded({});
+        return true;
+    }
+    if (!table.Warnings().isEmpty()) {
+        problems.append(QStringLiteral("В файле %1 прочитано не все:\n").arg(path) +
+                        table.Warnings().join(u'\n'));
+    }
+    if (!read.forward->reason.isEmpty()) {
+        problems.append(QStringLiteral("Форвардный файл %1:\n%2")
+                            .arg(read.forward->path, read.forward->reason));
+    }
+
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    ListRowBatch batch(TextsPerRow);
+    for (qsizetype i = 0; i < table.PassCount(); ++i) {
+        const QString pass = table.PassText(i);
+        batch.AppendText(pass);
+        for (const QString& figure : table.Figures(i, separator))
+            batch.AppendText(figure);
+        parameters.Store(pass, separator, table.ParameterText(i));
+        if (i % 256 == 0 && sinceEvents.hasExpired(EventIntervalMs)) {
+            list.AddRows(batch);
+            host.SetProgress(table.PassCount(), i + 1);
+            if (!host.LetEventsRun())
+                return false;
+            sinceEvents.start();
+        }
+    }
+    list.AddRows(batch);
+    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward});
+    return true;
+}
+
 } // namespace
 
 void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
                 ReportLoadHost& host)
 {
     dialog.SetFileName(QString());
-    dialog.SetFilter(QStringLiteral("html файлы оптимизации|*.htm"));
+    dialog.SetFilter(
+        QStringLiteral("html файлы оптимизации|*.htm|xml файлы оптимизации (*.xml)|*.xml"));
     dialog.ShowOpen();
     const QString path = dialog.FileName();
     if (path.isEmpty())
@@ -130,8 +249,18 @@ void LoadReportFile(const QString& path, ListView& list, PassParameters& paramet
     list.Clear();
     host.SetCaption(QStringLiteral("Vantrel - ") + path);
 
-    if (!ReadRows(path, list, parameters, host))
-        return;
+    const bool isExport = LooksLikeSpreadsheetExportFile(path);
+    // Exports number their passes as they like; a report's passes keep their table of 100,000.
+    parameters.AcceptAnyPassNumber(isExport);
+    QStringList problems;
+    if (isExport) {
+        if (!ReadExportRows(path, list, parameters, host, problems))
+            return;
+    } else {
+        if (!ReadRows(path, list, parameters, host))
+            return;
+        host.ReportLoaded({});
+    }
 
     host.SortByPassNumber();
     list.SetVisible(true);
@@ -140,6 +269,8 @@ void LoadReportFile(const QString& path, ListView& list, PassParameters& paramet
     list.SetFocus();
     host.ShowSelectedRowParameters();
     host.EnableFilterCommand();
+    if (!problems.isEmpty())
+        host.ShowLoadProblem(problems.join(QStringLiteral("\n\n")));
 }
 
 } // namespace vantrel

@@ -1,13 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace vantrel {
 
 class CommonDialog;
 class ListView;
 class PassParameters;
+class SpreadsheetExport;
+struct ForwardJoin;
+
+// What a load read: an HTML report, whose rows are all there is, or the newer terminal's XML
+// export, whose table (with its further figures and inputs) and forward results the other parts
+// of the program read on.
+struct LoadedReport {
+    enum Kind { HtmlReport, XmlExport };
+    Kind kind = HtmlReport;
+    std::shared_ptr<const SpreadsheetExport> table;  // XmlExport: the export as read
+    std::shared_ptr<const ForwardJoin> forward;      // XmlExport: its forward file, if any
+};
 
 // What the main window lends to a report load besides the list, the parameter table and the
 // file dialog.
@@ -34,6 +49,12 @@ public:
     virtual void ShowSelectedRowParameters() = 0;
     // Enables the filter command.
     virtual void EnableFilterCommand() = 0;
+    // What the load read, told before its rows are sorted; a host that keeps nothing of it
+    // ignores it.
+    virtual void ReportLoaded(const LoadedReport& report) { (void)report; }
+    // Tells the user what was wrong with a file that was read as an XML export: why it could not
+    // be read at all, or what of it was left out. The HTML report's reader tells nothing.
+    virtual void ShowLoadProblem(const QString& message) { (void)message; }
 };
 
 // The load command. Asks for a report; after Cancel nothing changes. Otherwise resets the filter
@@ -50,7 +71,10 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
                 ReportLoadHost& host);
 
 // The load after the dialog: what LoadReport does once the dialog gave the path. The command
-// line and a file dropped on the window come in here.
+// line and a file dropped on the window come in here. The reader is picked by the file's
+// content: an XML spreadsheet export (see SpreadsheetExport) is read as such, with its forward
+// file beside it; anything else as an HTML report. An export that cannot be read leaves the list
+// as an unreadable report does, and its reason is shown.
 void LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
                     ReportLoadHost& host);
 

@@ -237,7 +237,7 @@ private slots:
         QVERIFY(form->Command3->isEnabled());
         QVERIFY(form->Command2->isEnabled());
         QVERIFY(!form->undo->isEnabled());
-        QCOMPARE(dialog_->shownFilters.last(), u"html файлы оптимизации|*.htm"_s);
+        QCOMPARE(dialog_->shownFilters.last(), u"html файлы оптимизации|*.htm|xml файлы оптимизации (*.xml)|*.xml"_s);
         QCOMPARE(dialog_->shownFileNames.last(), QString());
 
         // Cancel afterwards changes nothing.

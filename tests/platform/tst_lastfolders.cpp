@@ -127,7 +127,7 @@ private slots:
         QtCommonDialog dialog(nullptr, LastFolders(ini()));
         Seen seen;
 
-        dialog.SetFilter(u"html файлы оптимизации|*.htm"_s);
+        dialog.SetFilter(u"html файлы оптимизации|*.htm|xml файлы оптимизации (*.xml)|*.xml"_s);
         AnswerNextDialog(seen, report);
         dialog.ShowOpen();
         QCOMPARE(dialog.FileName(), report);

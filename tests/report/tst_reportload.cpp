@@ -159,7 +159,7 @@ void TestReportLoad::cancelChangesNothing()
 
     QCOMPARE(dialog.shownKinds, QStringList{u"open"_s});
     QCOMPARE(dialog.shownFileNames, QStringList{QString()});
-    QCOMPARE(dialog.shownFilters, QStringList{u"html файлы оптимизации|*.htm"_s});
+    QCOMPARE(dialog.shownFilters, QStringList{u"html файлы оптимизации|*.htm|xml файлы оптимизации (*.xml)|*.xml"_s});
     QCOMPARE(host.calls, QStringList{});
     QVERIFY(host.progress.empty());
     QCOMPARE(ListRows(list), QStringList{u"5|1,5||||||"_s});
