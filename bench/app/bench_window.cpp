@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +44,7 @@ struct Reports {
     QTemporaryDir folder;
     QString hundredThousand;
     QString million;
+    QString exportHundredThousand;
 };
 
 Reports& TheReports()
@@ -59,31 +61,31 @@ long PeakRssKiB()
 }
 
 // The floor: the file read in pieces and the row marker counted, as grep -c does.
-qint64 CountMarkers(const QString& path)
+qint64 CountMarkers(const QString& path, QByteArrayView marker = "td title=")
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    constexpr char marker[] = "td title=";
     QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
     qint64 count = 0;
     for (qint64 read; (read = file.read(piece.data(), piece.size())) > 0;) {
         const char* at = piece.constData();
         const char* end = at + read;
         while ((at = static_cast<const char*>(
-                    memmem(at, std::size_t(end - at), marker, sizeof(marker) - 1))) != nullptr)
+                    memmem(at, std::size_t(end - at), marker.data(), std::size_t(marker.size())))) !=
+               nullptr)
             ++count, ++at;
     }
     return count;
 }
 
-double ScanMs(const QString& path)
+double ScanMs(const QString& path, QByteArrayView marker = "td title=")
 {
     double best = 1e300;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        benchmark::DoNotOptimize(CountMarkers(path));
+        benchmark::DoNotOptimize(CountMarkers(path, marker));
         best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     return best;
@@ -154,6 +156,33 @@ void BM_LoadThroughWindow(benchmark::State& state)
     state.counters["rows"] = form->ListView1->Count();
 }
 BENCHMARK(BM_LoadThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The newer terminal's export of 100,000 passes, written by the project's generator: click to
+// list shown within 10 x a scan of the file for "<Row".
+void BM_LoadExportThroughWindow(benchmark::State& state)
+{
+    const QString& path = TheReports().exportHundredThousand;
+    if (path.isEmpty()) {
+        state.SkipWithError("the export generator could not run");
+        return;
+    }
+    const double scanMs = ScanMs(path, "<Row");
+    QTemporaryDir folder;
+    const auto form = MakeWindow(path, folder.path());
+    QElapsedTimer clock;
+    double totalMs = 0;
+    for (auto _ : state) {
+        clock.start();
+        Load(*form);
+        totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const double loadMs = totalMs / static_cast<double>(state.iterations());
+    state.counters["scan_ms"] = scanMs;
+    state.counters["x_scan"] = loadMs / scanMs;
+    state.counters["budget_x"] = 10;
+    state.counters["rows"] = form->ListView1->Count();
+}
+BENCHMARK(BM_LoadExportThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_NewColumnClick(benchmark::State& state)
 {
@@ -234,6 +263,16 @@ int main(int argc, char** argv)
     const qint64 bytes = bench::WriteReport(reports.hundredThousand, 100000, 12);
     if (bytes < 0)
         qFatal("cannot write the report");
+    {
+        const QString path = QDir(reports.folder.path()).filePath(QStringLiteral("100000.xml"));
+        QProcess generator;
+        generator.start(QStringLiteral("python3"),
+                        {QStringLiteral(VANTREL_EXPORT_GENERATOR), QStringLiteral("--passes"),
+                         QStringLiteral("100000"), QStringLiteral("--inputs"), QStringLiteral("12"),
+                         QStringLiteral("--out"), path});
+        if (generator.waitForFinished(300000) && generator.exitCode() == 0)
+            reports.exportHundredThousand = path;
+    }
     if (qEnvironmentVariable("VANTREL_BENCH_MILLION") == QStringLiteral("1")) {
         reports.million = QDir(reports.folder.path()).filePath(QStringLiteral("1000000.htm"));
         if (bench::WriteReport(reports.million, 1000000, 12) < 0)
