@@ -20,6 +20,7 @@ Python 3 standard library only; the project needs nothing beside its own folder.
 """
 import argparse
 import random
+import os
 import sys
 from dataclasses import dataclass
 
@@ -167,6 +168,13 @@ def parse_arguments(argv):
 
 
 def main(argv=None):
+    argv = sys.argv[1:] if argv is None else list(argv)
+    # A report with a known plateau and spike over a grid of inputs: see make_landscape.py,
+    # whose options follow --landscape.
+    if argv and argv[0] == "--landscape":
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import make_landscape
+        return make_landscape.main(argv[1:])
     args = parse_arguments(argv)
     expect = open(args.expect, "wb") if args.expect else None
     try:
