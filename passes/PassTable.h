@@ -99,8 +99,11 @@ private:
     // Texts are appended to the last block; one that does not fit starts a block of its own size
     // or more.
     static constexpr std::size_t BlockBytes = std::size_t(4) << 20;
+    struct FreeBlock {
+        void operator()(char* bytes) const;
+    };
     struct Block {
-        std::unique_ptr<char[]> bytes;
+        std::unique_ptr<char[], FreeBlock> bytes;
         std::size_t size = 0;
         std::size_t capacity = 0;
     };
