@@ -25,6 +25,8 @@ public:
 
     // Every row of the main list at the current filter level, in its order.
     virtual SourceRows Rows() const = 0;
+    // How many rows Rows() would give, without reading them.
+    virtual int RowCount() const = 0;
     virtual QString DecimalSeparator() const = 0;
     // Whether the main window runs a load or a step back: the analysis window waits.
     virtual bool Busy() const = 0;

@@ -48,7 +48,8 @@ TableColumn FromInput(InputColumn&& input)
         // Ranks once per distinct text, so sorting compares integers.
         std::vector<qint32> order(column.texts.size());
         std::iota(order.begin(), order.end(), 0);
-        QCollator collator;
+        // Natural order ("b9" before "b10") as a Russian reader expects it, whatever the locale.
+        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
         collator.setNumericMode(true);
         std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
             return collator.compare(column.texts[std::size_t(a)], column.texts[std::size_t(b)]) < 0;
@@ -156,7 +157,10 @@ QString AnalysisTable::Text(int row, int column, QStringView decimalSeparator) c
     const double x = c.numbers[std::size_t(row)];
     if (std::isnan(x))
         return {};
-    if (c.role == ColumnRole::Derived)
+    // Money and ratios with two decimals as the report has them; counts and inputs as they are.
+    const bool twoDecimals =
+        c.role == ColumnRole::Derived || (c.role == ColumnRole::Figure && column != TradesColumn);
+    if (twoDecimals && std::isfinite(x) && std::fabs(x) < 1e15)
         return PatternText(x, u"0.00", decimalSeparator);
     return LocaleText(x, decimalSeparator);
 }

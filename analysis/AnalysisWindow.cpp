@@ -236,7 +236,10 @@ void AnalysisWindow::buildControls()
         footer_->horizontalScrollBar()->setRange(view_->horizontalScrollBar()->minimum(),
                                                  view_->horizontalScrollBar()->maximum());
     });
+    // A click moves the current row before it selects it: both signals are heard.
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { currentRowChanged(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { currentRowChanged(); });
     connect(view_, &QTableView::customContextMenuRequested, this, &AnalysisWindow::contextMenu);
     auto* copy = new QShortcut(QKeySequence::Copy, view_);
@@ -259,14 +262,19 @@ void AnalysisWindow::SourceChanged()
         std::swap(table_, table);
     });
     table.reset();
+    statistics_->Reset();
     fillColumnChoice();
     for (int c = 0; c < table_->ColumnCount(); ++c) {
         const QVariant width = widths_.value(table_->Column(c).name);
         if (width.isValid() && width.toInt() > 0)
             view_->setColumnWidth(c, width.toInt());
-        else
+        else {
+            // Wide enough for the header, the rows in sight and the statistics under them.
             view_->resizeColumnToContents(c);
-        view_->setColumnWidth(c, std::min(view_->columnWidth(c), 300));
+            footer_->resizeColumnToContents(c);
+            view_->setColumnWidth(
+                c, std::min(300, std::max(view_->columnWidth(c), footer_->columnWidth(c))));
+        }
     }
     syncing_ = false;
     syncFooterWidths();
@@ -440,7 +448,8 @@ void AnalysisWindow::SourceSelectionChanged()
     const std::optional<int> row = source_.SelectedRow();
     const int storageRow = row && *row >= 1 && *row <= table_->RowCount() ? *row - 1 : -1;
     selectStorageRow(storageRow);
-    emit SelectedRowChanged(SelectedStorageRow());
+    reportedRow_ = SelectedStorageRow();
+    emit SelectedRowChanged(reportedRow_);
 }
 
 void AnalysisWindow::currentRowChanged()
@@ -448,7 +457,10 @@ void AnalysisWindow::currentRowChanged()
     if (syncing_)
         return;
     const int storageRow = SelectedStorageRow();
-    if (storageRow >= 0 && !source_.Busy() && storageRow < source_.Rows().Count())
+    if (storageRow == reportedRow_)
+        return;
+    reportedRow_ = storageRow;
+    if (storageRow >= 0 && !source_.Busy() && storageRow < table_->RowCount())
         source_.SelectRow(storageRow + 1);
     emit SelectedRowChanged(storageRow);
 }
@@ -547,7 +559,7 @@ void AnalysisWindow::ApplyToList()
     if (busy_ || source_.Busy() || !query_.HasConditions())
         return;
     const std::vector<bool> keep = query_.KeepMask();
-    if (int(keep.size()) != source_.Rows().Count()) {
+    if (int(keep.size()) != source_.RowCount()) {
         // The list moved under the table: build afresh and let the user look again.
         SourceChanged();
         return;
@@ -557,7 +569,7 @@ void AnalysisWindow::ApplyToList()
     showConditionOfChoice();
     source_.ApplyFilter(keep, description);
     // The main window reports the new list through SourceChanged; if it did not, follow anyway.
-    if (table_->RowCount() != source_.Rows().Count())
+    if (table_->RowCount() != source_.RowCount())
         SourceChanged();
     else
         ConditionsChanged();

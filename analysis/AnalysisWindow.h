@@ -135,6 +135,7 @@ private:
     StatisticsModel* statistics_ = nullptr;
     QVariantMap widths_; // column widths by column name
     bool syncing_ = false;
+    int reportedRow_ = -1; // the storage row last told to the main list and the charts
     bool busy_ = false;
 
     QLabel* levels_ = nullptr;

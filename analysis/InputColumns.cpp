@@ -73,15 +73,14 @@ qint32 InputParser::parse(const QString& text)
         const QString column =
             occurrence == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(occurrence);
         const QString value = piece.mid(equals + 1).trimmed().toString();
-        if (value.isEmpty())
-            continue;
         if (!nameIds_.contains(column) && qsizetype(names_.size()) >= MaxColumns) {
             if (!unnamed.isEmpty())
                 unnamed += QStringLiteral("; ");
             unnamed += piece;
             continue;
         }
-        pieces_.push_back({nameId(column), valueId(value)});
+        // An empty value still names its column, so columns keep the order of the names.
+        pieces_.push_back({nameId(column), value.isEmpty() ? -1 : valueId(value)});
     }
     if (!unnamed.isEmpty())
         pieces_.push_back({nameId(UnnamedInputsCaption()), valueId(unnamed)});
@@ -126,7 +125,8 @@ std::vector<InputColumn> InputParser::Build(const std::vector<QString>& paramete
                 ids.emplace_back(rows, -1);
                 nameOfColumn.push_back(piece.name);
             }
-            ids[std::size_t(column)][r] = piece.value;
+            if (piece.value >= 0)
+                ids[std::size_t(column)][r] = piece.value;
         }
     }
 

@@ -53,6 +53,7 @@ public:
         }
         return rows;
     }
+    int RowCount() const override { return form_.ListView1->Count(); }
     QString DecimalSeparator() const override { return form_.decimalSeparator(); }
     bool Busy() const override { return form_.commandRunning_; }
     std::optional<int> SelectedRow() const override { return form_.ListView1->SelectedItem(); }
