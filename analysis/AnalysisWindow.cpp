@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -66,6 +66,11 @@ AnalysisWindow::AnalysisWindow(AnalysisSource& source, AnalysisWindowServices se
 AnalysisWindow::~AnalysisWindow()
 {
     saveSettings();
+    // The views and models read the table and the query, which go before the child widgets
+    // would: they go first.
+    delete splitter_;
+    delete model_;
+    delete statistics_;
 }
 
 std::unique_ptr<QSettings> AnalysisWindow::settings() const
@@ -242,9 +247,18 @@ void AnalysisWindow::buildControls()
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { currentRowChanged(); });
     connect(view_, &QTableView::customContextMenuRequested, this, &AnalysisWindow::contextMenu);
-    auto* copy = new QShortcut(QKeySequence::Copy, view_);
-    copy->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QShortcut::activated, this, [this] { CopySelectedRows(); });
+    // Ctrl+C copies whole rows; the view's own copy would take only the current cell.
+    view_->installEventFilter(this);
+}
+
+bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AnalysisWindow::SourceChanged()

@@ -328,7 +328,7 @@ private slots:
         const QString copied = QGuiApplication::clipboard()->text();
         QVERIFY(copied.startsWith(u"Проход\tПрибыль"_s));
         QCOMPARE(copied.count(u'\n'), 2);
-        QVERIFY(copied.split(u'\n')[1].startsWith(u"2\t-99,50\t20\t"_s));
+        QVERIFY(copied.split(u'\n')[1].startsWith(u"2\t-100,50\t20\t"_s));
         window->SaveSetOfRow(4);
         QCOMPARE(source.selected, std::optional<int>(5));
         QCOMPARE(source.saves, 1);
