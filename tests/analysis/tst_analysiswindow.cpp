@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,7 +233,9 @@ private slots:
         window->SourceSelectionChanged();
         QCOMPARE(window->SelectedStorageRow(), 2);
         QVERIFY(source.selections.isEmpty()); // no echo back
-        window->TableView()->selectRow(0);
+        window->TableView()->selectionModel()->setCurrentIndex(window->Model().index(0, 0),
+                                                               QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
         QCOMPARE(source.selections, QList<int>{2});
         // A pass hidden by the conditions has nothing selected here.
         source.selected = 1;
@@ -322,7 +325,10 @@ private slots:
         source.rows = SampleRows();
         const auto window = makeWindow(source);
         window->show();
-        window->TableView()->selectRow(1);
+        // Straight through the selection model: selectRow() reads the keyboard's modifiers.
+        window->TableView()->selectionModel()->setCurrentIndex(window->Model().index(1, 0),
+                                                               QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
         window->TableView()->setFocus();
         QTest::keyClick(window->TableView(), Qt::Key_C, Qt::ControlModifier);
         const QString copied = QGuiApplication::clipboard()->text();
