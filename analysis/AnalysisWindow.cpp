@@ -187,6 +187,8 @@ void AnalysisWindow::buildControls()
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setHighlightSections(false);
     view_->horizontalHeader()->setSectionsMovable(false);
+    // Columns are fitted to the rows in sight, not to all of a large table.
+    view_->horizontalHeader()->setResizeContentsPrecision(50);
     view_->setWordWrap(false);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -201,6 +203,7 @@ void AnalysisWindow::buildControls()
     footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     footer_->setSelectionMode(QAbstractItemView::NoSelection);
     footer_->setFocusPolicy(Qt::NoFocus);
+    footer_->horizontalHeader()->setResizeContentsPrecision(4);
     footer_->setFixedHeight(4 * footer_->verticalHeader()->defaultSectionSize() + 4);
     QPalette footerPalette = footer_->palette();
     footerPalette.setColor(QPalette::Base, QColor(0xf2, 0xf2, 0xea));
@@ -292,7 +295,7 @@ void AnalysisWindow::SourceChanged()
     }
     syncing_ = false;
     syncFooterWidths();
-    refresh();
+    refresh(false);
     SourceSelectionChanged();
     emit TableRebuilt();
 }
@@ -402,9 +405,10 @@ void AnalysisWindow::ConditionsChanged()
     SourceSelectionChanged();
 }
 
-void AnalysisWindow::refresh()
+void AnalysisWindow::refresh(bool statistics)
 {
-    statistics_->Reset();
+    if (statistics)
+        statistics_->Reset();
     syncFooterWidths();
     view_->horizontalHeader()->viewport()->update();
     const int shown = int(query_.Shown().size());
@@ -428,7 +432,8 @@ void AnalysisWindow::headerClicked(int section)
     const bool addKey = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     const int selected = SelectedStorageRow();
     model_->Change([&] { query_.ClickSort(section, addKey); });
-    refresh();
+    // The order changes nothing of the figures below.
+    refresh(false);
     selectStorageRow(selected);
 }
 

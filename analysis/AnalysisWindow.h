@@ -112,7 +112,7 @@ protected:
 
 private:
     void buildControls();
-    void refresh();
+    void refresh(bool statistics = true);
     void fillColumnChoice();
     void showConditionOfChoice();
     void boundsEdited();
