@@ -175,8 +175,12 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const
         return QString();
     const double values[4] = {s.min, s.max, s.mean, s.median};
     const double x = values[index.row()];
-    // Whole figures (trades, pass numbers, whole inputs) stay whole; others get two decimals.
-    if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15)
+    // Money and ratios with two decimals as in the table; counts and whole inputs stay whole.
+    const TableColumn& column = query_.Table()->Column(index.column());
+    const bool twoDecimals =
+        column.role == ColumnRole::Derived ||
+        (column.role == ColumnRole::Figure && index.column() != AnalysisTable::TradesColumn);
+    if (!twoDecimals && std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15)
         return LocaleText(x, separator_);
     return PatternText(x, u"0.00", separator_);
 }

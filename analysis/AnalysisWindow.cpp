@@ -16,6 +16,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -93,11 +94,18 @@ void AnalysisWindow::buildControls()
     resize(1100, 650);
 
     auto* layout = new QVBoxLayout(this);
-    levels_ = new QLabel(this);
+    // The levels of the main list, in a box of fixed height so the strip below never moves.
+    auto* levelsRow = new QHBoxLayout;
+    auto* levelsCaption = new QLabel(QStringLiteral("Фильтры главного списка:"), this);
+    levelsCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    levelsRow->addWidget(levelsCaption);
+    levels_ = new QListWidget(this);
     levels_->setObjectName(QStringLiteral("levels"));
-    levels_->setWordWrap(true);
-    levels_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(levels_);
+    levels_->setFocusPolicy(Qt::NoFocus);
+    levels_->setSelectionMode(QAbstractItemView::NoSelection);
+    levels_->setFixedHeight(3 * levels_->fontMetrics().height() + 10);
+    levelsRow->addWidget(levels_, 1);
+    layout->addLayout(levelsRow);
 
     // The conditions strip: one column's condition edited at a time, all of them listed.
     auto* strip = new QHBoxLayout;
@@ -420,10 +428,14 @@ void AnalysisWindow::refresh(bool statistics)
     apply_->setEnabled(!busy_ && query_.HasConditions() && table_->RowCount() > 0);
     clear_->setEnabled(query_.HasConditions());
     const QStringList lines = source_.LevelLines();
-    levels_->setText(lines.isEmpty()
-                         ? QStringLiteral("Фильтры главного списка: нет (все проходы отчёта)")
-                         : QStringLiteral("Фильтры главного списка:\n") +
-                               lines.join(QLatin1Char('\n')));
+    levels_->clear();
+    if (lines.isEmpty()) {
+        levels_->addItem(QStringLiteral("нет: в списке все проходы отчёта"));
+        levels_->item(0)->setForeground(QColor(0x80, 0x80, 0x80));
+    } else {
+        levels_->addItems(lines);
+        levels_->scrollToBottom();
+    }
     emit ShownRowsChanged();
 }
 
@@ -661,6 +673,18 @@ void AnalysisWindow::closeEvent(QCloseEvent* event)
 {
     saveSettings();
     event->accept();
+}
+
+} // namespace vantrel
+
+namespace vantrel {
+
+QStringList AnalysisWindow::ShownLevelLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < levels_->count(); ++i)
+        lines.append(levels_->item(i)->text());
+    return lines;
 }
 
 } // namespace vantrel

@@ -16,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QSettings;
 class QSplitter;
@@ -85,7 +86,8 @@ public:
     void SaveSetOfRow(int storageRow);
 
     // Widgets, by the names tests and the e2e script know them.
-    QLabel* LevelsLabel() const { return levels_; }
+    // The lines of the levels box as shown.
+    QStringList ShownLevelLines() const;
     QLabel* CountLabel() const { return count_; }
     QLabel* ConditionsLabel() const { return conditions_; }
     QComboBox* ColumnChoice() const { return columnChoice_; }
@@ -139,7 +141,7 @@ private:
     int reportedRow_ = -1; // the storage row last told to the main list and the charts
     bool busy_ = false;
 
-    QLabel* levels_ = nullptr;
+    QListWidget* levels_ = nullptr;
     QComboBox* columnChoice_ = nullptr;
     QLabel* fromCaption_ = nullptr;
     QLineEdit* from_ = nullptr;

@@ -290,8 +290,8 @@ private slots:
         QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит 20…50, Всего сделок ≥ 40"_s});
         QVERIFY(!window->Query().HasConditions());
         QCOMPARE(window->CountLabel()->text(), u"показано 2 из 2"_s);
-        QVERIFY(
-            window->LevelsLabel()->text().contains(u"1: ТейкПрофит 20…50, Всего сделок ≥ 40"_s));
+        QVERIFY(window->ShownLevelLines().join(u'\n').contains(
+            u"1: ТейкПрофит 20…50, Всего сделок ≥ 40"_s));
         QVERIFY(!window->ApplyButton()->isEnabled());
     }
 

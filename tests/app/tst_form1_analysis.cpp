@@ -142,7 +142,7 @@ private slots:
         form->Command3_Click();
         QCOMPARE(form->ListView1->Count(), 31);
         QCOMPARE(window->CountLabel()->text(), u"показано 31 из 31"_s);
-        QVERIFY(window->LevelsLabel()->text().contains(u"1: Прибыль Больше 0"_s));
+        QVERIFY(window->ShownLevelLines().join(u'\n').contains(u"1: Прибыль Больше 0"_s));
 
         // Conditions on an input and on the recovery factor, applied as level 2.
         window->Query().SetRange({u"ТейкПрофит"_s, 20.0, 30.0});
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(form->Levels().Lines(),
                  (QStringList{u"1: Прибыль Больше 0"_s,
                               u"2: ТейкПрофит 20…30, Фактор восстановления ≥ 1"_s}));
-        QVERIFY(window->LevelsLabel()->text().contains(u"2: ТейкПрофит 20…30"_s));
+        QVERIFY(window->ShownLevelLines().join(u'\n').contains(u"2: ТейкПрофит 20…30"_s));
         QVERIFY(!window->Query().HasConditions());
         QCOMPARE(window->Table().RowCount(), shown);
 
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(form->ListView1->Count(), 31);
         QCOMPARE(window->Table().RowCount(), 31);
         QCOMPARE(form->Levels().Lines(), QStringList{u"1: Прибыль Больше 0"_s});
-        QVERIFY(!window->LevelsLabel()->text().contains(u"2:"_s));
+        QVERIFY(!window->ShownLevelLines().join(u'\n').contains(u"2:"_s));
         QVERIFY(form->Command5->isEnabled());
 
         // A new load starts over without levels.
