@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -272,10 +273,34 @@ bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void AnalysisWindow::SourceReordered()
+{
+    if (!isVisible()) {
+        SourceChanged();
+        return;
+    }
+    if (stale_)
+        return;
+    stale_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (stale_)
+            SourceChanged();
+    });
+}
+
+bool AnalysisWindow::catchUp()
+{
+    if (!stale_)
+        return false;
+    SourceChanged();
+    return true;
+}
+
 void AnalysisWindow::SourceChanged()
 {
     if (source_.Busy())
         return;
+    stale_ = false;
     const int selected = SelectedStorageRow();
     (void)selected;
     syncing_ = true;
@@ -487,6 +512,9 @@ void AnalysisWindow::currentRowChanged()
 {
     if (syncing_)
         return;
+    // A row of a table that no longer matches the list: follow the list instead.
+    if (catchUp())
+        return;
     const int storageRow = SelectedStorageRow();
     if (storageRow == reportedRow_)
         return;
@@ -589,6 +617,7 @@ void AnalysisWindow::ApplyToList()
 {
     if (busy_ || source_.Busy() || !query_.HasConditions())
         return;
+    (void)catchUp(); // the conditions stay; the verdicts must be taken on the list as it is
     const std::vector<bool> keep = query_.KeepMask();
     if (int(keep.size()) != source_.RowCount()) {
         // The list moved under the table: build afresh and let the user look again.
@@ -609,6 +638,8 @@ void AnalysisWindow::ApplyToList()
 void AnalysisWindow::SaveSetOfRow(int storageRow)
 {
     if (busy_ || source_.Busy() || storageRow < 0 || storageRow >= table_->RowCount())
+        return;
+    if (catchUp())
         return;
     selectStorageRow(storageRow);
     source_.SelectRow(storageRow + 1);

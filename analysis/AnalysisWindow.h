@@ -56,6 +56,9 @@ public:
     // The main list changed (load, filter step, step back, sort): the table is built afresh,
     // keeping conditions and sort keys whose columns are still there.
     void SourceChanged();
+    // The main list was sorted: the table follows once the main list is painted, so the main
+    // window's sort keeps its own speed. Until then the table's rows are not passed on.
+    void SourceReordered();
     // The main list's selection changed: the same pass is selected here.
     void SourceSelectionChanged();
     // While the main window loads or steps back, the window takes no input.
@@ -114,6 +117,8 @@ protected:
 
 private:
     void buildControls();
+    // Builds the table now when a rebuild is due; whether it was.
+    bool catchUp();
     void refresh(bool statistics = true);
     void fillColumnChoice();
     void showConditionOfChoice();
@@ -138,6 +143,7 @@ private:
     StatisticsModel* statistics_ = nullptr;
     QVariantMap widths_; // column widths by column name
     bool syncing_ = false;
+    bool stale_ = false;   // a rebuild is due (SourceReordered)
     int reportedRow_ = -1; // the storage row last told to the main list and the charts
     bool busy_ = false;
 

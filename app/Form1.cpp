@@ -336,7 +336,7 @@ void Form1::ListView1_ColumnClick(int column)
     }
     // A key that cannot be built leaves the list as it was; the user can go on.
     (void)sorter_->Sort(true, static_cast<qint16>(column), kind);
-    analysisFollow();
+    analysisReordered();
 }
 
 void Form1::ListView1_ItemClick()

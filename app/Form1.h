@@ -100,6 +100,7 @@ private:
     void analysisBusy();
     void analysisFollow();
     void analysisSelectionFollow();
+    void analysisReordered();
     void describeLevel(const QString& description);
 
     void buildControls();

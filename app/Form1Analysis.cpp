@@ -150,6 +150,12 @@ void Form1::analysisFollow()
     }
 }
 
+void Form1::analysisReordered()
+{
+    if (analysis_ && analysis_->isVisible())
+        analysis_->SourceReordered();
+}
+
 void Form1::analysisSelectionFollow()
 {
     if (analysis_ && analysis_->isVisible())

@@ -182,6 +182,21 @@ void BM_ConditionWithCountAndStatistics(benchmark::State& state)
     state.counters["rows_shown"] = double(window.ShownRows().size());
 }
 
+// What a sort, a filter step or a step back in the main window adds while the window is open:
+// the table built afresh from the list, parameter texts already parsed.
+void BM_FollowMainList(benchmark::State& state)
+{
+    Rig rig;
+    AnalysisWindow window(rig.source, rig.Services());
+    window.show();
+    QApplication::processEvents();
+    const double floor = FloorMs([&] { benchmark::DoNotOptimize(rig.source.Rows().Count()); });
+    Measure(state, 300, floor, [&] {
+        window.SourceChanged();
+        QApplication::processEvents();
+    });
+}
+
 void BM_CsvExport(benchmark::State& state)
 {
     Rig rig;
@@ -200,4 +215,5 @@ void BM_CsvExport(benchmark::State& state)
 BENCHMARK(BM_OpenWithTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ConditionWithCountAndStatistics)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FollowMainList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);

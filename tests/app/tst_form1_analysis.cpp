@@ -126,11 +126,12 @@ private slots:
         QCOMPARE(window->Table().RowCount(), 40);
         QCOMPARE(window->Table().Column(window->Table().ColumnCount() - 1).name, u"Магик"_s);
 
-        // A sort of the main list: the table is built in the list's new order.
+        // A sort of the main list: the table is built in the list's new order once the list is
+        // painted.
         form->ListView1_ColumnClick(2);
         form->ListView1_ColumnClick(2);
-        QCOMPARE(window->Table().Text(0, AnalysisTable::PassColumn, u","),
-                 form->ListView1->Text(1));
+        QTRY_COMPARE(window->Table().Text(0, AnalysisTable::PassColumn, u","),
+                     form->ListView1->Text(1));
 
         // The filter dialog narrows the list: the window follows and lists the level.
         QTimer::singleShot(0, qApp, [] {
