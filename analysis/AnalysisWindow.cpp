@@ -92,7 +92,7 @@ void AnalysisWindow::buildControls()
 {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("Анализ проходов"));
-    resize(1100, 650);
+    resize(1260, 650);
 
     auto* layout = new QVBoxLayout(this);
     // The levels of the main list, in a box of fixed height so the strip below never moves.
@@ -322,8 +322,11 @@ void AnalysisWindow::SourceChanged()
             // Wide enough for the header, the rows in sight and the statistics under them.
             view_->resizeColumnToContents(c);
             footer_->resizeColumnToContents(c);
-            view_->setColumnWidth(
-                c, std::min(300, std::max(view_->columnWidth(c), footer_->columnWidth(c))));
+            // The header keeps room for the sort arrow it gets on a click.
+            const int header = view_->horizontalHeader()->sectionSizeHint(c) +
+                               view_->fontMetrics().horizontalAdvance(QStringLiteral(" ▼"));
+            view_->setColumnWidth(c, std::min(300, std::max({view_->columnWidth(c), header,
+                                                             footer_->columnWidth(c)})));
         }
     }
     syncing_ = false;
@@ -471,7 +474,10 @@ void AnalysisWindow::headerClicked(int section)
     model_->Change([&] { query_.ClickSort(section, addKey); });
     // The order changes nothing of the figures below.
     refresh(false);
+    // The selection stays, but the view shows the top of the new order: that is what a sort is
+    // asked for.
     selectStorageRow(selected);
+    view_->scrollToTop();
 }
 
 int AnalysisWindow::SelectedStorageRow() const

@@ -26,15 +26,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Where the analysis window is put, beside the main window on a large screen.
 ANALYSIS_AT = (0, 1210)  # below the main window, which the screen centres at y 701
 SCREEN = "1920x1900x24"
-# Places in the analysis window at its first-run size (1100 x 650), from its screenshots.
+# Places in the analysis window at its first-run size (1260 x 650), from its screenshots.
 STRIP_Y = 80        # the conditions strip: column choice, "от", "до", "Применить к списку"
 COLUMN_CHOICE_X = 160
 FROM_X = 332
 TO_X = 470
-APPLY_X = 1020
-EXPORT_AT = (1040, 109)
+APPLY_X = 1180
+EXPORT_AT = (1200, 109)
 HEADER_Y = 135
-TAKE_PROFIT_X = 760  # the header of ТейкПрофит, the first input
+TAKE_PROFIT_X = 845  # the header of ТейкПрофит, the first input
 FIRST_ROW_Y = 153
 
 
