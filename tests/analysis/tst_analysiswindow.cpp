@@ -356,6 +356,32 @@ private slots:
         QCOMPARE(window->TableView()->columnWidth(AnalysisTable::ProfitColumn), 151);
     }
 
+    void aThousandInputsAndNoInputsGiveDefinedTables()
+    {
+        ScriptedSource source;
+        for (int i = 1; i <= 300; ++i) {
+            QStringList pieces;
+            for (int k = 0; k < 1000; ++k)
+                pieces.append(u"P%1=%2"_s.arg(k).arg((i * (k + 1)) % 7));
+            source.rows.append({QString::number(i), u"1"_s, u"1"_s, u"1"_s, u"1"_s, u"1"_s, u"1"_s,
+                                pieces.join(u"; "_s)});
+        }
+        const auto window = makeWindow(source);
+        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3);
+        window->show();
+        QApplication::processEvents();
+        window->Query().SetRange({u"P999"_s, 3.0, 3.0});
+        window->ConditionsChanged();
+        QVERIFY(!window->ShownRows().empty());
+
+        // A report without inputs: the fixed columns only, every condition strip still works.
+        for (QStringList& row : source.rows)
+            row[7] = QString();
+        window->SourceChanged();
+        QCOMPARE(window->Table().ColumnCount(), 10);
+        QCOMPARE(window->CountLabel()->text(), u"показано 300 из 300"_s);
+    }
+
     void offersWhatTheChartsNeed()
     {
         ScriptedSource source;
