@@ -312,6 +312,8 @@ void AnalysisWindow::SourceChanged()
         std::swap(table_, table);
     });
     table.reset();
+    // First of all the charts take the new columns: the old ones are gone.
+    emit TableRebuilt();
     statistics_->Reset();
     fillColumnChoice();
     for (int c = 0; c < table_->ColumnCount(); ++c) {
@@ -333,7 +335,6 @@ void AnalysisWindow::SourceChanged()
     syncFooterWidths();
     refresh(false);
     SourceSelectionChanged();
-    emit TableRebuilt();
 }
 
 void AnalysisWindow::syncFooterWidths()

@@ -107,6 +107,8 @@ public slots:
     void ActivateRow(int storageRow);
 
 signals:
+    // The table was built afresh: the columns of ChartColumns() before it are gone. Sent before
+    // ShownRowsChanged and SelectedRowChanged of the same rebuild.
     void TableRebuilt();
     void ShownRowsChanged();
     void SelectedRowChanged(int storageRow);
