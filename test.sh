@@ -15,7 +15,7 @@ fuzz_seconds=${VANTREL_FUZZ_SECONDS:-30}
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVANTREL_BUILD_FUZZERS=ON -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_report fuzz_report_reader fuzz_snapshot \
-    fuzz_conversions fuzz_spreadsheet -j"$jobs"
+    fuzz_conversions fuzz_spreadsheet fuzz_inputs -j"$jobs"
 tests/fuzz/run_fuzzers.sh build-fuzz "$fuzz_seconds"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON \

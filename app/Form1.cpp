@@ -7,6 +7,7 @@
 #include "filter/FilterReset.h"
 #include "filter/FilterStep.h"
 #include "filter/Form2.h"
+#include "filter/LevelDescriptions.h"
 #include "filter/StepBack.h"
 #include "platform/Fonts.h"
 #include "platform/ListView.h"
@@ -92,18 +93,6 @@ QPixmap ProgramIcon()
     InitAppResources();
     return QPixmap(QStringLiteral(":/vantrel/icon.png"));
 }
-
-// Holds off every other command of the window while a load or a step back lets events run.
-class Form1::CommandScope {
-public:
-    explicit CommandScope(bool& running) : running_(running) { running_ = true; }
-    ~CommandScope() { running_ = false; }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-private:
-    bool& running_;
-};
 
 // What the report load borrows of the window.
 class Form1::ReportHost final : public ReportLoadHost {
@@ -240,6 +229,7 @@ void Form1::buildControls()
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, Command4);
     setTabOrder(Command4, undo);
+    buildAnalysisControls();
 
     filterLevel_ = std::make_unique<FilterLevel>(*filterfile, *undo);
 
@@ -305,9 +295,13 @@ void Form1::Command1_Click()
 {
     if (commandRunning_)
         return;
-    const CommandScope scope(commandRunning_);
-    ReportHost host(*this);
-    LoadReport(*services_.dialog, *ListView1, passParameters_, host);
+    {
+        const CommandScope scope(commandRunning_);
+        analysisBusy();
+        ReportHost host(*this);
+        LoadReport(*services_.dialog, *ListView1, passParameters_, host);
+    }
+    analysisFollow();
 }
 
 bool Form1::OpenReport(const QString& path)
@@ -343,12 +337,18 @@ void Form1::Command3_Click()
 {
     if (commandRunning_)
         return;
-    Form2 dialog(this, [this](int columnChoice, int comparison, const QString& threshold) {
-        const CommandScope scope(commandRunning_);
-        FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
-                   columnChoice, comparison, threshold);
-    });
+    bool stepped = false;
+    Form2 dialog(
+        this, [this, &stepped](int columnChoice, int comparison, const QString& threshold) {
+            const CommandScope scope(commandRunning_);
+            stepped = true;
+            FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
+                       columnChoice, comparison, threshold);
+            describeLevel(LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
+        });
     dialog.exec();
+    if (stepped)
+        analysisFollow();
 }
 
 void Form1::Command4_Click()
@@ -361,9 +361,13 @@ void Form1::undo_Click()
 {
     if (commandRunning_)
         return;
-    const CommandScope scope(commandRunning_);
-    StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder, decimalSeparator(),
-             [this] { letEventsRun(); });
+    {
+        const CommandScope scope(commandRunning_);
+        analysisBusy();
+        StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
+                 decimalSeparator(), [this] { letEventsRun(); });
+    }
+    analysisFollow();
 }
 
 void Form1::ListView1_ColumnClick(int column)
@@ -379,11 +383,13 @@ void Form1::ListView1_ColumnClick(int column)
     }
     // A key that cannot be built leaves the list as it was; the user can go on.
     (void)sorter_->Sort(true, static_cast<qint16>(column), kind);
+    analysisReordered();
 }
 
 void Form1::ListView1_ItemClick()
 {
     showSelectedRowParameters();
+    analysisSelectionFollow();
 }
 
 void Form1::showSelectedRowParameters()

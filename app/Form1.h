@@ -20,22 +20,26 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSettings;
 
 namespace vantrel {
 
+class AnalysisWindow;
 class FilterLevel;
+class LevelDescriptions;
 class ListView;
 class uSc_ListView_Xtended_Sort;
 
 // What the main window takes from its surroundings. The program passes the real ones; tests
 // replace the file dialog, the locale, the folder, the clock, the browser and the message box.
 struct Form1Services {
-    std::unique_ptr<CommonDialog> dialog;                    // null: Qt's file dialog
-    DecimalSeparatorSource decimalSeparator;                 // empty: the user's locale
-    QString programFolder;                                   // where the snapshot files live
-    Clock clock;                                             // empty: the system clock
-    UrlOpener openUrl;                                       // empty: the desktop's browser
-    std::function<void(const QString& message)> showWarning; // empty: a message box
+    std::unique_ptr<CommonDialog> dialog;                         // null: Qt's file dialog
+    DecimalSeparatorSource decimalSeparator;                      // empty: the user's locale
+    QString programFolder;                                        // where the snapshot files live
+    Clock clock;                                                  // empty: the system clock
+    UrlOpener openUrl;                                            // empty: the desktop's browser
+    std::function<void(const QString& message)> showWarning;      // empty: a message box
+    std::function<std::unique_ptr<QSettings>()> analysisSettings; // empty: the user's settings
 };
 
 // The main window: the pass list and the parameter box side by side over one row of buttons. It
@@ -59,6 +63,7 @@ public:
     QFrame* const waitplease;    // shown while a filter level is restored
     QFrame* const Picture1;      // shown while a report is analysed
     QProgressBar* const ProgressBar1;
+    QPushButton* Command5 = nullptr; // "Анализ": opens the analysis window
 
     const PassParameters& Parameters() const { return passParameters_; }
     // What the last load read: an HTML report, or an XML export with its table.
@@ -86,6 +91,10 @@ public:
     void undo_Click();
     void ListView1_ColumnClick(int column);
     void ListView1_ItemClick();
+    void Command5_Click();
+    // The analysis window once opened, else null.
+    AnalysisWindow* Analysis() const { return analysis_; }
+    const LevelDescriptions& Levels() const { return *levelDescriptions_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,7 +106,30 @@ protected:
 
 private:
     class ReportHost;
-    class CommandScope;
+    // Holds off every other command of the window while one runs that lets events run.
+    class CommandScope {
+    public:
+        explicit CommandScope(bool& running) : running_(running) { running_ = true; }
+        ~CommandScope() { running_ = false; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        bool& running_;
+    };
+    class AnalysisLink;
+    struct AnalysisLinkDeleter {
+        void operator()(AnalysisLink* link) const;
+    };
+
+    // The analysis window's part (Form1Analysis.cpp): the button, and keeping the window and the
+    // level descriptions in step after each command on the list.
+    void buildAnalysisControls();
+    void analysisBusy();
+    void analysisFollow();
+    void analysisSelectionFollow();
+    void analysisReordered();
+    void describeLevel(const QString& description);
 
     void buildControls();
     void startUp();
@@ -123,6 +155,9 @@ private:
     LoadedReport loadedReport_;
     bool commandRunning_ = false;
     bool closing_ = false;
+    std::unique_ptr<LevelDescriptions> levelDescriptions_;
+    std::unique_ptr<AnalysisLink, AnalysisLinkDeleter> analysisLink_;
+    AnalysisWindow* analysis_ = nullptr; // a child window, made at the first "Анализ"
 };
 
 // The program's picture: the window icon and the About box's image.

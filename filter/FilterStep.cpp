@@ -28,9 +28,8 @@ bool Stays(std::optional<double> value, std::optional<double> threshold, int com
 
 } // namespace
 
-void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
-                const QString& decimalSeparator, int columnChoice, int comparison,
-                const QString& thresholdText)
+void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& programFolder,
+                       const QString& decimalSeparator, const std::function<bool(int row)>& keep)
 {
     const qint64 current = level.Level(decimalSeparator).value_or(0);
     const qint64 highest = RemoveSnapshotsAbove(programFolder, current);
@@ -39,19 +38,28 @@ void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder
     level.SetLevel(current + 1, decimalSeparator);
 
     // The verdicts are taken before the removal starts, so the pass never reads a list in motion.
-    const std::optional<double> threshold = LocaleNumber(thresholdText, decimalSeparator);
-    const bool columnValid = columnChoice >= 0 && columnChoice < FilterColumnChoices;
     const int count = list.Count();
     std::vector<bool> fails(std::size_t(count) + 1, true);
-    if (columnValid && threshold) {
-        for (int i = 1; i <= count; ++i) {
-            list.Model().LetEventsRunIfDue();
-            const std::optional<double> value =
-                list.Number(i, columnChoice + 2, decimalSeparator);
-            fails[std::size_t(i)] = !Stays(value, threshold, comparison);
-        }
+    for (int i = 1; i <= count; ++i) {
+        list.Model().LetEventsRunIfDue();
+        fails[std::size_t(i)] = !keep(i);
     }
     list.RemoveIf([&fails](int index) { return fails[std::size_t(index)]; });
+}
+
+void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
+                const QString& decimalSeparator, int columnChoice, int comparison,
+                const QString& thresholdText)
+{
+    const std::optional<double> threshold = LocaleNumber(thresholdText, decimalSeparator);
+    const bool columnValid = columnChoice >= 0 && columnChoice < FilterColumnChoices;
+    FilterStepKeeping(list, level, programFolder, decimalSeparator, [&](int i) {
+        if (!columnValid || !threshold)
+            return false;
+        // The list reads a column's numbers once and keeps them.
+        const std::optional<double> value = list.Number(i, columnChoice + 2, decimalSeparator);
+        return Stays(value, threshold, comparison);
+    });
 }
 
 } // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vantrel {
 
 class FilterLevel;
@@ -32,5 +34,12 @@ inline constexpr int Less = 1;    // "Меньше": a row stays when its value 
 void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
                 const QString& decimalSeparator, int columnChoice, int comparison,
                 const QString& thresholdText);
+
+// The same step with the verdict given per row: parts 1 to 3 as above, then every row (counted
+// from 1) for which keep answers false is removed in one pass. keep is asked once per row, after
+// the snapshot is written and before anything is removed, so it sees the list as it was shown.
+// FilterStep is this step with the figure test as its keep.
+void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& programFolder,
+                       const QString& decimalSeparator, const std::function<bool(int row)>& keep);
 
 } // namespace vantrel

@@ -20,5 +20,5 @@ ensure_packages() {
 }
 
 # What building and running the program needs.
-BUILD_PACKAGES=(cmake g++ ninja-build qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
+BUILD_PACKAGES=(cmake g++ ninja-build qt6-base-dev libgl-dev libcsv-dev fonts-dejavu-core fonts-liberation2
     qt6-translations-l10n libxml2-dev libqcustomplot-dev)

@@ -7,7 +7,7 @@ build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/fuzz-artifacts"
-for target in report report_reader snapshot conversions spreadsheet; do
+for target in report report_reader snapshot conversions spreadsheet inputs; do
     work=$(mktemp -d)
     log=$(mktemp)
     if ! "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \

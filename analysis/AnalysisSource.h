@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+// The main list as it stands, in its order, one entry per row: the texts as shown.
+struct SourceRows {
+    std::vector<QString> pass;                   // column 1
+    std::array<std::vector<QString>, 6> figures; // sub-items 1 to 6
+    std::vector<QString> parameters;             // the stored parameter text of the row's pass
+    int Count() const { return int(pass.size()); }
+};
+
+// What the main window lends to the analysis window. Rows count from 1, as in the main list.
+// The analysis window reads the whole list in one call, so a store-backed implementation can
+// hand its columns over without a virtual call per cell.
+class AnalysisSource {
+public:
+    virtual ~AnalysisSource() = default;
+
+    // Every row of the main list at the current filter level, in its order.
+    virtual SourceRows Rows() const = 0;
+    // How many rows Rows() would give, without reading them.
+    virtual int RowCount() const = 0;
+    virtual QString DecimalSeparator() const = 0;
+    // Whether the main window runs a load or a step back: the analysis window waits.
+    virtual bool Busy() const = 0;
+
+    virtual std::optional<int> SelectedRow() const = 0;
+    // Selects the row in the main list, scrolls it into view and shows its parameters.
+    virtual void SelectRow(int row) = 0;
+    // Runs the main window's "Сохранить в .set" for its selected row.
+    virtual void SaveSelectedRow() = 0;
+
+    // One filter step of the main list keeping exactly the rows whose keep[row - 1] is true
+    // (keep has one entry per row of Rows()); description tells what the step kept.
+    virtual void ApplyFilter(const std::vector<bool>& keep, const QString& description) = 0;
+    // What narrowed the list, one line per filter level above 0 ("1: Прибыль Больше 0").
+    virtual QStringList LevelLines() const = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,219 @@
+#include "analysis/AnalysisTable.h"
+
+#include "platform/Conversions.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+namespace vantrel {
+
+namespace {
+
+constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
+
+// The plain form the list shows figures in ("-1234,56", "391"), read without the general reader:
+// digits with at most one separator and 15 digits in all. The quotient of two exact doubles is
+// rounded once, so the value is the one the general reader gives. Anything else: nothing.
+std::optional<double> PlainNumber(QStringView text, QChar separator)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    qint64 mantissa = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            if (++digits > 15)
+                return std::nullopt;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == separator.unicode() && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double value = double(mantissa);
+    if (decimals > 0)
+        value /= powers[decimals];
+    return negative ? -value : value;
+}
+
+double FigureNumber(QStringView text, QStringView separator)
+{
+    if (separator.size() == 1) {
+        if (auto value = PlainNumber(text, separator[0]))
+            return *value;
+    }
+    if (auto value = LocaleNumber(text, separator))
+        return *value;
+    if (separator != u".") {
+        if (auto value = LocaleNumber(text, u"."))
+            return *value;
+    }
+    return NoValue;
+}
+
+std::vector<double> Quotient(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> q(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        q[i] = (std::isnan(a[i]) || std::isnan(b[i]) || b[i] == 0) ? NoValue : a[i] / b[i];
+    return q;
+}
+
+TableColumn FromInput(InputColumn&& input)
+{
+    TableColumn column;
+    column.name = std::move(input.name);
+    column.role = ColumnRole::Input;
+    column.numeric = input.numeric;
+    column.constant = input.constant;
+    column.numbers = std::move(input.numbers);
+    column.textIds = std::move(input.textIds);
+    column.texts = std::move(input.texts);
+    if (!column.numeric) {
+        // Ranks once per distinct text, so sorting compares integers.
+        std::vector<qint32> order(column.texts.size());
+        std::iota(order.begin(), order.end(), 0);
+        // Natural order ("b9" before "b10") as a Russian reader expects it, whatever the locale.
+        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+        collator.setNumericMode(true);
+        std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+            return collator.compare(column.texts[std::size_t(a)], column.texts[std::size_t(b)]) < 0;
+        });
+        column.textRank.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            column.textRank[std::size_t(order[i])] = qint32(i);
+    }
+    return column;
+}
+
+} // namespace
+
+QString AnalysisTable::RecoveryFactorCaption()
+{
+    return QStringLiteral("Фактор восстановления");
+}
+QString AnalysisTable::ProfitPerDrawdownPercentCaption()
+{
+    return QStringLiteral("Прибыль / Просадка %");
+}
+QString AnalysisTable::ProfitPerTradeCaption()
+{
+    return QStringLiteral("Прибыль на сделку");
+}
+
+AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparator,
+                             InputParser& parser)
+    : rowCount_(rows.Count())
+{
+    static const QString figureNames[7] = {QStringLiteral("Проход"),
+                                           QStringLiteral("Прибыль"),
+                                           QStringLiteral("Всего сделок"),
+                                           QStringLiteral("Прибыльность"),
+                                           QStringLiteral("Матожидание выигрыша"),
+                                           QStringLiteral("Просадка $"),
+                                           QStringLiteral("Просадка %")};
+    const std::size_t n = std::size_t(rowCount_);
+    for (int c = 0; c < 7; ++c) {
+        TableColumn column;
+        column.name = figureNames[c];
+        column.role = c == 0 ? ColumnRole::Pass : ColumnRole::Figure;
+        const std::vector<QString>& texts = c == 0 ? rows.pass : rows.figures[std::size_t(c - 1)];
+        column.numbers.resize(n, NoValue);
+        for (std::size_t r = 0; r < n && r < texts.size(); ++r)
+            column.numbers[r] = FigureNumber(texts[r], decimalSeparator);
+        columns_.push_back(std::move(column));
+    }
+
+    std::vector<InputColumn> inputs = parser.Build(rows.pass, rows.parameters, decimalSeparator);
+    std::vector<TableColumn> constants;
+    for (InputColumn& input : inputs) {
+        if (input.constant)
+            constants.push_back(FromInput(std::move(input)));
+        else
+            columns_.push_back(FromInput(std::move(input)));
+    }
+
+    const auto derived = [&](const QString& name, int divisor) {
+        TableColumn column;
+        column.name = name;
+        column.role = ColumnRole::Derived;
+        column.numbers =
+            Quotient(columns_[ProfitColumn].numbers, columns_[std::size_t(divisor)].numbers);
+        return column;
+    };
+    TableColumn recovery = derived(RecoveryFactorCaption(), DrawdownColumn);
+    TableColumn perPercent = derived(ProfitPerDrawdownPercentCaption(), DrawdownPercentColumn);
+    TableColumn perTrade = derived(ProfitPerTradeCaption(), TradesColumn);
+    columns_.push_back(std::move(recovery));
+    columns_.push_back(std::move(perPercent));
+    columns_.push_back(std::move(perTrade));
+    for (TableColumn& column : constants)
+        columns_.push_back(std::move(column));
+}
+
+int AnalysisTable::ColumnNamed(const QString& name) const
+{
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (columns_[c].name == name)
+            return int(c);
+    }
+    return -1;
+}
+
+bool AnalysisTable::Empty(int row, int column) const
+{
+    const TableColumn& c = columns_[std::size_t(column)];
+    return c.numeric ? std::isnan(c.numbers[std::size_t(row)]) : c.textIds[std::size_t(row)] < 0;
+}
+
+double AnalysisTable::Number(int row, int column) const
+{
+    const TableColumn& c = columns_[std::size_t(column)];
+    return c.numeric ? c.numbers[std::size_t(row)] : NoValue;
+}
+
+QString AnalysisTable::Text(int row, int column, QStringView decimalSeparator) const
+{
+    const TableColumn& c = columns_[std::size_t(column)];
+    if (!c.numeric) {
+        const qint32 id = c.textIds[std::size_t(row)];
+        return id < 0 ? QString() : c.texts[std::size_t(id)];
+    }
+    const double x = c.numbers[std::size_t(row)];
+    if (std::isnan(x))
+        return {};
+    // Money and ratios with two decimals as the report has them; counts and inputs as they are.
+    const bool twoDecimals =
+        c.role == ColumnRole::Derived || (c.role == ColumnRole::Figure && column != TradesColumn);
+    if (twoDecimals && std::isfinite(x) && std::fabs(x) < 1e15)
+        return PatternText(x, u"0.00", decimalSeparator);
+    return LocaleText(x, decimalSeparator);
+}
+
+QString AnalysisTable::ExactText(int row, int column, QStringView decimalSeparator) const
+{
+    const TableColumn& c = columns_[std::size_t(column)];
+    if (!c.numeric)
+        return Text(row, column, decimalSeparator);
+    const double x = c.numbers[std::size_t(row)];
+    return std::isnan(x) ? QString() : LocaleText(x, decimalSeparator);
+}
+
+} // namespace vantrel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "analysis/AnalysisSource.h"
+#include "analysis/InputColumns.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace vantrel {
+
+// What a column of the analysis table holds.
+enum class ColumnRole { Pass, Figure, Input, Derived };
+
+// One column of the analysis table over its storage rows (the main list's rows, in its order).
+struct TableColumn {
+    QString name;
+    ColumnRole role = ColumnRole::Figure;
+    bool numeric = true;
+    bool constant = false;        // an input with one value in every pass: shown greyed at the end
+    std::vector<double> numbers;  // numeric: one per storage row, NaN where empty
+    std::vector<qint32> textIds;  // text: index into texts per storage row, -1 where empty
+    std::vector<QString> texts;   // text: the distinct values
+    std::vector<qint32> textRank; // text: the place of each distinct value in sorted order
+};
+
+// The analysis table: the pass number, the six figures as numbers, one column per input that
+// varies, the derived figures, then the inputs that never vary. Storage row r is the main list's
+// row r + 1 at the time of the build.
+class AnalysisTable {
+public:
+    // Column numbers of the fixed part.
+    static constexpr int PassColumn = 0;
+    static constexpr int ProfitColumn = 1;
+    static constexpr int TradesColumn = 2;
+    static constexpr int DrawdownColumn = 5;
+    static constexpr int DrawdownPercentColumn = 6;
+
+    AnalysisTable() = default;
+    // Builds from the main list's texts. Figures and the pass number are read as locale numbers
+    // ("." is taken too); a text that is no number leaves the cell empty.
+    AnalysisTable(const SourceRows& rows, QStringView decimalSeparator, InputParser& parser);
+
+    int RowCount() const { return rowCount_; }
+    int ColumnCount() const { return int(columns_.size()); }
+    const TableColumn& Column(int column) const { return columns_[std::size_t(column)]; }
+    // The column of that name, or -1.
+    int ColumnNamed(const QString& name) const;
+    bool Empty(int row, int column) const;
+    // The value of a numeric cell (NaN when empty or the column is text).
+    double Number(int row, int column) const;
+    // The cell as text: numbers in the decimal separator's form (derived figures with two
+    // decimals), the text as it is, empty cells empty.
+    QString Text(int row, int column, QStringView decimalSeparator) const;
+    // The same with every significant digit, for export.
+    QString ExactText(int row, int column, QStringView decimalSeparator) const;
+
+    // The derived figures' captions.
+    static QString RecoveryFactorCaption();
+    static QString ProfitPerDrawdownPercentCaption();
+    static QString ProfitPerTradeCaption();
+
+private:
+    int rowCount_ = 0;
+    std::vector<TableColumn> columns_;
+};
+
+} // namespace vantrel

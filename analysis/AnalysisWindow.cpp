@@ -1,0 +1,728 @@
+#include "analysis/AnalysisWindow.h"
+
+#include "platform/CommonDialog.h"
+#include "platform/Conversions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("analysis/geometry");
+const QString SplitterKey = QStringLiteral("analysis/splitter");
+const QString WidthsKey = QStringLiteral("analysis/columnWidths");
+
+QString CsvFormCaption(CsvForm form)
+{
+    return form == CsvForm::SemicolonComma
+               ? QStringLiteral(
+                     "Точка с запятой, десятичная запятая (Excel, LibreOffice по-русски)")
+               : QStringLiteral("Запятая, десятичная точка");
+}
+
+} // namespace
+
+AnalysisWindow::AnalysisWindow(AnalysisSource& source, AnalysisWindowServices services,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), source_(source), services_(std::move(services)),
+      table_(std::make_unique<AnalysisTable>())
+{
+    if (!services_.showWarning) {
+        services_.showWarning = [this](const QString& message) {
+            QMessageBox::warning(this, QStringLiteral("Анализ проходов"), message);
+        };
+    }
+    query_.SetTable(table_.get());
+    buildControls();
+    restoreSettings();
+    SourceChanged();
+}
+
+AnalysisWindow::~AnalysisWindow()
+{
+    saveSettings();
+    // The views and models read the table and the query, which go before the child widgets
+    // would: they go first.
+    delete splitter_;
+    delete model_;
+    delete statistics_;
+}
+
+std::unique_ptr<QSettings> AnalysisWindow::settings() const
+{
+    if (services_.settings)
+        return services_.settings();
+    return std::make_unique<QSettings>(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+}
+
+QString AnalysisWindow::separator() const
+{
+    const QString separator = source_.DecimalSeparator();
+    return separator.isEmpty() ? QStringLiteral(".") : separator;
+}
+
+void AnalysisWindow::buildControls()
+{
+    setObjectName(QStringLiteral("AnalysisWindow"));
+    setWindowTitle(QStringLiteral("Анализ проходов"));
+    resize(1260, 650);
+
+    auto* layout = new QVBoxLayout(this);
+    // The levels of the main list, in a box of fixed height so the strip below never moves.
+    auto* levelsRow = new QHBoxLayout;
+    auto* levelsCaption = new QLabel(QStringLiteral("Фильтры главного списка:"), this);
+    levelsCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    levelsRow->addWidget(levelsCaption);
+    levels_ = new QListWidget(this);
+    levels_->setObjectName(QStringLiteral("levels"));
+    levels_->setFocusPolicy(Qt::NoFocus);
+    levels_->setSelectionMode(QAbstractItemView::NoSelection);
+    levels_->setFixedHeight(3 * levels_->fontMetrics().height() + 10);
+    levelsRow->addWidget(levels_, 1);
+    layout->addLayout(levelsRow);
+
+    // The conditions strip: one column's condition edited at a time, all of them listed.
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(new QLabel(QStringLiteral("Условие:"), this));
+    columnChoice_ = new QComboBox(this);
+    columnChoice_->setObjectName(QStringLiteral("columnChoice"));
+    columnChoice_->setMinimumContentsLength(16);
+    columnChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    columnChoice_->setMaxVisibleItems(25);
+    strip->addWidget(columnChoice_);
+    fromCaption_ = new QLabel(QStringLiteral("от"), this);
+    strip->addWidget(fromCaption_);
+    from_ = new QLineEdit(this);
+    from_->setObjectName(QStringLiteral("from"));
+    from_->setPlaceholderText(QStringLiteral("не ограничено"));
+    from_->setMaximumWidth(110);
+    strip->addWidget(from_);
+    toCaption_ = new QLabel(QStringLiteral("до"), this);
+    strip->addWidget(toCaption_);
+    to_ = new QLineEdit(this);
+    to_->setObjectName(QStringLiteral("to"));
+    to_->setPlaceholderText(QStringLiteral("не ограничено"));
+    to_->setMaximumWidth(110);
+    strip->addWidget(to_);
+    values_ = new QToolButton(this);
+    values_->setObjectName(QStringLiteral("values"));
+    values_->setText(QStringLiteral("Значения…"));
+    values_->setPopupMode(QToolButton::InstantPopup);
+    values_->setMenu(new QMenu(values_));
+    strip->addWidget(values_);
+    boundError_ = new QLabel(this);
+    boundError_->setObjectName(QStringLiteral("boundError"));
+    boundError_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    strip->addWidget(boundError_);
+    strip->addStretch(1);
+    clear_ = new QPushButton(QStringLiteral("Сбросить условия"), this);
+    clear_->setObjectName(QStringLiteral("clear"));
+    strip->addWidget(clear_);
+    apply_ = new QPushButton(QStringLiteral("Применить к списку"), this);
+    apply_->setObjectName(QStringLiteral("apply"));
+    apply_->setToolTip(QStringLiteral("Оставить в главном списке только показанные проходы "
+                                      "(новый уровень фильтра, «<» вернёт)"));
+    strip->addWidget(apply_);
+    layout->addLayout(strip);
+
+    auto* summary = new QHBoxLayout;
+    conditions_ = new QLabel(this);
+    conditions_->setObjectName(QStringLiteral("conditions"));
+    conditions_->setWordWrap(true);
+    summary->addWidget(conditions_, 1);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("count"));
+    QFont bold = count_->font();
+    bold.setBold(true);
+    count_->setFont(bold);
+    summary->addWidget(count_);
+    export_ = new QToolButton(this);
+    export_->setObjectName(QStringLiteral("export"));
+    export_->setText(QStringLiteral("Экспорт CSV"));
+    export_->setPopupMode(QToolButton::InstantPopup);
+    auto* exportMenu = new QMenu(export_);
+    for (CsvForm form : {CsvForm::SemicolonComma, CsvForm::CommaPoint}) {
+        connect(exportMenu->addAction(CsvFormCaption(form)), &QAction::triggered, this,
+                [this, form] { ExportCsvThroughDialog(form); });
+    }
+    export_->setMenu(exportMenu);
+    summary->addWidget(export_);
+    layout->addLayout(summary);
+
+    // The table with its statistics footer, beside the pane kept for the charts.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    auto* tablePane = new QWidget(splitter_);
+    auto* tableLayout = new QVBoxLayout(tablePane);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    model_ = new AnalysisModel(query_, this);
+    statistics_ = new StatisticsModel(query_, this);
+    view_ = new QTableView(tablePane);
+    view_->setObjectName(QStringLiteral("table"));
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setSectionsMovable(false);
+    // Columns are fitted to the rows in sight, not to all of a large table.
+    view_->horizontalHeader()->setResizeContentsPrecision(50);
+    view_->setWordWrap(false);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tableLayout->addWidget(view_, 1);
+    footer_ = new QTableView(tablePane);
+    footer_->setObjectName(QStringLiteral("statistics"));
+    footer_->setModel(statistics_);
+    footer_->horizontalHeader()->hide();
+    footer_->verticalHeader()->hide();
+    footer_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+    footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setSelectionMode(QAbstractItemView::NoSelection);
+    footer_->setFocusPolicy(Qt::NoFocus);
+    footer_->horizontalHeader()->setResizeContentsPrecision(4);
+    footer_->setFixedHeight(4 * footer_->verticalHeader()->defaultSectionSize() + 4);
+    QPalette footerPalette = footer_->palette();
+    footerPalette.setColor(QPalette::Base, QColor(0xf2, 0xf2, 0xea));
+    footer_->setPalette(footerPalette);
+    tableLayout->addWidget(footer_);
+    splitter_->addWidget(tablePane);
+    chartsPane_ = new QWidget(splitter_);
+    chartsPane_->setObjectName(QStringLiteral("charts"));
+    new QVBoxLayout(chartsPane_);
+    chartsPane_->layout()->setContentsMargins(0, 0, 0, 0);
+    chartsPane_->hide();
+    splitter_->addWidget(chartsPane_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+    layout->addWidget(splitter_, 1);
+
+    connect(columnChoice_, &QComboBox::currentIndexChanged, this,
+            [this] { showConditionOfChoice(); });
+    connect(from_, &QLineEdit::textEdited, this, [this] { boundsEdited(); });
+    connect(to_, &QLineEdit::textEdited, this, [this] { boundsEdited(); });
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        query_.ClearConditions();
+        showConditionOfChoice();
+        ConditionsChanged();
+    });
+    connect(apply_, &QPushButton::clicked, this, &AnalysisWindow::ApplyToList);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &AnalysisWindow::headerClicked);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                footer_->setColumnWidth(section, size);
+                if (!syncing_ && section < table_->ColumnCount())
+                    widths_.insert(table_->Column(section).name, size);
+            });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        footer_->horizontalScrollBar()->setRange(view_->horizontalScrollBar()->minimum(),
+                                                 view_->horizontalScrollBar()->maximum());
+    });
+    // A click moves the current row before it selects it: both signals are heard.
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { currentRowChanged(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { currentRowChanged(); });
+    connect(view_, &QTableView::customContextMenuRequested, this, &AnalysisWindow::contextMenu);
+    // Ctrl+C copies whole rows; the view's own copy would take only the current cell.
+    view_->installEventFilter(this);
+}
+
+bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnalysisWindow::SourceReordered()
+{
+    if (!isVisible()) {
+        SourceChanged();
+        return;
+    }
+    if (stale_)
+        return;
+    stale_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (stale_)
+            SourceChanged();
+    });
+}
+
+bool AnalysisWindow::catchUp()
+{
+    if (!stale_)
+        return false;
+    SourceChanged();
+    return true;
+}
+
+void AnalysisWindow::SourceChanged()
+{
+    if (source_.Busy())
+        return;
+    stale_ = false;
+    const int selected = SelectedStorageRow();
+    (void)selected;
+    syncing_ = true;
+    auto table = std::make_unique<AnalysisTable>(source_.Rows(), separator(), parser_);
+    model_->SetDecimalSeparator(separator());
+    statistics_->SetDecimalSeparator(separator());
+    model_->Change([&] {
+        query_.SetTable(table.get());
+        std::swap(table_, table);
+    });
+    table.reset();
+    // First of all the charts take the new columns: the old ones are gone.
+    emit TableRebuilt();
+    statistics_->Reset();
+    fillColumnChoice();
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        const QVariant width = widths_.value(table_->Column(c).name);
+        if (width.isValid() && width.toInt() > 0)
+            view_->setColumnWidth(c, width.toInt());
+        else {
+            // Wide enough for the header, the rows in sight and the statistics under them.
+            view_->resizeColumnToContents(c);
+            footer_->resizeColumnToContents(c);
+            // The header keeps room for the sort arrow it gets on a click.
+            const int header = view_->horizontalHeader()->sectionSizeHint(c) +
+                               view_->fontMetrics().horizontalAdvance(QStringLiteral(" ▼"));
+            view_->setColumnWidth(c, std::min(300, std::max({view_->columnWidth(c), header,
+                                                             footer_->columnWidth(c)})));
+        }
+    }
+    syncing_ = false;
+    syncFooterWidths();
+    refresh(false);
+    SourceSelectionChanged();
+}
+
+void AnalysisWindow::syncFooterWidths()
+{
+    for (int c = 0; c < table_->ColumnCount(); ++c)
+        footer_->setColumnWidth(c, view_->columnWidth(c));
+}
+
+void AnalysisWindow::fillColumnChoice()
+{
+    const QString current = columnChoice_->currentData().toString();
+    const QSignalBlocker blocker(columnChoice_);
+    columnChoice_->clear();
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        const TableColumn& column = table_->Column(c);
+        QString caption = column.name;
+        if (column.constant)
+            caption += QStringLiteral(" (не меняется)");
+        columnChoice_->addItem(caption, column.name);
+    }
+    int index = columnChoice_->findData(current);
+    if (index < 0)
+        index = columnChoice_->findData(table_->Column(AnalysisTable::ProfitColumn).name);
+    columnChoice_->setCurrentIndex(std::max(index, 0));
+    showConditionOfChoice();
+}
+
+void AnalysisWindow::showConditionOfChoice()
+{
+    const QString name = columnChoice_->currentData().toString();
+    const int column = table_->ColumnNamed(name);
+    const bool numeric = column < 0 || table_->Column(column).numeric;
+    fromCaption_->setVisible(numeric);
+    from_->setVisible(numeric);
+    toCaption_->setVisible(numeric);
+    to_->setVisible(numeric);
+    values_->setVisible(!numeric);
+    boundError_->clear();
+    if (numeric) {
+        const std::optional<RangeCondition> range = query_.RangeOf(name);
+        from_->setText(range && range->from ? LocaleText(*range->from, separator()) : QString());
+        to_->setText(range && range->to ? LocaleText(*range->to, separator()) : QString());
+        return;
+    }
+    // "Equals one of": a checkable entry per distinct value, in natural order.
+    QMenu* menu = values_->menu();
+    menu->clear();
+    const TableColumn& c = table_->Column(column);
+    std::vector<qint32> order(c.texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[std::size_t(c.textRank[i])] = qint32(i);
+    const QStringList chosen = query_.OneOfValues(name);
+    constexpr std::size_t shownValues = 500;
+    for (std::size_t i = 0; i < order.size() && i < shownValues; ++i) {
+        const QString text = c.texts[std::size_t(order[i])];
+        QAction* action = menu->addAction(text.isEmpty() ? QStringLiteral("(пусто)") : text);
+        action->setCheckable(true);
+        action->setChecked(chosen.contains(text));
+        connect(action, &QAction::toggled, this, [this, name, text](bool on) {
+            QStringList values = query_.OneOfValues(name);
+            values.removeAll(text);
+            if (on)
+                values.append(text);
+            query_.SetOneOf({name, values});
+            ConditionsChanged();
+        });
+    }
+    if (order.size() > shownValues) {
+        menu->addSeparator();
+        menu->addAction(
+                QStringLiteral("… ещё %1 значений не показано").arg(order.size() - shownValues))
+            ->setEnabled(false);
+    }
+    values_->setText(chosen.isEmpty() ? QStringLiteral("Значения…")
+                                      : QStringLiteral("Выбрано: %1").arg(chosen.size()));
+}
+
+void AnalysisWindow::boundsEdited()
+{
+    const QString name = columnChoice_->currentData().toString();
+    if (table_->ColumnNamed(name) < 0)
+        return;
+    const auto from = ParseBound(from_->text(), separator());
+    const auto to = ParseBound(to_->text(), separator());
+    QStringList errors;
+    if (!from)
+        errors.append(QStringLiteral("«%1» — не число").arg(from_->text().trimmed()));
+    if (!to)
+        errors.append(QStringLiteral("«%1» — не число").arg(to_->text().trimmed()));
+    RangeCondition range{name, from.value_or(std::nullopt), to.value_or(std::nullopt)};
+    if (range.from && range.to && *range.from > *range.to)
+        errors.append(QStringLiteral("«от» больше «до»: ни один проход не подходит"));
+    boundError_->setText(errors.isEmpty()
+                             ? QString()
+                             : errors.join(QStringLiteral("; ")) +
+                                   (from && to ? QString() : QStringLiteral(" (не учтено)")));
+    query_.SetRange(range);
+    ConditionsChanged();
+}
+
+void AnalysisWindow::ConditionsChanged()
+{
+    model_->Change([] {});
+    refresh();
+    SourceSelectionChanged();
+}
+
+void AnalysisWindow::refresh(bool statistics)
+{
+    if (statistics)
+        statistics_->Reset();
+    syncFooterWidths();
+    view_->horizontalHeader()->viewport()->update();
+    const int shown = int(query_.Shown().size());
+    count_->setText(QStringLiteral("показано %1 из %2").arg(shown).arg(table_->RowCount()));
+    const QString described = query_.Describe(separator());
+    conditions_->setText(described.isEmpty()
+                             ? QStringLiteral("Условий нет: показаны все проходы списка.")
+                             : QStringLiteral("Условия: %1").arg(described));
+    apply_->setEnabled(!busy_ && query_.HasConditions() && table_->RowCount() > 0);
+    clear_->setEnabled(query_.HasConditions());
+    const QStringList lines = source_.LevelLines();
+    levels_->clear();
+    if (lines.isEmpty()) {
+        levels_->addItem(QStringLiteral("нет: в списке все проходы отчёта"));
+        levels_->item(0)->setForeground(QColor(0x80, 0x80, 0x80));
+    } else {
+        levels_->addItems(lines);
+        levels_->scrollToBottom();
+    }
+    emit ShownRowsChanged();
+}
+
+void AnalysisWindow::headerClicked(int section)
+{
+    const bool addKey = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    const int selected = SelectedStorageRow();
+    model_->Change([&] { query_.ClickSort(section, addKey); });
+    // The order changes nothing of the figures below.
+    refresh(false);
+    // The selection stays, but the view shows the top of the new order: that is what a sort is
+    // asked for.
+    selectStorageRow(selected);
+    view_->scrollToTop();
+}
+
+int AnalysisWindow::SelectedStorageRow() const
+{
+    const QModelIndex current = view_->selectionModel()->currentIndex();
+    if (!current.isValid() || !view_->selectionModel()->isRowSelected(current.row(), {}))
+        return -1;
+    return model_->StorageRow(current.row());
+}
+
+void AnalysisWindow::selectStorageRow(int storageRow)
+{
+    const bool was = syncing_;
+    syncing_ = true;
+    const int row = model_->ModelRow(storageRow);
+    if (row < 0) {
+        view_->selectionModel()->clearSelection();
+        view_->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    } else {
+        const QModelIndex index = model_->index(row, 0);
+        view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+        view_->scrollTo(index);
+    }
+    syncing_ = was;
+}
+
+void AnalysisWindow::SourceSelectionChanged()
+{
+    const std::optional<int> row = source_.SelectedRow();
+    const int storageRow = row && *row >= 1 && *row <= table_->RowCount() ? *row - 1 : -1;
+    selectStorageRow(storageRow);
+    reportedRow_ = SelectedStorageRow();
+    emit SelectedRowChanged(reportedRow_);
+}
+
+void AnalysisWindow::currentRowChanged()
+{
+    if (syncing_)
+        return;
+    // A row of a table that no longer matches the list: follow the list instead.
+    if (catchUp())
+        return;
+    const int storageRow = SelectedStorageRow();
+    if (storageRow == reportedRow_)
+        return;
+    reportedRow_ = storageRow;
+    if (storageRow >= 0 && !source_.Busy() && storageRow < table_->RowCount())
+        source_.SelectRow(storageRow + 1);
+    emit SelectedRowChanged(storageRow);
+}
+
+void AnalysisWindow::ActivateRow(int storageRow)
+{
+    if (storageRow < 0 || storageRow >= table_->RowCount())
+        return;
+    if (model_->ModelRow(storageRow) < 0)
+        return;
+    const QModelIndex index = model_->index(model_->ModelRow(storageRow), 0);
+    // Through the selection model, so the main list follows as after a click.
+    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    view_->scrollTo(index);
+}
+
+std::vector<ChartColumnRef> AnalysisWindow::ChartColumns() const
+{
+    std::vector<ChartColumnRef> columns;
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        const TableColumn& column = table_->Column(c);
+        if (!column.numeric)
+            continue;
+        columns.push_back({column.name, &column.numbers,
+                           column.role == ColumnRole::Input && !column.constant, c});
+    }
+    return columns;
+}
+
+int AnalysisWindow::ProfitChartColumn() const
+{
+    const std::vector<ChartColumnRef> columns = ChartColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].tableColumn == AnalysisTable::ProfitColumn)
+            return int(i);
+    }
+    return -1;
+}
+
+void AnalysisWindow::SetCellConditions(int xColumn, double x, int yColumn, double y)
+{
+    const std::vector<ChartColumnRef> columns = ChartColumns();
+    const auto set = [&](int column, double value) {
+        if (column < 0 || std::size_t(column) >= columns.size() || std::isnan(value))
+            return;
+        query_.SetRange({columns[std::size_t(column)].name, value, value});
+    };
+    set(xColumn, x);
+    set(yColumn, y);
+    showConditionOfChoice();
+    ConditionsChanged();
+}
+
+std::optional<QString> AnalysisWindow::ExportCsv(const QString& path, CsvForm form)
+{
+    const std::optional<QString> error = WriteWholeFile(path, CsvBytes(query_, form));
+    if (error) {
+        services_.showWarning(
+            QStringLiteral("Не удалось записать файл CSV\n%1\n\n%2").arg(path, *error));
+    }
+    return error;
+}
+
+void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
+{
+    if (!services_.dialog)
+        return;
+    CommonDialog& dialog = *services_.dialog;
+    dialog.SetFilter(QStringLiteral("Таблица CSV (*.csv)|*.csv"));
+    dialog.SetFileName(QStringLiteral("анализ проходов.csv"));
+    dialog.ShowSave();
+    const QString path = dialog.FileName();
+    if (path.isEmpty())
+        return;
+    (void)ExportCsv(path, form);
+}
+
+QString AnalysisWindow::CopySelectedRows()
+{
+    std::vector<int> rows;
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
+    std::vector<int> modelRows;
+    for (const QModelIndex& index : selected)
+        modelRows.push_back(index.row());
+    std::sort(modelRows.begin(), modelRows.end());
+    for (int row : modelRows)
+        rows.push_back(model_->StorageRow(row));
+    const QString text = TsvText(query_, rows, separator());
+    QGuiApplication::clipboard()->setText(text);
+    return text;
+}
+
+void AnalysisWindow::ApplyToList()
+{
+    if (busy_ || source_.Busy() || !query_.HasConditions())
+        return;
+    (void)catchUp(); // the conditions stay; the verdicts must be taken on the list as it is
+    const std::vector<bool> keep = query_.KeepMask();
+    if (int(keep.size()) != source_.RowCount()) {
+        // The list moved under the table: build afresh and let the user look again.
+        SourceChanged();
+        return;
+    }
+    const QString description = query_.Describe(separator());
+    query_.ClearConditions();
+    showConditionOfChoice();
+    source_.ApplyFilter(keep, description);
+    // The main window reports the new list through SourceChanged; if it did not, follow anyway.
+    if (table_->RowCount() != source_.RowCount())
+        SourceChanged();
+    else
+        ConditionsChanged();
+}
+
+void AnalysisWindow::SaveSetOfRow(int storageRow)
+{
+    if (busy_ || source_.Busy() || storageRow < 0 || storageRow >= table_->RowCount())
+        return;
+    if (catchUp())
+        return;
+    selectStorageRow(storageRow);
+    source_.SelectRow(storageRow + 1);
+    source_.SaveSelectedRow();
+}
+
+void AnalysisWindow::contextMenu(const QPoint& at)
+{
+    const QModelIndex index = view_->indexAt(at);
+    const int storageRow = index.isValid() ? model_->StorageRow(index.row()) : -1;
+    if (index.isValid() && !view_->selectionModel()->isRowSelected(index.row(), {}))
+        ActivateRow(storageRow);
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Копировать строки"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(view_->selectionModel()->hasSelection());
+    QMenu* exportMenu = menu.addMenu(QStringLiteral("Экспорт CSV"));
+    QAction* semicolon = exportMenu->addAction(CsvFormCaption(CsvForm::SemicolonComma));
+    QAction* comma = exportMenu->addAction(CsvFormCaption(CsvForm::CommaPoint));
+    menu.addSeparator();
+    QAction* save = menu.addAction(QStringLiteral("Сохранить в .set"));
+    save->setEnabled(storageRow >= 0 && !busy_);
+    QAction* chosen = menu.exec(view_->viewport()->mapToGlobal(at));
+    if (chosen == copy)
+        CopySelectedRows();
+    else if (chosen == semicolon)
+        ExportCsvThroughDialog(CsvForm::SemicolonComma);
+    else if (chosen == comma)
+        ExportCsvThroughDialog(CsvForm::CommaPoint);
+    else if (chosen == save)
+        SaveSetOfRow(storageRow);
+}
+
+void AnalysisWindow::SetBusy(bool busy)
+{
+    busy_ = busy;
+    for (QWidget* widget : std::initializer_list<QWidget*>{columnChoice_, from_, to_, values_,
+                                                           clear_, export_, view_})
+        widget->setEnabled(!busy);
+    apply_->setEnabled(!busy && query_.HasConditions() && table_->RowCount() > 0);
+}
+
+void AnalysisWindow::restoreSettings()
+{
+    const std::unique_ptr<QSettings> store = settings();
+    if (const QByteArray geometry = store->value(GeometryKey).toByteArray(); !geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (const QByteArray state = store->value(SplitterKey).toByteArray(); !state.isEmpty())
+        splitter_->restoreState(state);
+    widths_ = store->value(WidthsKey).toMap();
+}
+
+void AnalysisWindow::saveSettings()
+{
+    const std::unique_ptr<QSettings> store = settings();
+    store->setValue(GeometryKey, saveGeometry());
+    store->setValue(SplitterKey, splitter_->saveState());
+    store->setValue(WidthsKey, widths_);
+}
+
+void AnalysisWindow::closeEvent(QCloseEvent* event)
+{
+    saveSettings();
+    event->accept();
+}
+
+} // namespace vantrel
+
+namespace vantrel {
+
+QStringList AnalysisWindow::ShownLevelLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < levels_->count(); ++i)
+        lines.append(levels_->item(i)->text());
+    return lines;
+}
+
+} // namespace vantrel

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "analysis/AnalysisModel.h"
+#include "analysis/AnalysisSource.h"
+#include "analysis/AnalysisTable.h"
+#include "analysis/InputColumns.h"
+#include "analysis/RowQuery.h"
+#include "analysis/TableExport.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSettings;
+class QSplitter;
+class QTableView;
+class QToolButton;
+
+namespace vantrel {
+
+class CommonDialog;
+
+// What the analysis window takes from its surroundings; tests replace each of them.
+struct AnalysisWindowServices {
+    // Where size, position and column widths are kept; empty: the user's settings of Vantrel.
+    std::function<std::unique_ptr<QSettings>()> settings;
+    CommonDialog* dialog = nullptr; // the save dialog for "Экспорт CSV"; must outlive the window
+    std::function<void(const QString& message)> showWarning; // empty: a message box
+};
+
+// A numeric column of the table for the charts: values by storage row, NaN where empty.
+struct ChartColumnRef {
+    QString name;
+    const std::vector<double>* values = nullptr; // valid until the next TableRebuilt
+    bool isInput = false;
+    int tableColumn = -1;
+};
+
+// "Анализ проходов": the main list's passes with their inputs as columns, conditions on any
+// column, statistics of the rows shown, export, and "Применить к списку". Non-modal; it follows
+// the main list through SourceChanged and SourceSelectionChanged.
+class AnalysisWindow : public QWidget {
+    Q_OBJECT
+public:
+    AnalysisWindow(AnalysisSource& source, AnalysisWindowServices services,
+                   QWidget* parent = nullptr);
+    ~AnalysisWindow() override;
+
+    // The main list changed (load, filter step, step back, sort): the table is built afresh,
+    // keeping conditions and sort keys whose columns are still there.
+    void SourceChanged();
+    // The main list was sorted: the table follows once the main list is painted, so the main
+    // window's sort keeps its own speed. Until then the table's rows are not passed on.
+    void SourceReordered();
+    // The main list's selection changed: the same pass is selected here.
+    void SourceSelectionChanged();
+    // While the main window loads or steps back, the window takes no input.
+    void SetBusy(bool busy);
+
+    const AnalysisTable& Table() const { return *table_; }
+    RowQuery& Query() { return query_; }
+    const RowQuery& Query() const { return query_; }
+    AnalysisModel& Model() { return *model_; }
+
+    // For the charts: the numeric columns, the profit's index among them, the rows shown, the
+    // selected storage row (-1 for none), and the pane that holds the chart panel (hidden while
+    // it has no child widget).
+    std::vector<ChartColumnRef> ChartColumns() const;
+    int ProfitChartColumn() const;
+    const std::vector<int>& ShownRows() const { return query_.Shown(); }
+    int SelectedStorageRow() const;
+    QWidget* ChartsPane() const { return chartsPane_; }
+
+    // The conditions changed from outside (the charts, tests): table, count and footer follow.
+    void ConditionsChanged();
+    // Exports the rows shown to the path; the reason on failure, also shown to the user.
+    std::optional<QString> ExportCsv(const QString& path, CsvForm form);
+    void ExportCsvThroughDialog(CsvForm form);
+    // The selected rows as tab-separated text with the header, also put on the clipboard.
+    QString CopySelectedRows();
+    void ApplyToList();
+    void SaveSetOfRow(int storageRow);
+
+    // Widgets, by the names tests and the e2e script know them.
+    // The lines of the levels box as shown.
+    QStringList ShownLevelLines() const;
+    QLabel* CountLabel() const { return count_; }
+    QLabel* ConditionsLabel() const { return conditions_; }
+    QComboBox* ColumnChoice() const { return columnChoice_; }
+    QLineEdit* FromEdit() const { return from_; }
+    QLineEdit* ToEdit() const { return to_; }
+    QPushButton* ApplyButton() const { return apply_; }
+    QTableView* TableView() const { return view_; }
+    QTableView* FooterView() const { return footer_; }
+
+public slots:
+    // A heatmap cell: the conditions "xColumn = x, yColumn = y" (indexes into ChartColumns()).
+    void SetCellConditions(int xColumn, double x, int yColumn, double y);
+    // A chart's dot: select that pass here and in the main list.
+    void ActivateRow(int storageRow);
+
+signals:
+    // The table was built afresh: the columns of ChartColumns() before it are gone. Sent before
+    // ShownRowsChanged and SelectedRowChanged of the same rebuild.
+    void TableRebuilt();
+    void ShownRowsChanged();
+    void SelectedRowChanged(int storageRow);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    // Builds the table now when a rebuild is due; whether it was.
+    bool catchUp();
+    void refresh(bool statistics = true);
+    void fillColumnChoice();
+    void showConditionOfChoice();
+    void boundsEdited();
+    void headerClicked(int section);
+    void selectStorageRow(int storageRow);
+    void currentRowChanged();
+    void contextMenu(const QPoint& at);
+    void syncFooterWidths();
+    void restoreSettings();
+    void saveSettings();
+    void rememberWidths();
+    std::unique_ptr<QSettings> settings() const;
+    QString separator() const;
+
+    AnalysisSource& source_;
+    AnalysisWindowServices services_;
+    InputParser parser_;
+    std::unique_ptr<AnalysisTable> table_;
+    RowQuery query_;
+    AnalysisModel* model_ = nullptr;
+    StatisticsModel* statistics_ = nullptr;
+    QVariantMap widths_; // column widths by column name
+    bool syncing_ = false;
+    bool stale_ = false;   // a rebuild is due (SourceReordered)
+    int reportedRow_ = -1; // the storage row last told to the main list and the charts
+    bool busy_ = false;
+
+    QListWidget* levels_ = nullptr;
+    QComboBox* columnChoice_ = nullptr;
+    QLabel* fromCaption_ = nullptr;
+    QLineEdit* from_ = nullptr;
+    QLabel* toCaption_ = nullptr;
+    QLineEdit* to_ = nullptr;
+    QToolButton* values_ = nullptr;
+    QLabel* boundError_ = nullptr;
+    QLabel* conditions_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    QLabel* count_ = nullptr;
+    QToolButton* export_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QTableView* view_ = nullptr;
+    QTableView* footer_ = nullptr;
+    QWidget* chartsPane_ = nullptr;
+};
+
+} // namespace vantrel

@@ -1,0 +1,278 @@
+#include "analysis/InputColumns.h"
+
+#include "platform/Conversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace vantrel {
+
+QString UnnamedInputsCaption()
+{
+    return QStringLiteral("(без имени)");
+}
+
+namespace {
+
+std::optional<double> InputNumber(QStringView text, QStringView separator)
+{
+    if (auto value = LocaleNumber(text, u"."))
+        return value;
+    if (!separator.isEmpty() && separator != u".")
+        return LocaleNumber(text, separator);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::uint32_t TextInterner::hash(QStringView text)
+{
+    // FNV-1a over the UTF-16 units: names and values are short.
+    std::uint32_t h = 2166136261u;
+    for (QChar c : text) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::size_t TextInterner::slot(QStringView text, std::uint32_t h) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = h & mask;
+    while (true) {
+        const qint32 id = slots_[i];
+        if (id < 0 || (hashes_[std::size_t(id)] == h && texts_[std::size_t(id)] == text))
+            return i;
+        i = (i + 1) & mask;
+    }
+}
+
+qint32 TextInterner::Find(QStringView text) const
+{
+    if (slots_.empty())
+        return -1;
+    return slots_[slot(text, hash(text))];
+}
+
+qint32 TextInterner::Id(QStringView text)
+{
+    if (2 * (texts_.size() + 1) > slots_.size())
+        grow();
+    const std::uint32_t h = hash(text);
+    const std::size_t i = slot(text, h);
+    if (slots_[i] >= 0)
+        return slots_[i];
+    const qint32 id = qint32(texts_.size());
+    texts_.push_back(text.toString());
+    hashes_.push_back(h);
+    slots_[i] = id;
+    return id;
+}
+
+void TextInterner::grow()
+{
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t id = 0; id < texts_.size(); ++id) {
+        std::size_t i = hashes_[id] & mask;
+        while (slots_[i] >= 0)
+            i = (i + 1) & mask;
+        slots_[i] = qint32(id);
+    }
+}
+
+void TextInterner::Clear()
+{
+    slots_.clear();
+    hashes_.clear();
+    texts_.clear();
+}
+
+qint32 InputParser::parse(const QString& pass, const QString& text)
+{
+    // Keyed by the short pass number: hashing whole parameter texts costs more than parsing.
+    if (pass.isEmpty())
+        return parseNew(text);
+    const auto found = parsedByPass_.constFind(pass);
+    if (found != parsedByPass_.cend()) {
+        const QString& known = parsed_[std::size_t(*found)].text;
+        if (known.constData() == text.constData() || known == text)
+            return *found;
+    }
+    const qint32 id = parseNew(text);
+    parsedByPass_.insert(pass, id);
+    return id;
+}
+
+qint32 InputParser::parseNew(const QString& text)
+{
+    const qint32 first = qint32(pieces_.size());
+    QString unnamed;
+    const auto keepUnnamed = [&unnamed](QStringView piece) {
+        if (!unnamed.isEmpty())
+            unnamed += QStringLiteral("; ");
+        unnamed += piece;
+    };
+    // Names met in this text so far, to number repeats; a text holds a few dozen at most.
+    std::vector<std::pair<qint32, int>> seen;
+    const QStringView all(text);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype end = all.indexOf(u';', from);
+        if (end < 0)
+            end = all.size();
+        const QStringView piece = all.mid(from, end - from).trimmed();
+        from = end + 1;
+        if (piece.isEmpty())
+            continue;
+        const qsizetype equals = piece.indexOf(u'=');
+        const QStringView name = equals < 0 ? QStringView() : piece.left(equals).trimmed();
+        if (name.isEmpty()) {
+            keepUnnamed(piece);
+            continue;
+        }
+        const QStringView value = piece.mid(equals + 1).trimmed();
+        // Passes name their inputs in one order: the name at this place in the last text is
+        // the likely one, and a comparison is cheaper than a lookup.
+        const std::size_t place = std::size_t(pieces_.size() - std::size_t(first));
+        qint32 plain = -1;
+        if (place < expectedNames_.size() && names_.Text(expectedNames_[place]) == name)
+            plain = expectedNames_[place];
+        else
+            plain = names_.Find(name);
+        if (plain < 0) {
+            if (qsizetype(names_.Size()) >= MaxColumns) {
+                keepUnnamed(piece);
+                continue;
+            }
+            plain = names_.Id(name);
+        }
+        auto met = std::find_if(seen.begin(), seen.end(),
+                                [plain](const auto& entry) { return entry.first == plain; });
+        qint32 column = plain;
+        if (met == seen.end()) {
+            seen.emplace_back(plain, 1);
+        } else {
+            const QString numbered = QStringLiteral("%1 (%2)").arg(name).arg(++met->second);
+            if (names_.Find(numbered) < 0 && qsizetype(names_.Size()) >= MaxColumns) {
+                keepUnnamed(piece);
+                continue;
+            }
+            column = names_.Id(numbered);
+        }
+        // An empty value still names its column, so columns keep the order of the names.
+        pieces_.push_back({column, value.isEmpty() ? -1 : values_.Id(value)});
+    }
+    if (!unnamed.isEmpty())
+        pieces_.push_back({names_.Id(UnnamedInputsCaption()), values_.Id(unnamed)});
+    expectedNames_.clear();
+    for (std::size_t p = std::size_t(first); p < pieces_.size(); ++p)
+        expectedNames_.push_back(pieces_[p].name);
+
+    const qint32 id = qint32(parsed_.size());
+    parsed_.push_back({first, qint32(pieces_.size()) - first, text});
+    return id;
+}
+
+void InputParser::forget()
+{
+    parsedByPass_.clear();
+    parsed_.clear();
+    pieces_.clear();
+    names_.Clear();
+    values_.Clear();
+    expectedNames_.clear();
+}
+
+std::vector<InputColumn> InputParser::Build(const std::vector<QString>& passes,
+                                            const std::vector<QString>& parameterTexts,
+                                            QStringView decimalSeparator)
+{
+    const std::size_t rows = parameterTexts.size();
+    if (parsed_.size() > 4 * rows + 1000)
+        forget();
+
+    // Per column (by name id), the value id of every row; -1 where the row lacks it.
+    std::vector<qint32> columnOfName;
+    std::vector<std::vector<qint32>> ids;
+    std::vector<qint32> nameOfColumn;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const QString pass = r < passes.size() ? passes[r] : QString();
+        const Parsed& parsed = parsed_[std::size_t(parse(pass, parameterTexts[r]))];
+        for (qint32 p = parsed.first; p < parsed.first + parsed.count; ++p) {
+            const Piece piece = pieces_[std::size_t(p)];
+            if (std::size_t(piece.name) >= columnOfName.size())
+                columnOfName.resize(std::size_t(piece.name) + 1, -1);
+            qint32& column = columnOfName[std::size_t(piece.name)];
+            if (column < 0) {
+                column = qint32(ids.size());
+                ids.emplace_back(rows, -1);
+                nameOfColumn.push_back(piece.name);
+            }
+            if (piece.value >= 0)
+                ids[std::size_t(column)][r] = piece.value;
+        }
+    }
+
+    // A number per distinct value, read once.
+    std::vector<double> numberOf(values_.Size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<bool> numberRead(values_.Size(), false);
+    const auto number = [&](qint32 id) {
+        if (!numberRead[std::size_t(id)]) {
+            numberRead[std::size_t(id)] = true;
+            if (auto value = InputNumber(values_.Text(id), decimalSeparator))
+                numberOf[std::size_t(id)] = *value;
+        }
+        return numberOf[std::size_t(id)];
+    };
+
+    std::vector<InputColumn> columns(ids.size());
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+        InputColumn& column = columns[c];
+        const std::vector<qint32>& rowIds = ids[c];
+        column.name = names_.Text(nameOfColumn[c]);
+        bool numeric = true;
+        bool constant = rows > 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const qint32 id = rowIds[r];
+            if (id < 0) {
+                constant = false;
+                continue;
+            }
+            if (id != rowIds[0])
+                constant = false;
+            if (numeric && std::isnan(number(id)))
+                numeric = false;
+        }
+        column.numeric = numeric;
+        column.constant = constant;
+        if (numeric) {
+            column.numbers.resize(rows);
+            for (std::size_t r = 0; r < rows; ++r)
+                column.numbers[r] = rowIds[r] < 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                  : numberOf[std::size_t(rowIds[r])];
+        } else {
+            QHash<qint32, qint32> local;
+            column.textIds.resize(rows);
+            for (std::size_t r = 0; r < rows; ++r) {
+                const qint32 id = rowIds[r];
+                if (id < 0) {
+                    column.textIds[r] = -1;
+                    continue;
+                }
+                auto found = local.constFind(id);
+                if (found == local.cend()) {
+                    found = local.insert(id, qint32(column.texts.size()));
+                    column.texts.push_back(values_.Text(id));
+                }
+                column.textIds[r] = *found;
+            }
+        }
+    }
+    return columns;
+}
+
+} // namespace vantrel

@@ -1,0 +1,317 @@
+#include "analysis/RowQuery.h"
+
+#include "platform/Conversions.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace vantrel {
+
+std::optional<std::optional<double>> ParseBound(QStringView text, QStringView decimalSeparator)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::optional<double>();
+    if (auto value = LocaleNumber(trimmed, decimalSeparator); value && std::isfinite(*value))
+        return std::optional<double>(*value);
+    if (auto value = LocaleNumber(trimmed, u"."); value && std::isfinite(*value))
+        return std::optional<double>(*value);
+    return std::nullopt;
+}
+
+bool RangeCondition::Keeps(double value) const
+{
+    if (std::isnan(value))
+        return !Limits();
+    if (from && value < *from)
+        return false;
+    if (to && value > *to)
+        return false;
+    return true;
+}
+
+void RowQuery::SetTable(const AnalysisTable* table)
+{
+    table_ = table;
+    resolve();
+    sortRows();
+    filterRows();
+}
+
+void RowQuery::resolve()
+{
+    if (!table_) {
+        ranges_.clear();
+        oneOfs_.clear();
+        keys_.clear();
+        return;
+    }
+    const auto numericColumn = [this](const QString& name) {
+        const int c = table_->ColumnNamed(name);
+        return c >= 0 && table_->Column(c).numeric;
+    };
+    const auto textColumn = [this](const QString& name) {
+        const int c = table_->ColumnNamed(name);
+        return c >= 0 && !table_->Column(c).numeric;
+    };
+    std::erase_if(ranges_, [&](const RangeCondition& r) { return !numericColumn(r.column); });
+    std::erase_if(oneOfs_, [&](const OneOfCondition& o) { return !textColumn(o.column); });
+    std::erase_if(keys_, [&](const SortKey& k) { return table_->ColumnNamed(k.column) < 0; });
+}
+
+void RowQuery::SetRange(const RangeCondition& range)
+{
+    std::erase_if(ranges_, [&](const RangeCondition& r) { return r.column == range.column; });
+    if (range.Limits())
+        ranges_.push_back(range);
+    resolve();
+    filterRows();
+}
+
+void RowQuery::SetOneOf(const OneOfCondition& oneOf)
+{
+    std::erase_if(oneOfs_, [&](const OneOfCondition& o) { return o.column == oneOf.column; });
+    if (!oneOf.values.isEmpty())
+        oneOfs_.push_back(oneOf);
+    resolve();
+    filterRows();
+}
+
+void RowQuery::ClearConditions()
+{
+    ranges_.clear();
+    oneOfs_.clear();
+    filterRows();
+}
+
+std::optional<RangeCondition> RowQuery::RangeOf(const QString& column) const
+{
+    for (const RangeCondition& r : ranges_) {
+        if (r.column == column)
+            return r;
+    }
+    return std::nullopt;
+}
+
+QStringList RowQuery::OneOfValues(const QString& column) const
+{
+    for (const OneOfCondition& o : oneOfs_) {
+        if (o.column == column)
+            return o.values;
+    }
+    return {};
+}
+
+void RowQuery::ClickSort(int column, bool addKey)
+{
+    if (!table_ || column < 0 || column >= table_->ColumnCount())
+        return;
+    const QString name = table_->Column(column).name;
+    const auto found = std::find_if(keys_.begin(), keys_.end(),
+                                    [&](const SortKey& k) { return k.column == name; });
+    if (addKey) {
+        if (found != keys_.end())
+            found->descending = !found->descending;
+        else if (int(keys_.size()) < MaxSortKeys)
+            keys_.push_back({name, false});
+        else
+            keys_.back() = {name, false};
+    } else if (keys_.size() == 1 && found != keys_.end()) {
+        found->descending = !found->descending;
+    } else {
+        keys_ = {{name, false}};
+    }
+    sortRows();
+    filterRows();
+}
+
+void RowQuery::SetSortKeys(std::vector<SortKey> keys)
+{
+    if (int(keys.size()) > MaxSortKeys)
+        keys.resize(MaxSortKeys);
+    keys_ = std::move(keys);
+    resolve();
+    sortRows();
+    filterRows();
+}
+
+int RowQuery::SortPlace(int column, bool* descending) const
+{
+    if (!table_ || column < 0 || column >= table_->ColumnCount())
+        return 0;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i].column == table_->Column(column).name) {
+            if (descending)
+                *descending = keys_[i].descending;
+            return int(i) + 1;
+        }
+    }
+    return 0;
+}
+
+void RowQuery::sortRows()
+{
+    const int n = table_ ? table_->RowCount() : 0;
+    order_.resize(std::size_t(n));
+    std::iota(order_.begin(), order_.end(), 0);
+    if (!table_ || keys_.empty())
+        return;
+
+    struct Key {
+        const TableColumn* column;
+        bool descending;
+    };
+    std::vector<Key> keys;
+    for (const SortKey& k : keys_)
+        keys.push_back({&table_->Column(table_->ColumnNamed(k.column)), k.descending});
+
+    // -1: a before b, 1: after, 0: tie. Empty cells go last whatever the direction.
+    const auto compare = [](const Key& key, int a, int b) {
+        const TableColumn& c = *key.column;
+        if (c.numeric) {
+            const double x = c.numbers[std::size_t(a)];
+            const double y = c.numbers[std::size_t(b)];
+            const bool xe = std::isnan(x);
+            const bool ye = std::isnan(y);
+            if (xe || ye)
+                return xe == ye ? 0 : (xe ? 1 : -1);
+            if (x == y)
+                return 0;
+            return ((x < y) != key.descending) ? -1 : 1;
+        }
+        const qint32 x = c.textIds[std::size_t(a)];
+        const qint32 y = c.textIds[std::size_t(b)];
+        if (x < 0 || y < 0)
+            return (x < 0) == (y < 0) ? 0 : (x < 0 ? 1 : -1);
+        const qint32 rx = c.textRank[std::size_t(x)];
+        const qint32 ry = c.textRank[std::size_t(y)];
+        if (rx == ry)
+            return 0;
+        return ((rx < ry) != key.descending) ? -1 : 1;
+    };
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        for (const Key& key : keys) {
+            if (const int verdict = compare(key, a, b))
+                return verdict < 0;
+        }
+        return false;
+    });
+}
+
+std::vector<bool> RowQuery::KeepMask() const
+{
+    const int n = table_ ? table_->RowCount() : 0;
+    std::vector<bool> keep(std::size_t(n), true);
+    if (!table_)
+        return keep;
+    for (const RangeCondition& range : ranges_) {
+        const std::vector<double>& numbers =
+            table_->Column(table_->ColumnNamed(range.column)).numbers;
+        for (std::size_t r = 0; r < keep.size(); ++r) {
+            if (keep[r] && !range.Keeps(numbers[r]))
+                keep[r] = false;
+        }
+    }
+    for (const OneOfCondition& oneOf : oneOfs_) {
+        const TableColumn& column = table_->Column(table_->ColumnNamed(oneOf.column));
+        const QSet<QString> wanted(oneOf.values.begin(), oneOf.values.end());
+        std::vector<bool> allowed(column.texts.size());
+        for (std::size_t i = 0; i < column.texts.size(); ++i)
+            allowed[i] = wanted.contains(column.texts[i]);
+        for (std::size_t r = 0; r < keep.size(); ++r) {
+            const qint32 id = column.textIds[r];
+            if (keep[r] && (id < 0 || !allowed[std::size_t(id)]))
+                keep[r] = false;
+        }
+    }
+    return keep;
+}
+
+void RowQuery::filterRows()
+{
+    shown_.clear();
+    if (!table_)
+        return;
+    if (!HasConditions()) {
+        shown_ = order_;
+        return;
+    }
+    const std::vector<bool> keep = KeepMask();
+    shown_.reserve(order_.size());
+    for (int r : order_) {
+        if (keep[std::size_t(r)])
+            shown_.push_back(r);
+    }
+}
+
+std::vector<ColumnStatistics> RowQuery::Statistics() const
+{
+    std::vector<ColumnStatistics> all;
+    if (!table_)
+        return all;
+    all.resize(std::size_t(table_->ColumnCount()));
+    std::vector<double> values;
+    values.reserve(shown_.size());
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        const TableColumn& column = table_->Column(c);
+        ColumnStatistics& s = all[std::size_t(c)];
+        s = {0, nan, nan, nan, nan};
+        if (!column.numeric)
+            continue;
+        values.clear();
+        double sum = 0;
+        for (int r : shown_) {
+            const double x = column.numbers[std::size_t(r)];
+            if (!std::isnan(x)) {
+                values.push_back(x);
+                sum += x;
+            }
+        }
+        if (values.empty())
+            continue;
+        s.count = int(values.size());
+        s.mean = sum / double(values.size());
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        s.min = *lo;
+        s.max = *hi;
+        const std::size_t mid = values.size() / 2;
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(mid), values.end());
+        const double upper = values[mid];
+        if (values.size() % 2 == 1) {
+            s.median = upper;
+        } else {
+            const double lower =
+                *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid));
+            s.median = lower + (upper - lower) / 2;
+        }
+    }
+    return all;
+}
+
+QString RowQuery::Describe(QStringView decimalSeparator) const
+{
+    QStringList parts;
+    for (const RangeCondition& r : ranges_) {
+        const QString from = r.from ? LocaleText(*r.from, decimalSeparator) : QString();
+        const QString to = r.to ? LocaleText(*r.to, decimalSeparator) : QString();
+        if (r.from && r.to && *r.from == *r.to)
+            parts.append(QStringLiteral("%1 = %2").arg(r.column, from));
+        else if (r.from && r.to)
+            parts.append(QStringLiteral("%1 %2…%3").arg(r.column, from, to));
+        else if (r.from)
+            parts.append(QStringLiteral("%1 ≥ %2").arg(r.column, from));
+        else
+            parts.append(QStringLiteral("%1 ≤ %2").arg(r.column, to));
+    }
+    for (const OneOfCondition& o : oneOfs_)
+        parts.append(
+            QStringLiteral("%1 = %2").arg(o.column, o.values.join(QStringLiteral(" или "))));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace vantrel

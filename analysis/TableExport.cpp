@@ -1,0 +1,103 @@
+#include "analysis/TableExport.h"
+
+#include <QSaveFile>
+
+#include <csv.h>
+
+namespace vantrel {
+
+namespace {
+
+// libcsv quotes and doubles quotes as RFC 4180 has it; it quotes every field it is given, so
+// only fields that need it go through it and numbers stay bare for the spreadsheet.
+void AppendField(QByteArray& out, const QString& text, char separator)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const bool needsQuotes = utf8.contains(separator) || utf8.contains('"') ||
+                             utf8.contains('\r') || utf8.contains('\n');
+    if (!needsQuotes) {
+        out += utf8;
+        return;
+    }
+    const std::size_t needed = csv_write(nullptr, 0, utf8.constData(), std::size_t(utf8.size()));
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(needed));
+    csv_write(out.data() + at, needed, utf8.constData(), std::size_t(utf8.size()));
+}
+
+} // namespace
+
+QByteArray CsvBytes(const RowQuery& query, CsvForm form)
+{
+    const char separator = form == CsvForm::SemicolonComma ? ';' : ',';
+    const QString mark =
+        form == CsvForm::SemicolonComma ? QStringLiteral(",") : QStringLiteral(".");
+    QByteArray out("\xEF\xBB\xBF");
+    const AnalysisTable* table = query.Table();
+    if (!table)
+        return out;
+    const int columns = table->ColumnCount();
+    out.reserve(qsizetype(query.Shown().size()) * columns * 8 + 4096);
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            out += separator;
+        AppendField(out, table->Column(c).name, separator);
+    }
+    out += "\r\n";
+    for (int row : query.Shown()) {
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                out += separator;
+            AppendField(out, table->ExactText(row, c, mark), separator);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+QString TsvText(const RowQuery& query, const std::vector<int>& rows, QStringView decimalSeparator)
+{
+    QString out;
+    const AnalysisTable* table = query.Table();
+    if (!table)
+        return out;
+    const auto clean = [](QString text) {
+        for (QChar& ch : text) {
+            if (ch == u'\t' || ch == u'\r' || ch == u'\n')
+                ch = u' ';
+        }
+        return text;
+    };
+    for (int c = 0; c < table->ColumnCount(); ++c) {
+        if (c > 0)
+            out += u'\t';
+        out += clean(table->Column(c).name);
+    }
+    out += u'\n';
+    for (int row : rows) {
+        for (int c = 0; c < table->ColumnCount(); ++c) {
+            if (c > 0)
+                out += u'\t';
+            out += clean(table->Text(row, c, decimalSeparator));
+        }
+        out += u'\n';
+    }
+    return out;
+}
+
+std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace vantrel

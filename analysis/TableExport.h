@@ -1,0 +1,33 @@
+#pragma once
+
+#include "analysis/RowQuery.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+// The two CSV forms a spreadsheet opens without questions.
+enum class CsvForm {
+    SemicolonComma, // ";" between fields, "," decimals: the Russian spreadsheet default
+    CommaPoint,     // "," between fields, "." decimals
+};
+
+// The rows shown, in the order shown, with every column as a CSV file's bytes: UTF-8 with a
+// byte-order mark, a header line of column names, CR LF after every line. Numbers carry every
+// significant digit with the form's decimal mark; a field is quoted (RFC 4180, quotes doubled)
+// when it holds the separator, a quote, a CR or an LF.
+QByteArray CsvBytes(const RowQuery& query, CsvForm form);
+
+// The given storage rows (in that order) with the header line, as tab-separated text for the
+// clipboard; tabs and line breaks inside a cell become blanks. Numbers as the table shows them.
+QString TsvText(const RowQuery& query, const std::vector<int>& rows, QStringView decimalSeparator);
+
+// Writes the bytes whole: the file appears complete or not at all, and an earlier file of that
+// name stays as it was unless the new one is safely written. Gives the reason on failure.
+std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+} // namespace vantrel

@@ -1,0 +1,171 @@
+// The main window's side of the analysis window: the "Анализ" button, the source the window reads
+// the list through, and the calls that keep the window and the level descriptions in step.
+#include "analysis/AnalysisWindow.h"
+#include "app/Form1.h"
+#include "filter/FilterLevel.h"
+#include "filter/FilterStep.h"
+#include "filter/LevelDescriptions.h"
+#include "platform/ListView.h"
+
+#include <QPushButton>
+#include <QSettings>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int Px(int twips)
+{
+    return twips / 15;
+}
+
+} // namespace
+
+// What the analysis window borrows of the main window.
+class Form1::AnalysisLink final : public AnalysisSource {
+public:
+    explicit AnalysisLink(Form1& form) : form_(form) {}
+    // The analysis window reads through the link: it goes first, while the list still stands.
+    ~AnalysisLink() override
+    {
+        delete form_.analysis_;
+        form_.analysis_ = nullptr;
+    }
+    AnalysisLink(const AnalysisLink&) = delete;
+    AnalysisLink& operator=(const AnalysisLink&) = delete;
+
+    SourceRows Rows() const override
+    {
+        const ListView& list = *form_.ListView1;
+        const QString separator = form_.decimalSeparator();
+        SourceRows rows;
+        const int count = list.Count();
+        rows.pass.reserve(std::size_t(count));
+        rows.parameters.reserve(std::size_t(count));
+        for (auto& figure : rows.figures)
+            figure.reserve(std::size_t(count));
+        for (int i = 1; i <= count; ++i) {
+            const QString pass = list.Text(i);
+            rows.pass.push_back(pass);
+            for (int k = 1; k <= 6; ++k)
+                rows.figures[std::size_t(k - 1)].push_back(list.SubItems(i, k));
+            rows.parameters.push_back(form_.passParameters_.LookUp(pass, separator));
+        }
+        return rows;
+    }
+    int RowCount() const override { return form_.ListView1->Count(); }
+    QString DecimalSeparator() const override { return form_.decimalSeparator(); }
+    bool Busy() const override { return form_.commandRunning_; }
+    std::optional<int> SelectedRow() const override { return form_.ListView1->SelectedItem(); }
+    void SelectRow(int row) override
+    {
+        if (form_.commandRunning_ || row < 1 || row > form_.ListView1->Count())
+            return;
+        form_.ListView1->SetSelected(row);
+        form_.showSelectedRowParameters();
+    }
+    void SaveSelectedRow() override
+    {
+        if (form_.commandRunning_)
+            return;
+        if (!form_.Command2->isEnabled()) {
+            form_.services_.showWarning(
+                QStringLiteral("У этого прохода нет параметров: сохранять в .set нечего."));
+            return;
+        }
+        form_.Command2_Click();
+    }
+    void ApplyFilter(const std::vector<bool>& keep, const QString& description) override
+    {
+        if (form_.commandRunning_ || int(keep.size()) != form_.ListView1->Count())
+            return;
+        const CommandScope scope(form_.commandRunning_);
+        FilterStepKeeping(*form_.ListView1, *form_.filterLevel_, form_.services_.programFolder,
+                          form_.decimalSeparator(),
+                          [&keep](int row) { return keep[std::size_t(row - 1)]; });
+        form_.describeLevel(description);
+        form_.analysisFollow();
+    }
+    QStringList LevelLines() const override { return form_.levelDescriptions_->Lines(); }
+
+private:
+    Form1& form_;
+};
+
+void Form1::AnalysisLinkDeleter::operator()(AnalysisLink* link) const
+{
+    delete link;
+}
+
+void Form1::buildAnalysisControls()
+{
+    levelDescriptions_ = std::make_unique<LevelDescriptions>();
+    analysisLink_.reset(new AnalysisLink(*this));
+    Command5 = new QPushButton(QStringLiteral("Анализ"), this);
+    Command5->setObjectName(QStringLiteral("Command5"));
+    Command5->setGeometry(Px(5880), Px(6960), Px(2040), Px(375));
+    Command5->setToolTip(QStringLiteral("Анализ проходов: входные параметры столбцами, условия, "
+                                        "статистика, экспорт"));
+    Command5->setEnabled(false);
+    setTabOrder(undo, Command5);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+}
+
+void Form1::Command5_Click()
+{
+    if (commandRunning_)
+        return;
+    if (!analysis_) {
+        AnalysisWindowServices services;
+        services.settings = services_.analysisSettings;
+        services.dialog = services_.dialog.get();
+        services.showWarning = services_.showWarning;
+        analysis_ = new AnalysisWindow(*analysisLink_, std::move(services), this);
+    } else if (analysis_->isHidden()) {
+        // A closed window did not follow the list; it catches up as it opens.
+        analysis_->SourceChanged();
+    }
+    analysis_->show();
+    analysis_->raise();
+    analysis_->activateWindow();
+}
+
+void Form1::analysisBusy()
+{
+    Command5->setEnabled(false);
+    if (analysis_)
+        analysis_->SetBusy(true);
+}
+
+void Form1::analysisFollow()
+{
+    if (commandRunning_)
+        return;
+    levelDescriptions_->KeepLevels(filterLevel_->Level(decimalSeparator()).value_or(0));
+    Command5->setEnabled(Command3->isEnabled());
+    if (analysis_) {
+        analysis_->SetBusy(false);
+        // A closed window catches up when it is opened again.
+        if (analysis_->isVisible())
+            analysis_->SourceChanged();
+    }
+}
+
+void Form1::analysisReordered()
+{
+    if (analysis_ && analysis_->isVisible())
+        analysis_->SourceReordered();
+}
+
+void Form1::analysisSelectionFollow()
+{
+    if (analysis_ && analysis_->isVisible())
+        analysis_->SourceSelectionChanged();
+}
+
+void Form1::describeLevel(const QString& description)
+{
+    levelDescriptions_->SetLevel(filterLevel_->Level(decimalSeparator()).value_or(0), description);
+}
+
+} // namespace vantrel

@@ -1,0 +1,219 @@
+// The analysis window on 100,000 passes with 12 inputs: opening with its table, a sort, a change
+// of a condition with the count and the statistics, and the CSV export. Each prints its time per
+// run in ms, its ratio to the budget (budget_ratio, 1 = at the budget) and its ratio to a floor
+// measured in the same run (floor_ratio): the plain work the operation cannot do without.
+#include "analysis/AnalysisWindow.h"
+#include "analysis/TableExport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <random>
+
+using namespace vantrel;
+
+namespace {
+
+constexpr int kRows = 100'000;
+
+// The main list as a report of that size leaves it: texts as shown, one parameter text a pass.
+class GeneratedSource final : public AnalysisSource {
+public:
+    GeneratedSource()
+    {
+        std::mt19937 random(12);
+        const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        for (int i = 0; i < kRows; ++i) {
+            rows_.pass.push_back(QString::number(i + 1));
+            const int cents = pick(900'001) - 300'000;
+            rows_.figures[0].push_back(QString::number(cents / 100.0, 'f', 2).replace(u'.', u','));
+            rows_.figures[1].push_back(QString::number(10 + pick(400)));
+            rows_.figures[2].push_back(QStringLiteral("1,%1").arg(pick(100)));
+            rows_.figures[3].push_back(QStringLiteral("%1,%2").arg(pick(50)).arg(pick(100)));
+            rows_.figures[4].push_back(QStringLiteral("%1,00").arg(100 + pick(5000)));
+            rows_.figures[5].push_back(QStringLiteral("%1,%2").arg(pick(40)).arg(pick(100)));
+            QString params;
+            for (int k = 0; k < 10; ++k)
+                params += QStringLiteral("Параметр%1=%2; ").arg(k).arg(pick(50) * 5);
+            params += QStringLiteral("Лот=0.%1; Режим=%2; ")
+                          .arg(1 + pick(5))
+                          .arg(pick(2) ? QStringLiteral("тренд") : QStringLiteral("флэт"));
+            rows_.parameters.push_back(params);
+        }
+    }
+    SourceRows Rows() const override { return rows_; }
+    int RowCount() const override { return rows_.Count(); }
+    QString DecimalSeparator() const override { return QStringLiteral(","); }
+    bool Busy() const override { return false; }
+    std::optional<int> SelectedRow() const override { return 1; }
+    void SelectRow(int) override {}
+    void SaveSelectedRow() override {}
+    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
+    QStringList LevelLines() const override { return {}; }
+
+private:
+    SourceRows rows_;
+};
+
+const GeneratedSource& Source()
+{
+    static const GeneratedSource source;
+    return source;
+}
+
+struct Rig {
+    QTemporaryDir folder;
+    GeneratedSource& source = const_cast<GeneratedSource&>(Source());
+    AnalysisWindowServices Services() const
+    {
+        AnalysisWindowServices services;
+        const QString ini = QDir(folder.path()).filePath(QStringLiteral("bench.ini"));
+        services.settings = [ini] {
+            return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+        };
+        services.showWarning = [](const QString&) {};
+        return services;
+    }
+};
+
+// Times the body once per iteration; reports ms, budget and floor ratios.
+template <typename Body>
+void Measure(benchmark::State& state, double budgetMs, double floorMs, Body body)
+{
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        total += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double ms = total / double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["budget_ms"] = budgetMs;
+    state.counters["budget_ratio"] = ms / budgetMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["floor_ratio"] = floorMs > 0 ? ms / floorMs : 0;
+}
+
+template <typename Body> double FloorMs(Body body)
+{
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+void BM_OpenWithTable(benchmark::State& state)
+{
+    Rig rig;
+    (void)Source();
+    // Floor: handing the rows over and reading every figure text as a number once.
+    const double floor = FloorMs([&] {
+        const SourceRows rows = rig.source.Rows();
+        double sum = 0;
+        for (const auto& column : rows.figures)
+            for (const QString& text : column)
+                sum += text.size();
+        benchmark::DoNotOptimize(sum);
+    });
+    Measure(state, 300, floor, [&] {
+        AnalysisWindow window(rig.source, rig.Services());
+        window.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.Table().RowCount());
+    });
+}
+
+void BM_Sort(benchmark::State& state)
+{
+    Rig rig;
+    AnalysisWindow window(rig.source, rig.Services());
+    window.show();
+    QApplication::processEvents();
+    const int column = window.Table().ColumnNamed(QStringLiteral("Параметр3"));
+    std::vector<double> values = window.Table().Column(column).numbers;
+    const double floor = FloorMs([&] {
+        std::vector<double> copy = values;
+        std::stable_sort(copy.begin(), copy.end());
+        benchmark::DoNotOptimize(copy.data());
+    });
+    int turn = 0;
+    Measure(state, 50, floor, [&] {
+        // A header click: a new column ascending, or the same turned round.
+        window.Model().Change([&] {
+            window.Query().ClickSort(turn++ % 2 ? column : AnalysisTable::ProfitColumn, false);
+        });
+        QApplication::processEvents();
+    });
+}
+
+void BM_ConditionWithCountAndStatistics(benchmark::State& state)
+{
+    Rig rig;
+    AnalysisWindow window(rig.source, rig.Services());
+    window.show();
+    QApplication::processEvents();
+    window.Query().ClickSort(AnalysisTable::ProfitColumn, false);
+    const std::vector<double>& profit = window.Table().Column(AnalysisTable::ProfitColumn).numbers;
+    const double floor = FloorMs([&] {
+        double sum = 0;
+        for (double x : profit)
+            sum += x > 0 ? x : 0;
+        benchmark::DoNotOptimize(sum);
+    });
+    int turn = 0;
+    Measure(state, 50, floor, [&] {
+        window.Query().SetRange({QStringLiteral("Параметр2"), double(turn++ % 100), 200.0});
+        window.ConditionsChanged();
+        QApplication::processEvents();
+    });
+    state.counters["rows_shown"] = double(window.ShownRows().size());
+}
+
+// What a sort, a filter step or a step back in the main window adds while the window is open:
+// the table built afresh from the list, parameter texts already parsed.
+void BM_FollowMainList(benchmark::State& state)
+{
+    Rig rig;
+    AnalysisWindow window(rig.source, rig.Services());
+    window.show();
+    QApplication::processEvents();
+    const double floor = FloorMs([&] { benchmark::DoNotOptimize(rig.source.Rows().Count()); });
+    Measure(state, 300, floor, [&] {
+        window.SourceChanged();
+        QApplication::processEvents();
+    });
+}
+
+void BM_CsvExport(benchmark::State& state)
+{
+    Rig rig;
+    AnalysisWindow window(rig.source, rig.Services());
+    const QString path = QDir(rig.folder.path()).filePath(QStringLiteral("анализ.csv"));
+    const QByteArray sample = CsvBytes(window.Query(), CsvForm::SemicolonComma);
+    // Floor: writing bytes of that size whole.
+    const double floor = FloorMs([&] { benchmark::DoNotOptimize(WriteWholeFile(path, sample)); });
+    Measure(state, 1000, floor,
+            [&] { benchmark::DoNotOptimize(window.ExportCsv(path, CsvForm::SemicolonComma)); });
+    state.counters["bytes"] = double(sample.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenWithTable)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ConditionWithCountAndStatistics)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FollowMainList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);

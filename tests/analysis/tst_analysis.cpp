@@ -1,0 +1,471 @@
+// The analysis window's plain classes: parsing inputs, the table, conditions, the order, the
+// statistics and the export, each driven without a window.
+#include "analysis/AnalysisTable.h"
+#include "analysis/InputColumns.h"
+#include "analysis/RowQuery.h"
+#include "analysis/TableExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csv.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const double Nan = std::numeric_limits<double>::quiet_NaN();
+
+// A column in a form a test row can state: "n:1|2|" (numeric, empty third), "t:a||b" (text),
+// a leading "=" marks a constant column ("=n:5|5").
+QString Describe(const InputColumn& column)
+{
+    QStringList cells;
+    const std::size_t n = column.numeric ? column.numbers.size() : column.textIds.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        if (column.numeric)
+            cells.append(std::isnan(column.numbers[r]) ? QString()
+                                                       : QString::number(column.numbers[r]));
+        else
+            cells.append(column.textIds[r] < 0 ? QString()
+                                               : column.texts[std::size_t(column.textIds[r])]);
+    }
+    return (column.constant ? u"="_s : QString()) + (column.numeric ? u"n:"_s : u"t:"_s) +
+           cells.join(u'|');
+}
+
+// Rows of "pass;profit;trades;pf;payoff;dd;dd%" with the parameter text after a "#".
+SourceRows Rows(const QStringList& lines)
+{
+    SourceRows rows;
+    for (const QString& line : lines) {
+        const QString figures = line.section(u'#', 0, 0);
+        const QStringList cells = figures.split(u';');
+        rows.pass.push_back(cells.value(0));
+        for (int k = 0; k < 6; ++k)
+            rows.figures[std::size_t(k)].push_back(cells.value(k + 1));
+        rows.parameters.push_back(line.section(u'#', 1));
+    }
+    return rows;
+}
+
+struct Fixture {
+    InputParser parser;
+    AnalysisTable table;
+    RowQuery query;
+    explicit Fixture(const QStringList& lines) : table(Rows(lines), u",", parser)
+    {
+        query.SetTable(&table);
+    }
+    int Col(const QString& name) const { return table.ColumnNamed(name); }
+    // The pass numbers of the rows shown, in order.
+    QString Passes() const
+    {
+        QStringList passes;
+        for (int row : query.Shown())
+            passes.append(table.Text(row, AnalysisTable::PassColumn, u","));
+        return passes.join(u' ');
+    }
+};
+
+// Parses the CSV bytes (after the byte-order mark) back into fields with libcsv.
+QList<QStringList> ParseCsv(const QByteArray& bytes, char separator)
+{
+    struct State {
+        QList<QStringList> rows;
+        QStringList row;
+    } state;
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_delim(&parser, static_cast<unsigned char>(separator));
+    const QByteArray body = bytes.mid(3);
+    const auto field = [](void* data, size_t size, void* out) {
+        static_cast<State*>(out)->row.append(
+            QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
+    };
+    const auto end = [](int, void* out) {
+        auto* s = static_cast<State*>(out);
+        s->rows.append(s->row);
+        s->row.clear();
+    };
+    const std::size_t parsed =
+        csv_parse(&parser, body.constData(), std::size_t(body.size()), field, end, &state);
+    csv_fini(&parser, field, end, &state);
+    csv_free(&parser);
+    if (parsed != std::size_t(body.size()))
+        return {{u"parse error"_s}};
+    return state.rows;
+}
+
+} // namespace
+
+class TestAnalysis : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsesInputs_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("columns"); // "name=description" in column order
+
+        QTest::newRow("numbers, blanks trimmed") << QStringList{u"A=1; B=2.5;"_s, u" A = 3 ;B=4"_s}
+                                                 << QStringList{u"A=n:1|3"_s, u"B=n:2.5|4"_s};
+        QTest::newRow("comma decimals of the locale")
+            << QStringList{u"L=0,1"_s, u"L=0.2"_s} << QStringList{u"L=n:0.1|0.2"_s};
+        QTest::newRow("one text value makes the column text")
+            << QStringList{u"M=1"_s, u"M=abc"_s} << QStringList{u"M=t:1|abc"_s};
+        QTest::newRow("missing input is empty")
+            << QStringList{u"A=1;B=2"_s, u"A=3"_s} << QStringList{u"A=n:1|3"_s, u"B=n:2|"_s};
+        QTest::newRow("empty value is missing")
+            << QStringList{u"A=;B=1"_s, u"A=2;B=2"_s} << QStringList{u"A=n:|2"_s, u"B=n:1|2"_s};
+        QTest::newRow("constant input")
+            << QStringList{u"A=1;C=x"_s, u"A=2;C=x"_s} << QStringList{u"A=n:1|2"_s, u"C==t:x|x"_s};
+        QTest::newRow("no = and empty names go to the unnamed column")
+            << QStringList{u"A=1; junk; =5"_s, u"A=2"_s}
+            << QStringList{u"A=n:1|2"_s, u"(без имени)=t:junk; =5|"_s};
+        QTest::newRow("a name only ever empty")
+            << QStringList{u"A=;B=1"_s, u"A= ;B=2"_s} << QStringList{u"A=n:|"_s, u"B=n:1|2"_s};
+        QTest::newRow("repeated name numbered")
+            << QStringList{u"A=1;A=2;A=3"_s, u"A=4"_s}
+            << QStringList{u"A=n:1|4"_s, u"A (2)=n:2|"_s, u"A (3)=n:3|"_s};
+        QTest::newRow("blanks and = inside a value")
+            << QStringList{u"C=пробный запуск; E=a=b"_s, u"C=другой; E=c"_s}
+            << QStringList{u"C=t:пробный запуск|другой"_s, u"E=t:a=b|c"_s};
+        QTest::newRow("; cuts a value") << QStringList{u"C=a;b"_s, u"C=c"_s}
+                                        << QStringList{u"C=t:a|c"_s, u"(без имени)=t:b|"_s};
+        QTest::newRow("no inputs at all") << QStringList{u""_s, u";;"_s} << QStringList{};
+        QTest::newRow("Cyrillic names")
+            << QStringList{u"ТейкПрофит=10; Режим=тренд"_s, u"ТейкПрофит=20; Режим=флэт"_s}
+            << QStringList{u"ТейкПрофит=n:10|20"_s, u"Режим=t:тренд|флэт"_s};
+        QTest::newRow("exponent and sign")
+            << QStringList{u"X=-1e3"_s, u"X=+2"_s} << QStringList{u"X=n:-1000|2"_s};
+    }
+    void parsesInputs()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, columns);
+        InputParser parser;
+        const std::vector<InputColumn> built =
+            parser.Build(std::vector<QString>(texts.begin(), texts.end()), u",");
+        QStringList got;
+        for (const InputColumn& column : built)
+            got.append(column.name + u'=' + Describe(column));
+        QCOMPARE(got, columns);
+    }
+
+    void parsesEachTextOnceAndAgainTheSame()
+    {
+        InputParser parser;
+        const std::vector<QString> texts{u"A=1;B=x"_s, u"A=2;B=y"_s, u"A=1;B=x"_s};
+        const auto first = parser.Build(texts, u",");
+        const auto again = parser.Build({texts[1]}, u",");
+        QCOMPARE(first.size(), 2u);
+        QCOMPARE(Describe(first[1]), u"t:x|y|x"_s);
+        QCOMPARE(again.size(), 2u);
+        QCOMPARE(Describe(again[0]), u"=n:2"_s);
+    }
+
+    void aThousandInputsAndMoreStayBounded()
+    {
+        QStringList pieces;
+        for (int i = 0; i < 1200; ++i)
+            pieces.append(u"P%1=%2"_s.arg(i).arg(i));
+        InputParser parser;
+        const auto columns = parser.Build({pieces.join(u';'), pieces.join(u';')}, u",");
+        QCOMPARE(int(columns.size()), InputParser::MaxColumns + 1);
+        QCOMPARE(columns.back().name, UnnamedInputsCaption());
+        QVERIFY(columns.back().texts.front().startsWith(u"P1000=1000; P1001=1001"_s));
+    }
+
+    void tableHasFiguresInputsDerivedThenConstants()
+    {
+        Fixture f({u"1;100,5;10;1,5;10,05;50;5#A=1;K=7;M=x"_s, u"2;-20;0;0,5;0;0;0#A=2;K=7;M=y"_s,
+                   u"3;abc;4;1;1;8;2#A=3;K=7"_s});
+        QStringList names;
+        for (int c = 0; c < f.table.ColumnCount(); ++c)
+            names.append(f.table.Column(c).name);
+        QCOMPARE(names, (QStringList{u"Проход"_s, u"Прибыль"_s, u"Всего сделок"_s,
+                                     u"Прибыльность"_s, u"Матожидание выигрыша"_s, u"Просадка $"_s,
+                                     u"Просадка %"_s, u"A"_s, u"M"_s, u"Фактор восстановления"_s,
+                                     u"Прибыль / Просадка %"_s, u"Прибыль на сделку"_s, u"K"_s}));
+        QVERIFY(f.table.Column(f.Col(u"K"_s)).constant);
+        const int recovery = f.Col(AnalysisTable::RecoveryFactorCaption());
+        QCOMPARE(f.table.Number(0, recovery), 100.5 / 50);
+        QVERIFY(std::isnan(f.table.Number(1, recovery))); // drawdown 0
+        QVERIFY(std::isnan(f.table.Number(2, recovery))); // profit no number
+        QCOMPARE(f.table.Number(0, f.Col(AnalysisTable::ProfitPerTradeCaption())), 10.05);
+        QVERIFY(std::isnan(f.table.Number(1, f.Col(AnalysisTable::ProfitPerTradeCaption()))));
+        QCOMPARE(f.table.Text(0, recovery, u","), u"2,01"_s);
+        QCOMPARE(f.table.Text(0, AnalysisTable::ProfitColumn, u","), u"100,50"_s);
+        QCOMPARE(f.table.Text(0, AnalysisTable::TradesColumn, u","), u"10"_s);
+        QCOMPARE(f.table.Text(2, AnalysisTable::ProfitColumn, u","), QString());
+        QCOMPARE(f.table.Text(2, f.Col(u"M"_s), u","), QString());
+    }
+
+    void emptyListGivesTheFixedColumns()
+    {
+        Fixture f(QStringList{});
+        QCOMPARE(f.table.RowCount(), 0);
+        QCOMPARE(f.table.ColumnCount(), 10);
+        QVERIFY(f.query.Shown().empty());
+        QCOMPARE(f.query.Statistics()[1].count, 0);
+    }
+
+    void conditions_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("passes");
+        QTest::addColumn<QString>("described");
+
+        QTest::newRow("from only") << u"A"_s << u"20"_s << u""_s << u"2 3 4"_s << u"A ≥ 20"_s;
+        QTest::newRow("to only") << u"A"_s << u""_s << u"20"_s << u"1 2 5"_s << u"A ≤ 20"_s;
+        QTest::newRow("both, bounds kept")
+            << u"A"_s << u"20"_s << u"30"_s << u"2 3"_s << u"A 20…30"_s;
+        QTest::newRow("equal bounds") << u"A"_s << u"30"_s << u"30"_s << u"3"_s << u"A = 30"_s;
+        QTest::newRow("from above to keeps nothing")
+            << u"A"_s << u"40"_s << u"10"_s << u""_s << u"A 40…10"_s;
+        QTest::newRow("empty cells fail a range")
+            << u"B"_s << u"-1000"_s << u""_s << u"1 2"_s << u"B ≥ -1000"_s;
+        QTest::newRow("decimal bound")
+            << u"Прибыль"_s << u"0,5"_s << u""_s << u"1 3 4"_s << u"Прибыль ≥ 0,5"_s;
+        QTest::newRow("no bounds, no condition")
+            << u"A"_s << u""_s << u""_s << u"1 2 3 4 5"_s << u""_s;
+    }
+    void conditions()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, passes);
+        QFETCH(QString, described);
+        Fixture f({u"1;1;1;1;1;1;1#A=10;B=1"_s, u"2;0;1;1;1;1;1#A=20;B=2"_s,
+                   u"3;5;1;1;1;1;1#A=30"_s, u"4;2;1;1;1;1;1#A=40"_s, u"5;0,4;1;1;1;1;1#A=-5"_s});
+        const auto fromBound = ParseBound(from, u",");
+        const auto toBound = ParseBound(to, u",");
+        QVERIFY(fromBound && toBound);
+        f.query.SetRange({column, *fromBound, *toBound});
+        QCOMPARE(f.Passes(), passes);
+        QCOMPARE(f.query.Describe(u","), described);
+    }
+
+    void conditionsCombineAndOneOf()
+    {
+        Fixture f({u"1;1;1;1;1;1;1#A=10;M=x"_s, u"2;1;1;1;1;1;1#A=20;M=y"_s,
+                   u"3;1;1;1;1;1;1#A=30;M=z"_s, u"4;1;1;1;1;1;1#A=40"_s});
+        f.query.SetOneOf({u"M"_s, {u"x"_s, u"z"_s}});
+        QCOMPARE(f.Passes(), u"1 3"_s);
+        f.query.SetRange({u"A"_s, 15.0, std::nullopt});
+        QCOMPARE(f.Passes(), u"3"_s);
+        QCOMPARE(f.query.Describe(u","), u"A ≥ 15, M = x или z"_s);
+        const std::vector<bool> keep = f.query.KeepMask();
+        QCOMPARE(keep, (std::vector<bool>{false, false, true, false}));
+        // A range on a text column or a column that does not exist is no condition.
+        f.query.SetRange({u"M"_s, 1.0, 2.0});
+        f.query.SetRange({u"nope"_s, 1.0, 2.0});
+        QCOMPARE(f.query.Ranges().size(), 1u);
+        f.query.ClearConditions();
+        QCOMPARE(f.Passes(), u"1 2 3 4"_s);
+    }
+
+    void conditionsOutliveARebuild()
+    {
+        InputParser parser;
+        AnalysisTable first(Rows({u"1;1;1;1;1;1;1#A=10;M=x"_s, u"2;1;1;1;1;1;1#A=20;M=y"_s}), u",",
+                            parser);
+        RowQuery query;
+        query.SetTable(&first);
+        query.SetRange({u"A"_s, 15.0, std::nullopt});
+        query.SetOneOf({u"M"_s, {u"y"_s}});
+        query.ClickSort(first.ColumnNamed(u"A"_s), false);
+        // M becomes constant (still a text column), A stays; a gone column drops its condition.
+        AnalysisTable second(Rows({u"2;1;1;1;1;1;1#A=20;M=y"_s, u"7;1;1;1;1;1;1#A=30;M=y"_s}), u",",
+                             parser);
+        query.SetTable(&second);
+        QCOMPARE(query.Shown(), (std::vector<int>{0, 1}));
+        QCOMPARE(query.Ranges().size(), 1u);
+        QCOMPARE(query.SortKeys().size(), 1u);
+        AnalysisTable third(Rows({u"2;1;1;1;1;1;1#M=y"_s}), u",", parser);
+        query.SetTable(&third);
+        QVERIFY(query.Ranges().empty());
+        QVERIFY(query.SortKeys().empty());
+    }
+
+    void bounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value"); // NaN: no bound
+        QTest::newRow("empty") << u""_s << true << Nan;
+        QTest::newRow("blanks") << u"   "_s << true << Nan;
+        QTest::newRow("comma") << u" 1,5 "_s << true << 1.5;
+        QTest::newRow("point") << u"1.5"_s << true << 1.5;
+        QTest::newRow("negative") << u"-20"_s << true << -20.0;
+        QTest::newRow("letters") << u"abc"_s << false << Nan;
+        QTest::newRow("two marks") << u"1,5,5"_s << false << Nan;
+        QTest::newRow("infinite") << u"1e999"_s << false << Nan;
+    }
+    void bounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        const auto bound = ParseBound(text, u",");
+        QCOMPARE(bool(bound), valid);
+        if (bound) {
+            QCOMPARE(bool(*bound), !std::isnan(value));
+            if (*bound)
+                QCOMPARE(**bound, value);
+        }
+    }
+
+    void sorting_data()
+    {
+        QTest::addColumn<QStringList>("clicks"); // column name, "+" in front for Shift
+        QTest::addColumn<QString>("passes");
+        QTest::newRow("none: list order") << QStringList{} << u"1 2 3 4 5"_s;
+        QTest::newRow("ascending, stable, empty last") << QStringList{u"A"_s} << u"3 5 1 2 4"_s;
+        QTest::newRow("descending, empty still last")
+            << QStringList{u"A"_s, u"A"_s} << u"1 2 3 5 4"_s;
+        QTest::newRow("numbers as numbers") << QStringList{u"Прибыль"_s} << u"4 1 5 3 2"_s;
+        QTest::newRow("second key with Shift") << QStringList{u"A"_s, u"+M"_s} << u"3 5 2 1 4"_s;
+        QTest::newRow("Shift on a key turns it")
+            << QStringList{u"A"_s, u"+M"_s, u"+M"_s} << u"3 5 1 2 4"_s;
+        QTest::newRow("plain click starts over")
+            << QStringList{u"A"_s, u"+M"_s, u"Прибыль"_s} << u"4 1 5 3 2"_s;
+        QTest::newRow("text in natural order") << QStringList{u"M"_s} << u"3 5 2 1 4"_s;
+    }
+    void sorting()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, passes);
+        Fixture f({u"1;10;1;1;1;1;1#A=5;M=b10"_s, u"2;100;1;1;1;1;1#A=5;M=b9"_s,
+                   u"3;20;1;1;1;1;1#A=1;M=a"_s, u"4;-3;1;1;1;1;1#M=c"_s,
+                   u"5;15;1;1;1;1;1#A=1;M=a"_s});
+        for (const QString& click : clicks) {
+            const bool shift = click.startsWith(u'+');
+            f.query.ClickSort(f.Col(shift ? click.mid(1) : click), shift);
+        }
+        QCOMPARE(f.Passes(), passes);
+    }
+
+    void threeKeysAtMost()
+    {
+        Fixture f({u"1;1;1;1;1;1;1#A=1"_s});
+        for (int c = 0; c < 5; ++c)
+            f.query.ClickSort(c, true);
+        QCOMPARE(f.query.SortKeys().size(), 3u);
+        QCOMPARE(f.query.SortKeys().back().column, f.table.Column(4).name);
+        QCOMPARE(f.query.SortPlace(0), 1);
+        QCOMPARE(f.query.SortPlace(3), 0);
+    }
+
+    void statistics_data()
+    {
+        QTest::addColumn<QString>("condition"); // "from" on A, empty for none
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("mean");
+        QTest::addColumn<double>("median");
+        QTest::newRow("all, even count, empty left out") << u""_s << 4 << 1.0 << 10.0 << 4.0 << 2.5;
+        QTest::newRow("odd count") << u"2"_s << 3 << 2.0 << 10.0 << 5.0 << 3.0;
+        QTest::newRow("one") << u"5"_s << 1 << 10.0 << 10.0 << 10.0 << 10.0;
+        QTest::newRow("none") << u"50"_s << 0 << Nan << Nan << Nan << Nan;
+    }
+    void statistics()
+    {
+        QFETCH(QString, condition);
+        QFETCH(int, count);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, mean);
+        QFETCH(double, median);
+        Fixture f({u"1;1;1;1;1;1;1#A=3;T=x"_s, u"2;1;1;1;1;1;1#A=1;T=y"_s, u"3;1;1;1;1;1;1#A=10"_s,
+                   u"4;1;1;1;1;1;1#T=z"_s, u"5;1;1;1;1;1;1#A=2"_s});
+        if (!condition.isEmpty())
+            f.query.SetRange({u"A"_s, condition.toDouble(), std::nullopt});
+        const auto stats = f.query.Statistics();
+        const ColumnStatistics s = stats[std::size_t(f.Col(u"A"_s))];
+        QCOMPARE(s.count, count);
+        const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+        QVERIFY(same(s.min, min));
+        QVERIFY(same(s.max, max));
+        QVERIFY(same(s.mean, mean));
+        QVERIFY(same(s.median, median));
+        QCOMPARE(stats[std::size_t(f.Col(u"T"_s))].count, 0);
+    }
+
+    void csvForms_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QString>("profit");
+        QTest::newRow("; and ,") << int(CsvForm::SemicolonComma) << ';' << u"100,25"_s;
+        QTest::newRow(", and .") << int(CsvForm::CommaPoint) << ',' << u"100.25"_s;
+    }
+    void csvForms()
+    {
+        QFETCH(int, form);
+        QFETCH(char, separator);
+        QFETCH(QString, profit);
+        Fixture f({u"1;100,25;3;1;1;2;1#Имя=a;b \"q\", c; Z=1"_s, u"2;-5;3;1;1;2;1#Имя=x;Z=2"_s});
+        f.query.ClickSort(AnalysisTable::ProfitColumn, false);
+        const QByteArray bytes = CsvBytes(f.query, CsvForm(form));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QList<QStringList> rows = ParseCsv(bytes, separator);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].size(), f.table.ColumnCount());
+        QCOMPARE(rows[0][0], u"Проход"_s);
+        QVERIFY(rows[0].contains(u"Имя"_s));
+        QCOMPARE(rows[1][0], u"2"_s); // in the order shown
+        QCOMPARE(rows[2][1], profit);
+        QCOMPARE(rows[2][rows[0].indexOf(u"(без имени)"_s)], u"b \"q\", c"_s);
+        // Numbers stay bare, so a spreadsheet reads them as numbers.
+        QVERIFY(bytes.contains(QByteArray(separator == ';' ? ";-5;" : ",-5,")));
+    }
+
+    void tsvOfChosenRows()
+    {
+        Fixture f({u"1;1;1;1;1;1;1#A=1;M=a\tb"_s, u"2;2;1;1;1;1;1#A=2;M=c"_s});
+        const QString text = TsvText(f.query, {1}, u",");
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 3); // header, row, and the empty piece after the last break
+        QVERIFY(lines[0].startsWith(u"Проход\tПрибыль\t"_s));
+        QVERIFY(lines[1].startsWith(u"2\t2,00\t1\t"_s));
+        QCOMPARE(TsvText(f.query, {0}, u",").count(u'\t'), 2 * (f.table.ColumnCount() - 1));
+    }
+
+    void wholeFileWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(u"a.csv"_s);
+        QVERIFY(!WriteWholeFile(path, "one"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("one"));
+        file.close();
+        // A folder that does not exist: a reason, nothing written.
+        const auto error = WriteWholeFile(QDir(dir.path()).filePath(u"нет/a.csv"_s), "two");
+        QVERIFY(error);
+        QVERIFY(!error->isEmpty());
+        // The path is a folder: the earlier content elsewhere stays, a reason is given.
+        QVERIFY(WriteWholeFile(dir.path(), "three"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("one"));
+    }
+};
+
+} // namespace vantrel
+
+QTEST_GUILESS_MAIN(vantrel::TestAnalysis)
+#include "tst_analysis.moc"

@@ -1,0 +1,412 @@
+// The analysis window and its model over a scripted main list: the model's contract, the
+// conditions strip, keeping in step, selection both ways, apply-to-list, export and settings.
+#include "analysis/AnalysisModel.h"
+#include "analysis/AnalysisWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// The main list as a test states it: rows of seven texts and a parameter text.
+class ScriptedSource final : public AnalysisSource {
+public:
+    QList<QStringList> rows; // pass, six figures, parameters
+    std::optional<int> selected;
+    QList<int> selections;
+    int saves = 0;
+    QList<std::vector<bool>> applied;
+    QStringList descriptions;
+    bool busy = false;
+    std::function<void()> afterApply;
+
+    SourceRows Rows() const override
+    {
+        SourceRows out;
+        for (const QStringList& row : rows) {
+            out.pass.push_back(row[0]);
+            for (int k = 0; k < 6; ++k)
+                out.figures[std::size_t(k)].push_back(row[k + 1]);
+            out.parameters.push_back(row[7]);
+        }
+        return out;
+    }
+    int RowCount() const override { return int(rows.size()); }
+    QString DecimalSeparator() const override { return u","_s; }
+    bool Busy() const override { return busy; }
+    std::optional<int> SelectedRow() const override { return selected; }
+    void SelectRow(int row) override
+    {
+        selected = row;
+        selections.append(row);
+    }
+    void SaveSelectedRow() override { ++saves; }
+    void ApplyFilter(const std::vector<bool>& keep, const QString& description) override
+    {
+        applied.append(keep);
+        descriptions.append(description);
+        QList<QStringList> kept;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (keep[std::size_t(i)])
+                kept.append(rows[i]);
+        }
+        rows = kept;
+        if (afterApply)
+            afterApply();
+    }
+    QStringList LevelLines() const override
+    {
+        QStringList lines;
+        for (qsizetype i = 0; i < descriptions.size(); ++i)
+            lines.append(u"%1: %2"_s.arg(i + 1).arg(descriptions[i]));
+        return lines;
+    }
+};
+
+QList<QStringList> SampleRows()
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 10; ++i) {
+        rows.append({QString::number(i), QString::number(i * 100 - 300) + u",5"_s,
+                     QString::number(10 * i), u"1,2"_s, u"3,4"_s, QString::number(50 * i), u"5,5"_s,
+                     u"ТейкПрофит=%1; Режим=%2; Магик=7"_s.arg(i * 10).arg(i % 2 ? u"тренд"_s
+                                                                                 : u"флэт"_s)});
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestAnalysisWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+    QStringList warnings_;
+    test::FakeCommonDialog dialog_;
+
+    QString settingsPath() const { return QDir(folder_.path()).filePath(u"settings.ini"_s); }
+
+    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source)
+    {
+        AnalysisWindowServices services;
+        services.settings = [this] {
+            return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+        };
+        services.dialog = &dialog_;
+        services.showWarning = [this](const QString& message) { warnings_.append(message); };
+        return std::make_unique<AnalysisWindow>(source, std::move(services));
+    }
+
+    static void chooseColumn(AnalysisWindow& window, const QString& name)
+    {
+        const int index = window.ColumnChoice()->findData(name);
+        QVERIFY(index >= 0);
+        window.ColumnChoice()->setCurrentIndex(index);
+    }
+
+    static void typeBound(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+private slots:
+    void init() { warnings_.clear(); }
+
+    void modelKeepsItsContract()
+    {
+        InputParser parser;
+        ScriptedSource source;
+        source.rows = SampleRows();
+        AnalysisTable table(source.Rows(), u",", parser);
+        AnalysisTable other;
+        RowQuery query;
+        query.SetTable(&table);
+        AnalysisModel model(query);
+        StatisticsModel statistics(query);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester footerTester(
+            &statistics, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 10);
+        model.Change([&] { query.SetRange({u"ТейкПрофит"_s, 30.0, 60.0}); });
+        QCOMPARE(model.rowCount(), 4);
+        model.Change([&] { query.ClickSort(AnalysisTable::ProfitColumn, false); });
+        model.Change([&] { query.ClickSort(AnalysisTable::ProfitColumn, false); });
+        QCOMPARE(model.data(model.index(0, 0)).toString(), u"6"_s);
+        QCOMPARE(model.StorageRow(0), 5);
+        QCOMPARE(model.ModelRow(0), -1);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), u"Прибыль ▼"_s);
+        model.Change([&] { query.SetTable(&other); });
+        QCOMPARE(model.rowCount(), 0);
+        statistics.Reset();
+    }
+
+    void greysConstantInputsAtTheEnd()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        const AnalysisTable& table = window->Table();
+        const int last = table.ColumnCount() - 1;
+        QCOMPARE(table.Column(last).name, u"Магик"_s);
+        QVERIFY(window->Model().headerData(last, Qt::Horizontal, Qt::ForegroundRole).isValid());
+        QVERIFY(window->Model().data(window->Model().index(0, last), Qt::ForegroundRole).isValid());
+        QVERIFY(!window->Model().data(window->Model().index(0, 1), Qt::ForegroundRole).isValid());
+    }
+
+    void stripNarrowsCountsAndDescribes()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        QCOMPARE(window->CountLabel()->text(), u"показано 10 из 10"_s);
+        chooseColumn(*window, u"ТейкПрофит"_s);
+        typeBound(window->FromEdit(), u"20"_s);
+        typeBound(window->ToEdit(), u"50"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 4 из 10"_s);
+        chooseColumn(*window, AnalysisTable::RecoveryFactorCaption());
+        QVERIFY(window->FromEdit()->text().isEmpty());
+        typeBound(window->FromEdit(), u"0,3"_s);
+        // Recovery: (100i - 300 + 0.5 sign) / 50i >= 0.3 from pass 4 on.
+        QCOMPARE(window->CountLabel()->text(), u"показано 2 из 10"_s);
+        QCOMPARE(window->ConditionsLabel()->text(),
+                 u"Условия: ТейкПрофит 20…50, Фактор восстановления ≥ 0,3"_s);
+        // The footer follows: the minimum profit and the median of trades over passes 4 and 5.
+        QCOMPARE(window->FooterView()->model()->index(0, 1).data().toString(), u"100,50"_s);
+        QCOMPARE(window->FooterView()->model()->index(3, 2).data().toString(), u"45"_s);
+        // Back on the first column, its bounds come back into the edits.
+        chooseColumn(*window, u"ТейкПрофит"_s);
+        QCOMPARE(window->FromEdit()->text(), u"20"_s);
+        QCOMPARE(window->ToEdit()->text(), u"50"_s);
+        // A bound that is no number is said and left out.
+        typeBound(window->ToEdit(), u"5x"_s);
+        QVERIFY(window->findChild<QLabel*>(u"boundError"_s)->text().contains(u"не число"_s));
+        // ТейкПрофит >= 20 and the recovery factor: passes 4 to 10.
+        QCOMPARE(window->CountLabel()->text(), u"показано 7 из 10"_s);
+    }
+
+    void textColumnTakesOneOf()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        window->Query().SetOneOf({u"Режим"_s, {u"флэт"_s}});
+        window->ConditionsChanged();
+        QCOMPARE(window->CountLabel()->text(), u"показано 5 из 10"_s);
+        chooseColumn(*window, u"Режим"_s);
+        QVERIFY(window->FromEdit()->isHidden());
+    }
+
+    void followsTheMainListAndItsSelection()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        window->Query().SetRange({u"ТейкПрофит"_s, 50.0, std::nullopt});
+        window->ConditionsChanged();
+        QCOMPARE(window->CountLabel()->text(), u"показано 6 из 10"_s);
+        // The main list narrowed to three rows: the condition stays, the table follows.
+        source.rows = source.rows.mid(3, 3); // passes 4, 5, 6
+        window->SourceChanged();
+        QCOMPARE(window->CountLabel()->text(), u"показано 2 из 3"_s);
+        // Selecting in the main list selects here, and the other way round.
+        source.selected = 3;
+        window->SourceSelectionChanged();
+        QCOMPARE(window->SelectedStorageRow(), 2);
+        QVERIFY(source.selections.isEmpty()); // no echo back
+        window->TableView()->selectionModel()->setCurrentIndex(window->Model().index(0, 0),
+                                                               QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+        QCOMPARE(source.selections, QList<int>{2});
+        // A pass hidden by the conditions has nothing selected here.
+        source.selected = 1;
+        window->SourceSelectionChanged();
+        QCOMPARE(window->SelectedStorageRow(), -1);
+        // While the main window is busy, nothing is read.
+        source.busy = true;
+        source.rows.clear();
+        window->SourceChanged();
+        QCOMPARE(window->Table().RowCount(), 3);
+    }
+
+    void sortsByHeaderClicks()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        window->show();
+        QHeaderView* header = window->TableView()->horizontalHeader();
+        const auto click = [&](int section, Qt::KeyboardModifiers modifiers) {
+            const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+        };
+        click(AnalysisTable::ProfitColumn, {});
+        click(AnalysisTable::ProfitColumn, {});
+        QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), u"10"_s);
+        const int mode = window->Table().ColumnNamed(u"Режим"_s);
+        click(mode, {});
+        click(AnalysisTable::ProfitColumn, Qt::ShiftModifier);
+        QCOMPARE(window->Query().SortKeys().size(), 2u);
+        // Режим "тренд" (odd passes) before "флэт", then profit ascending: pass 1 first, 9 last
+        // of them.
+        QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), u"1"_s);
+        QCOMPARE(window->Model().data(window->Model().index(4, 0)).toString(), u"9"_s);
+    }
+
+    void appliesConditionsAsOneLevel()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        QVERIFY(!window->ApplyButton()->isEnabled());
+        source.afterApply = [&] { window->SourceChanged(); };
+        window->Query().SetRange({u"ТейкПрофит"_s, 20.0, 50.0});
+        window->Query().SetRange({u"Всего сделок"_s, 40.0, std::nullopt});
+        window->ConditionsChanged();
+        QVERIFY(window->ApplyButton()->isEnabled());
+        window->ApplyButton()->click();
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(source.applied[0], (std::vector<bool>{false, false, false, true, true, false,
+                                                       false, false, false, false}));
+        QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит 20…50, Всего сделок ≥ 40"_s});
+        QVERIFY(!window->Query().HasConditions());
+        QCOMPARE(window->CountLabel()->text(), u"показано 2 из 2"_s);
+        QVERIFY(window->ShownLevelLines().join(u'\n').contains(
+            u"1: ТейкПрофит 20…50, Всего сделок ≥ 40"_s));
+        QVERIFY(!window->ApplyButton()->isEnabled());
+    }
+
+    void exportsThroughTheDialogAndSaysWhatFailed()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        const QString path = QDir(folder_.path()).filePath(u"анализ.csv"_s);
+        dialog_.answers = {path};
+        window->ExportCsvThroughDialog(CsvForm::SemicolonComma);
+        QCOMPARE(dialog_.shownKinds.last(), u"save"_s);
+        const QByteArray first = test::ReadFileBytes(path);
+        QVERIFY(first.startsWith("\xEF\xBB\xBF\xD0\x9F")); // BOM, then "П" of "Проход"
+        QCOMPARE(first.count("\r\n"), 11);
+        // Cancel writes nothing.
+        dialog_.answers = {QString()};
+        window->ExportCsvThroughDialog(CsvForm::CommaPoint);
+        QVERIFY(warnings_.isEmpty());
+        // A path that cannot be written: a message with the reason; the earlier file stays whole.
+        dialog_.answers = {QDir(folder_.path()).filePath(u"нет такой папки/анализ.csv"_s)};
+        window->ExportCsvThroughDialog(CsvForm::CommaPoint);
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY(warnings_[0].startsWith(u"Не удалось записать файл CSV"_s));
+        QCOMPARE(test::ReadFileBytes(path), first);
+    }
+
+    void copiesSelectedRowsAndSavesTheRowsSet()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        window->show();
+        // Straight through the selection model: selectRow() reads the keyboard's modifiers.
+        window->TableView()->selectionModel()->setCurrentIndex(window->Model().index(1, 0),
+                                                               QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+        window->TableView()->setFocus();
+        QTest::keyClick(window->TableView(), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(copied.startsWith(u"Проход\tПрибыль"_s));
+        QCOMPARE(copied.count(u'\n'), 2);
+        QVERIFY(copied.split(u'\n')[1].startsWith(u"2\t-100,50\t20\t"_s));
+        window->SaveSetOfRow(4);
+        QCOMPARE(source.selected, std::optional<int>(5));
+        QCOMPARE(source.saves, 1);
+    }
+
+    void remembersLayoutInItsOwnSettings()
+    {
+        QFile::remove(settingsPath());
+        ScriptedSource source;
+        source.rows = SampleRows();
+        {
+            const auto window = makeWindow(source);
+            window->resize(777, 555);
+            window->TableView()->setColumnWidth(AnalysisTable::ProfitColumn, 151);
+        }
+        QVERIFY(QFile::exists(settingsPath()));
+        const auto window = makeWindow(source);
+        QCOMPARE(window->size(), QSize(777, 555));
+        QCOMPARE(window->TableView()->columnWidth(AnalysisTable::ProfitColumn), 151);
+    }
+
+    void aThousandInputsAndNoInputsGiveDefinedTables()
+    {
+        ScriptedSource source;
+        for (int i = 1; i <= 300; ++i) {
+            QStringList pieces;
+            for (int k = 0; k < 1000; ++k)
+                pieces.append(u"P%1=%2"_s.arg(k).arg((i * (k + 1)) % 7));
+            source.rows.append({QString::number(i), u"1"_s, u"1"_s, u"1"_s, u"1"_s, u"1"_s, u"1"_s,
+                                pieces.join(u"; "_s)});
+        }
+        const auto window = makeWindow(source);
+        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3);
+        window->show();
+        QApplication::processEvents();
+        window->Query().SetRange({u"P999"_s, 3.0, 3.0});
+        window->ConditionsChanged();
+        QVERIFY(!window->ShownRows().empty());
+
+        // A report without inputs: the fixed columns only, every condition strip still works.
+        for (QStringList& row : source.rows)
+            row[7] = QString();
+        window->SourceChanged();
+        QCOMPARE(window->Table().ColumnCount(), 10);
+        QCOMPARE(window->CountLabel()->text(), u"показано 300 из 300"_s);
+    }
+
+    void offersWhatTheChartsNeed()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        const std::vector<ChartColumnRef> columns = window->ChartColumns();
+        const int profit = window->ProfitChartColumn();
+        QCOMPARE(columns[std::size_t(profit)].name, u"Прибыль"_s);
+        QCOMPARE(columns[std::size_t(profit)].values->size(), 10u);
+        int take = -1;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].name == u"ТейкПрофит"_s)
+                take = int(i);
+        }
+        QVERIFY(take >= 0 && columns[std::size_t(take)].isInput);
+        window->SetCellConditions(take, 30.0, -1, 0);
+        QCOMPARE(window->ShownRows(), std::vector<int>{2});
+        window->ActivateRow(2);
+        QCOMPARE(window->SelectedStorageRow(), 2);
+        QCOMPARE(source.selected, std::optional<int>(3));
+        QVERIFY(window->ChartsPane()->isHidden());
+    }
+};
+
+} // namespace vantrel
+
+QTEST_MAIN(vantrel::TestAnalysisWindow)
+#include "tst_analysiswindow.moc"

@@ -1,0 +1,62 @@
+// The input parser and the analysis table on arbitrary parameter texts: every column has one
+// entry per pass, a text column's indexes point into its values, a numeric column holds numbers
+// or NaN, a constant column has one value everywhere, and a second build gives the same table.
+#include "analysis/AnalysisTable.h"
+#include "analysis/InputColumns.h"
+#include "analysis/RowQuery.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace vantrel;
+    // Passes are cut at line breaks; the first byte of a line picks its pass number, so repeats
+    // and changed texts of one pass are met too.
+    const QString all = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    SourceRows rows;
+    for (const QString& line : all.split(u'\n')) {
+        rows.pass.push_back(QString::number(line.isEmpty() ? 0 : line[0].unicode() % 8));
+        for (auto& figure : rows.figures)
+            figure.push_back(line.left(3));
+        rows.parameters.push_back(line);
+    }
+    InputParser parser;
+    const AnalysisTable first(rows, u",", parser);
+    const AnalysisTable again(rows, u",", parser);
+    if (first.ColumnCount() != again.ColumnCount() || first.RowCount() != rows.Count())
+        std::abort();
+    for (int c = 0; c < first.ColumnCount(); ++c) {
+        const TableColumn& column = first.Column(c);
+        if (column.name != again.Column(c).name)
+            std::abort();
+        const std::size_t n = column.numeric ? column.numbers.size() : column.textIds.size();
+        if (n != std::size_t(first.RowCount()))
+            std::abort();
+        for (std::size_t r = 0; r < n; ++r) {
+            if (!column.numeric) {
+                const qint32 id = column.textIds[r];
+                if (id < -1 || id >= qint32(column.texts.size()) ||
+                    column.textIds[r] != again.Column(c).textIds[r])
+                    std::abort();
+                if (column.constant && id != column.textIds[0])
+                    std::abort();
+            } else {
+                const double x = column.numbers[r];
+                const double y = again.Column(c).numbers[r];
+                if (!(x == y || (std::isnan(x) && std::isnan(y))))
+                    std::abort();
+            }
+        }
+    }
+    RowQuery query;
+    query.SetTable(&first);
+    for (int c = 0; c < first.ColumnCount() && c < 4; ++c)
+        query.ClickSort(c, true);
+    query.SetRange({first.Column(first.ColumnCount() - 1).name, 0.0, 1.0});
+    if (query.Shown().size() > std::size_t(first.RowCount()))
+        std::abort();
+    (void)query.Statistics();
+    return 0;
+}
