@@ -13,6 +13,14 @@ struct SourceRows {
     std::vector<QString> pass;                   // column 1
     std::array<std::vector<QString>, 6> figures; // sub-items 1 to 6
     std::vector<QString> parameters;             // the stored parameter text of the row's pass
+    // Further figures of the row's pass that the list has no column for (the XML export's Result,
+    // Sharpe Ratio, its forward results ...): a caption and one text per row, "." or the
+    // separator as the decimal mark, empty where the pass has none.
+    struct Figure {
+        QString name;
+        std::vector<QString> texts;
+    };
+    std::vector<Figure> further;
     int Count() const { return int(pass.size()); }
 };
 

@@ -1,5 +1,7 @@
 #include "analysis/AnalysisTable.h"
 
+#include "charts/StabilityScore.h"
+
 #include "platform/Conversions.h"
 
 #include <QCollator>
@@ -164,8 +166,79 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
     columns_.push_back(std::move(recovery));
     columns_.push_back(std::move(perPercent));
     columns_.push_back(std::move(perTrade));
+
+    // The figures the list has no column for, as figures of their own.
+    for (const SourceRows::Figure& further : rows.further) {
+        TableColumn column;
+        column.name = further.name;
+        column.role = ColumnRole::Figure;
+        column.numbers.resize(n, NoValue);
+        for (std::size_t r = 0; r < n && r < further.texts.size(); ++r)
+            column.numbers[r] = FigureNumber(further.texts[r], decimalSeparator);
+        columns_.push_back(std::move(column));
+    }
+
+    const bool hasGrid = std::any_of(columns_.begin(), columns_.end(), [](const TableColumn& c) {
+        return c.role == ColumnRole::Input && c.numeric && !c.constant;
+    });
+    if (hasGrid) {
+        stabilityColumn_ = ColumnCount();
+        for (const QString& name : {StabilityCaption(), QStringLiteral("Доля прибыльных соседей"),
+                                    QStringLiteral("Соседей")}) {
+            TableColumn column;
+            column.name = name;
+            column.role = ColumnRole::Derived;
+            column.count = name == QStringLiteral("Соседей");
+            column.numbers.assign(n, NoValue);
+            columns_.push_back(std::move(column));
+        }
+        TableColumn edge;
+        edge.name = QStringLiteral("Край");
+        edge.role = ColumnRole::Derived;
+        edge.numeric = false;
+        edge.texts = {QStringLiteral("край")};
+        edge.textRank = {0};
+        edge.textIds.assign(n, -1);
+        columns_.push_back(std::move(edge));
+        ComputeStability(ProfitColumn);
+    }
     for (TableColumn& column : constants)
         columns_.push_back(std::move(column));
+}
+
+QString AnalysisTable::StabilityCaption()
+{
+    return QStringLiteral("Устойчивость");
+}
+
+int AnalysisTable::ComputeStability(int figureColumn)
+{
+    if (stabilityColumn_ < 0)
+        return -1;
+    if (figureColumn < 0 || figureColumn >= ColumnCount() ||
+        !columns_[std::size_t(figureColumn)].numeric ||
+        (figureColumn >= stabilityColumn_ && figureColumn < stabilityColumn_ + 4))
+        figureColumn = ProfitColumn;
+    std::vector<const std::vector<double>*> inputs;
+    for (const TableColumn& column : columns_) {
+        if (column.role == ColumnRole::Input && column.numeric && !column.constant)
+            inputs.push_back(&column.numbers);
+    }
+    std::vector<int> rows(static_cast<std::size_t>(rowCount_));
+    std::iota(rows.begin(), rows.end(), 0);
+    const StabilityResult result =
+        vantrel::ComputeStability(inputs, columns_[std::size_t(figureColumn)].numbers,
+                                  columns_[ProfitColumn].numbers, rows);
+    const std::size_t first = std::size_t(stabilityColumn_);
+    columns_[first].numbers = result.score;
+    columns_[first + 1].numbers = result.positiveShare;
+    std::vector<double>& neighbours = columns_[first + 2].numbers;
+    std::vector<qint32>& edges = columns_[first + 3].textIds;
+    for (std::size_t r = 0; r < std::size_t(rowCount_); ++r) {
+        neighbours[r] = r < result.neighbours.size() ? double(result.neighbours[r]) : NoValue;
+        edges[r] = r < result.edge.size() && result.edge[r] ? 0 : -1;
+    }
+    return stabilityColumn_;
 }
 
 int AnalysisTable::ColumnNamed(const QString& name) const
@@ -201,7 +274,8 @@ QString AnalysisTable::Text(int row, int column, QStringView decimalSeparator) c
         return {};
     // Money and ratios with two decimals as the report has them; counts and inputs as they are.
     const bool twoDecimals =
-        c.role == ColumnRole::Derived || (c.role == ColumnRole::Figure && column != TradesColumn);
+        !c.count && (c.role == ColumnRole::Derived ||
+                     (c.role == ColumnRole::Figure && column != TradesColumn));
     if (twoDecimals && std::isfinite(x) && std::fabs(x) < 1e15)
         return PatternText(x, u"0.00", decimalSeparator);
     return LocaleText(x, decimalSeparator);

@@ -19,6 +19,7 @@ struct TableColumn {
     ColumnRole role = ColumnRole::Figure;
     bool numeric = true;
     bool constant = false;        // an input with one value in every pass: shown greyed at the end
+    bool count = false;           // numeric: whole counts, shown without decimals
     std::vector<double> numbers;  // numeric: one per storage row, NaN where empty
     std::vector<qint32> textIds;  // text: index into texts per storage row, -1 where empty
     std::vector<QString> texts;   // text: the distinct values
@@ -61,8 +62,19 @@ public:
     static QString ProfitPerDrawdownPercentCaption();
     static QString ProfitPerTradeCaption();
 
+    // The stability score of every pass over the figure in the given column (see
+    // ComputeStability), its neighbours' share of profits above 0, their number and the edge
+    // mark, in the columns "Устойчивость", "Доля прибыльных соседей", "Соседей" and "Край";
+    // they follow the derived figures when the table has a numeric input that varies, and are
+    // made for the profit when the table is built. A column that is no number, or one of the
+    // four, takes the profit. Gives the column of the score, or -1 when the table has none.
+    int ComputeStability(int figureColumn);
+    int StabilityColumn() const { return stabilityColumn_; }
+    static QString StabilityCaption();
+
 private:
     int rowCount_ = 0;
+    int stabilityColumn_ = -1; // the first of the four, or -1
     std::vector<TableColumn> columns_;
 };
 

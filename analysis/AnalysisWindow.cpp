@@ -1,5 +1,7 @@
 #include "analysis/AnalysisWindow.h"
 
+#include "charts/ChartPanel.h"
+
 #include "platform/CommonDialog.h"
 #include "platform/Conversions.h"
 
@@ -61,8 +63,58 @@ AnalysisWindow::AnalysisWindow(AnalysisSource& source, AnalysisWindowServices se
     }
     query_.SetTable(table_.get());
     buildControls();
+    buildCharts();
     restoreSettings();
     SourceChanged();
+}
+
+void AnalysisWindow::buildCharts()
+{
+    charts_ = new ChartPanel(chartsPane_);
+    charts_->setObjectName(QStringLiteral("chartPanel"));
+    chartsPane_->layout()->addWidget(charts_);
+    chartsPane_->show();
+    const auto columns = [this] {
+        std::vector<ChartColumn> out;
+        for (const ChartColumnRef& c : ChartColumns())
+            out.push_back({c.name, c.values, c.isInput});
+        return out;
+    };
+    connect(this, &AnalysisWindow::TableRebuilt, charts_, [this, columns] {
+        charts_->SetColumns(columns(), ProfitChartColumn());
+        // The panel keeps its figure by name across tables; the score follows that choice.
+        if (charts_->FigureColumn() != ProfitChartColumn() && table_->StabilityColumn() >= 0) {
+            const std::vector<ChartColumnRef> refs = ChartColumns();
+            const int figure = charts_->FigureColumn();
+            if (figure >= 0 && std::size_t(figure) < refs.size())
+                table_->ComputeStability(refs[std::size_t(figure)].tableColumn);
+        }
+    });
+    connect(this, &AnalysisWindow::ShownRowsChanged, charts_,
+            [this] { charts_->SetShownRows(ShownRows()); });
+    connect(this, &AnalysisWindow::SelectedRowChanged, charts_, &ChartPanel::SetSelectedRow);
+    connect(charts_, &ChartPanel::CellConditionsRequested, this,
+            &AnalysisWindow::SetCellConditions);
+    connect(charts_, &ChartPanel::RowActivated, this, &AnalysisWindow::ActivateRow);
+    connect(charts_, &ChartPanel::FigureColumnChanged, this,
+            &AnalysisWindow::StabilityFigureChanged);
+}
+
+void AnalysisWindow::StabilityFigureChanged(int chartColumn)
+{
+    if (table_->StabilityColumn() < 0)
+        return;
+    const std::vector<ChartColumnRef> refs = ChartColumns();
+    if (chartColumn < 0 || std::size_t(chartColumn) >= refs.size())
+        return;
+    const int tableColumn = refs[std::size_t(chartColumn)].tableColumn;
+    model_->Change([&] {
+        table_->ComputeStability(tableColumn);
+        // Conditions and sort keys on the score see its new values.
+        query_.SetTable(table_.get());
+    });
+    refresh();
+    SourceSelectionChanged();
 }
 
 AnalysisWindow::~AnalysisWindow()

@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace vantrel {
 
+class ChartPanel;
 class CommonDialog;
 
 // What the analysis window takes from its surroundings; tests replace each of them.
@@ -77,6 +78,10 @@ public:
     const std::vector<int>& ShownRows() const { return query_.Shown(); }
     int SelectedStorageRow() const;
     QWidget* ChartsPane() const { return chartsPane_; }
+    ChartPanel* Charts() const { return charts_; }
+    // The figure the stability score is made of changed (the charts' choice): the four stability
+    // columns are made anew, and the rows shown follow them.
+    void StabilityFigureChanged(int chartColumn);
 
     // The conditions changed from outside (the charts, tests): table, count and footer follow.
     void ConditionsChanged();
@@ -119,6 +124,7 @@ protected:
 
 private:
     void buildControls();
+    void buildCharts();
     // Builds the table now when a rebuild is due; whether it was.
     bool catchUp();
     void refresh(bool statistics = true);
@@ -166,6 +172,7 @@ private:
     QTableView* view_ = nullptr;
     QTableView* footer_ = nullptr;
     QWidget* chartsPane_ = nullptr;
+    ChartPanel* charts_ = nullptr;
 };
 
 } // namespace vantrel

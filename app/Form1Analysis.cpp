@@ -6,6 +6,7 @@
 #include "filter/FilterStep.h"
 #include "filter/LevelDescriptions.h"
 #include "platform/ListView.h"
+#include "report/SpreadsheetExport.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -51,7 +52,49 @@ public:
                 rows.figures[std::size_t(k - 1)].push_back(list.SubItems(i, k));
             rows.parameters.push_back(form_.passParameters_.LookUp(pass, separator));
         }
+        addExportFigures(rows);
         return rows;
+    }
+
+    // An XML export has more figures than the list shows, and a forward file its own: each
+    // becomes a column, found for a row through its pass number.
+    void addExportFigures(SourceRows& rows) const
+    {
+        const LoadedReport& loaded = form_.loadedReport_;
+        if (loaded.kind != LoadedReport::XmlExport || !loaded.table)
+            return;
+        const SpreadsheetExport& table = *loaded.table;
+        std::vector<std::optional<qsizetype>> passOf;
+        passOf.reserve(rows.pass.size());
+        for (const QString& text : rows.pass) {
+            bool ok = false;
+            const qint64 number = text.trimmed().toLongLong(&ok);
+            passOf.push_back(ok ? table.IndexOfPass(number) : std::nullopt);
+        }
+        const auto column = [&](const QString& name, const auto& textOf) {
+            SourceRows::Figure figure;
+            figure.name = name;
+            figure.texts.reserve(passOf.size());
+            for (const std::optional<qsizetype>& index : passOf)
+                figure.texts.push_back(index ? textOf(*index) : QString());
+            rows.further.push_back(std::move(figure));
+        };
+        for (const auto& [metric, name] :
+             {std::pair{ExportMetric::Result, QStringLiteral("Результат")},
+              std::pair{ExportMetric::ForwardResult, QStringLiteral("Форвард результат")},
+              std::pair{ExportMetric::BackResult, QStringLiteral("Бэк результат")},
+              std::pair{ExportMetric::RecoveryFactor,
+                        QStringLiteral("Фактор восстановления терминала")},
+              std::pair{ExportMetric::SharpeRatio, QStringLiteral("Коэффициент Шарпа")},
+              std::pair{ExportMetric::Custom, QStringLiteral("Custom")}}) {
+            if (table.HasMetric(metric))
+                column(name, [&, m = metric](qsizetype i) { return table.MetricText(i, m); });
+        }
+        if (loaded.forward && loaded.forward->kind == ForwardJoin::Joined) {
+            const ForwardJoin& forward = *loaded.forward;
+            for (int c = 0; c < int(forward.columns.size()); ++c)
+                column(forward.columns[c], [&, c](qsizetype i) { return forward.Text(i, c); });
+        }
     }
     int RowCount() const override { return form_.ListView1->Count(); }
     QString DecimalSeparator() const override { return form_.decimalSeparator(); }

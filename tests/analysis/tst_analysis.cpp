@@ -184,6 +184,43 @@ private slots:
         QVERIFY(columns.back().texts.front().startsWith(u"P1000=1000; P1001=1001"_s));
     }
 
+    void stabilityPutsThePlateauAboveTheSpike()
+    {
+        // Profit over a 3 x 3 grid of A and B: a plateau of 3000 at low A and B, a single 6000
+        // at A = 3, B = 2 among losing neighbours.
+        const int profit[3][3] = {{3000, 3000, -800}, {3000, 3000, -800}, {-800, 6000, -800}};
+        QStringList lines;
+        int pass = 1;
+        for (int a = 1; a <= 3; ++a) {
+            for (int b = 1; b <= 3; ++b, ++pass) {
+                lines.append(u"%1;%2;10;1;1;100;10#A=%3;B=%4"_s.arg(pass)
+                                 .arg(profit[a - 1][b - 1])
+                                 .arg(a)
+                                 .arg(b));
+            }
+        }
+        Fixture f(lines);
+        const int score = f.Col(u"Устойчивость"_s);
+        QVERIFY(score >= 0);
+        QCOMPARE(f.table.StabilityColumn(), score);
+        // Pass 1 (A = 1, B = 1): itself and two plateau neighbours; pass 8 (the spike): itself,
+        // one plateau neighbour and two losing ones.
+        QCOMPARE(f.table.Number(0, score), 3000.0);
+        QCOMPARE(f.table.Number(7, score), (6000.0 + 3000 - 800 - 800) / 4);
+        QCOMPARE(f.table.Number(7, f.Col(u"Соседей"_s)), 3.0);
+        QCOMPARE(f.table.Number(7, f.Col(u"Доля прибыльных соседей"_s)), 1.0 / 3);
+        QCOMPARE(f.table.Text(7, f.Col(u"Соседей"_s), u","), u"3"_s);
+        // No pass of a full grid lacks half its possible neighbours.
+        QVERIFY(f.table.Empty(0, f.Col(u"Край"_s)));
+        f.query.ClickSort(score, false);
+        f.query.ClickSort(score, false); // descending: the plateau first, the spike below it
+        QVERIFY(f.Passes().startsWith(u"1 "_s));
+        QVERIFY(f.Passes().indexOf(u" 8"_s) > f.Passes().indexOf(u"5"_s));
+        // Made of another figure, the score changes with it.
+        f.table.ComputeStability(f.Col(u"Всего сделок"_s));
+        QCOMPARE(f.table.Number(7, score), 10.0);
+    }
+
     void tableHasFiguresInputsDerivedThenConstants()
     {
         Fixture f({u"1;100,5;10;1,5;10,05;50;5#A=1;K=7;M=x"_s, u"2;-20;0;0,5;0;0;0#A=2;K=7;M=y"_s,
@@ -194,7 +231,8 @@ private slots:
         QCOMPARE(names, (QStringList{u"Проход"_s, u"Прибыль"_s, u"Всего сделок"_s,
                                      u"Прибыльность"_s, u"Матожидание выигрыша"_s, u"Просадка $"_s,
                                      u"Просадка %"_s, u"A"_s, u"M"_s, u"Фактор восстановления"_s,
-                                     u"Прибыль / Просадка %"_s, u"Прибыль на сделку"_s, u"K"_s}));
+                                     u"Прибыль / Просадка %"_s, u"Прибыль на сделку"_s, u"Устойчивость"_s,
+                                     u"Доля прибыльных соседей"_s, u"Соседей"_s, u"Край"_s, u"K"_s}));
         QVERIFY(f.table.Column(f.Col(u"K"_s)).constant);
         const int recovery = f.Col(AnalysisTable::RecoveryFactorCaption());
         QCOMPARE(f.table.Number(0, recovery), 100.5 / 50);

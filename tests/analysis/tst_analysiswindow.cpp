@@ -367,7 +367,8 @@ private slots:
                                 pieces.join(u"; "_s)});
         }
         const auto window = makeWindow(source);
-        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3);
+        // The figures, the inputs, three derived figures and the four stability columns.
+        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3 + 4);
         window->show();
         QApplication::processEvents();
         window->Query().SetRange({u"P999"_s, 3.0, 3.0});
@@ -402,7 +403,9 @@ private slots:
         window->ActivateRow(2);
         QCOMPARE(window->SelectedStorageRow(), 2);
         QCOMPARE(source.selected, std::optional<int>(3));
-        QVERIFY(window->ChartsPane()->isHidden());
+        // The charts sit in their pane, beside the table.
+        QVERIFY(!window->ChartsPane()->isHidden());
+        QVERIFY(window->Charts());
     }
 };
 

@@ -1,5 +1,6 @@
 // The newer terminal's XML export through the main window: the list, the parameter box and the
 // .set file of its passes, forward files beside it, and the exports that cannot be read.
+#include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "platform/ListView.h"
 #include "report/SpreadsheetExport.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +45,10 @@ class TestExportLoad : public QObject {
         services.decimalSeparator = [separator] { return separator; };
         services.programFolder = folder_.path();
         services.showWarning = [this](const QString& message) { warnings_.append(message); };
+        const QString ini = QDir(folder_.path()).filePath(u"analysis.ini"_s);
+        services.analysisSettings = [ini] {
+            return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+        };
         return std::make_unique<Form1>(std::move(services));
     }
 
@@ -133,6 +139,29 @@ private slots:
         QVERIFY(form->Loaded().forward);
         QCOMPARE(form->Loaded().forward->kind, ForwardJoin::Joined);
         QVERIFY(form->Loaded().forward->columns.contains(u"Форвард: Прибыль"_s));
+    }
+
+    void theAnalysisWindowHasTheExportsFurtherFigures()
+    {
+        const auto form = makeForm(u","_s);
+        const QString path = fixture(u"xml_joined.xml"_s, u"run.xml"_s);
+        fixture(u"xml_joined.forward.xml"_s, u"run.forward.xml"_s);
+        QVERIFY(form->OpenReport(path));
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        QVERIFY(window);
+        const AnalysisTable& table = window->Table();
+        const int result = table.ColumnNamed(u"Результат"_s);
+        const int forward = table.ColumnNamed(u"Форвард: Прибыль"_s);
+        QVERIFY(result >= 0);
+        QVERIFY(forward >= 0);
+        // Row 2 of the list is pass 1 (sorted by pass number): Result 10300.
+        QCOMPARE(table.Number(1, result), 10300.0);
+        // Every pass either has its forward profit or none.
+        int withForward = 0;
+        for (int row = 0; row < table.RowCount(); ++row)
+            withForward += table.Empty(row, forward) ? 0 : 1;
+        QVERIFY(withForward > 0);
     }
 
     void anExportThatCannotBeReadSaysWhy_data()
