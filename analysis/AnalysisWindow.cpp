@@ -74,6 +74,8 @@ void AnalysisWindow::buildCharts()
     charts_->setObjectName(QStringLiteral("chartPanel"));
     chartsPane_->layout()->addWidget(charts_);
     chartsPane_->show();
+    // Until the user's own layout is restored: the table a little larger than the charts.
+    splitter_->setSizes({520, 420});
     const auto columns = [this] {
         std::vector<ChartColumn> out;
         for (const ChartColumnRef& c : ChartColumns())
@@ -144,7 +146,7 @@ void AnalysisWindow::buildControls()
 {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("Анализ проходов"));
-    resize(1260, 650);
+    resize(1260, 940);
 
     auto* layout = new QVBoxLayout(this);
     // The levels of the main list, in a box of fixed height so the strip below never moves.
@@ -229,7 +231,9 @@ void AnalysisWindow::buildControls()
     layout->addLayout(summary);
 
     // The table with its statistics footer, beside the pane kept for the charts.
-    splitter_ = new QSplitter(Qt::Horizontal, this);
+    // The table above the charts: both get the window's whole width, which the table's many
+    // input columns and a heatmap's cells want more than height.
+    splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("splitter"));
     auto* tablePane = new QWidget(splitter_);
     auto* tableLayout = new QVBoxLayout(tablePane);
