@@ -313,9 +313,13 @@ bool Form1::OpenReport(const QString& path)
             QStringLiteral("Не удалось открыть отчет:\n%1\n\nТакого файла нет.").arg(path));
         return false;
     }
-    const CommandScope scope(commandRunning_);
-    ReportHost host(*this);
-    LoadReportFile(path, *ListView1, passParameters_, host);
+    {
+        const CommandScope scope(commandRunning_);
+        analysisBusy();
+        ReportHost host(*this);
+        LoadReportFile(path, *ListView1, passParameters_, host);
+    }
+    analysisFollow();
     return true;
 }
 

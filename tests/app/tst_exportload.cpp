@@ -147,6 +147,8 @@ private slots:
         const QString path = fixture(u"xml_joined.xml"_s, u"run.xml"_s);
         fixture(u"xml_joined.forward.xml"_s, u"run.forward.xml"_s);
         QVERIFY(form->OpenReport(path));
+        // A report opened from the command line or by a drop enables "Анализ" as the button's.
+        QVERIFY(form->Command5->isEnabled());
         form->Command5_Click();
         AnalysisWindow* window = form->Analysis();
         QVERIFY(window);
