@@ -2,6 +2,8 @@
 
 #include "analysis/RowQuery.h"
 
+#include "platform/WholeFileWriter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,8 +28,5 @@ QByteArray CsvBytes(const RowQuery& query, CsvForm form);
 // clipboard; tabs and line breaks inside a cell become blanks. Numbers as the table shows them.
 QString TsvText(const RowQuery& query, const std::vector<int>& rows, QStringView decimalSeparator);
 
-// Writes the bytes whole: the file appears complete or not at all, and an earlier file of that
-// name stays as it was unless the new one is safely written. Gives the reason on failure.
-std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace vantrel
