@@ -1,7 +1,5 @@
 #include "analysis/AnalysisTable.h"
 
-#include "charts/StabilityScore.h"
-
 #include "platform/Conversions.h"
 
 #include <QCollator>
@@ -200,7 +198,6 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
         edge.textRank = {0};
         edge.textIds.assign(n, -1);
         columns_.push_back(std::move(edge));
-        ComputeStability(ProfitColumn);
     }
     for (TableColumn& column : constants)
         columns_.push_back(std::move(column));
@@ -213,32 +210,55 @@ QString AnalysisTable::StabilityCaption()
 
 int AnalysisTable::ComputeStability(int figureColumn)
 {
-    if (stabilityColumn_ < 0)
+    const std::optional<StabilityInput> input = StabilityInputFor(figureColumn);
+    if (!input)
         return -1;
+    PutStability(MakeStability(*input));
+    return stabilityColumn_;
+}
+
+std::optional<AnalysisTable::StabilityInput> AnalysisTable::StabilityInputFor(int figureColumn) const
+{
+    if (stabilityColumn_ < 0)
+        return std::nullopt;
     if (figureColumn < 0 || figureColumn >= ColumnCount() ||
         !columns_[std::size_t(figureColumn)].numeric ||
         (figureColumn >= stabilityColumn_ && figureColumn < stabilityColumn_ + 4))
         figureColumn = ProfitColumn;
-    std::vector<const std::vector<double>*> inputs;
+    StabilityInput input;
     for (const TableColumn& column : columns_) {
         if (column.role == ColumnRole::Input && column.numeric && !column.constant)
-            inputs.push_back(&column.numbers);
+            input.inputs.push_back(column.numbers);
     }
-    std::vector<int> rows(static_cast<std::size_t>(rowCount_));
+    input.figure = columns_[std::size_t(figureColumn)].numbers;
+    input.profit = columns_[ProfitColumn].numbers;
+    return input;
+}
+
+StabilityResult AnalysisTable::MakeStability(const StabilityInput& input)
+{
+    std::vector<const std::vector<double>*> inputs;
+    for (const std::vector<double>& column : input.inputs)
+        inputs.push_back(&column);
+    std::vector<int> rows(input.figure.size());
     std::iota(rows.begin(), rows.end(), 0);
-    const StabilityResult result =
-        vantrel::ComputeStability(inputs, columns_[std::size_t(figureColumn)].numbers,
-                                  columns_[ProfitColumn].numbers, rows);
+    return vantrel::ComputeStability(inputs, input.figure, input.profit, rows);
+}
+
+void AnalysisTable::PutStability(const StabilityResult& result)
+{
+    const std::size_t n = std::size_t(rowCount_);
+    if (stabilityColumn_ < 0 || result.score.size() != n)
+        return;
     const std::size_t first = std::size_t(stabilityColumn_);
     columns_[first].numbers = result.score;
     columns_[first + 1].numbers = result.positiveShare;
     std::vector<double>& neighbours = columns_[first + 2].numbers;
     std::vector<qint32>& edges = columns_[first + 3].textIds;
-    for (std::size_t r = 0; r < std::size_t(rowCount_); ++r) {
+    for (std::size_t r = 0; r < n; ++r) {
         neighbours[r] = r < result.neighbours.size() ? double(result.neighbours[r]) : NoValue;
         edges[r] = r < result.edge.size() && result.edge[r] ? 0 : -1;
     }
-    return stabilityColumn_;
 }
 
 int AnalysisTable::ColumnNamed(const QString& name) const

@@ -2,10 +2,12 @@
 
 #include "analysis/AnalysisSource.h"
 #include "analysis/InputColumns.h"
+#include "charts/StabilityScore.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -66,9 +68,20 @@ public:
     // ComputeStability), its neighbours' share of profits above 0, their number and the edge
     // mark, in the columns "Устойчивость", "Доля прибыльных соседей", "Соседей" and "Край";
     // they follow the derived figures when the table has a numeric input that varies, and are
-    // made for the profit when the table is built. A column that is no number, or one of the
-    // four, takes the profit. Gives the column of the score, or -1 when the table has none.
+    // empty until the score is made. A column that is no number, or one of the four, takes the
+    // profit. Gives the column of the score, or -1 when the table has none.
     int ComputeStability(int figureColumn);
+    // The same in two halves, so that the score can be made off the window's thread: what it is
+    // made of (copies, independent of the table), and putting a result in. A result for another
+    // table (of another size) is ignored.
+    struct StabilityInput {
+        std::vector<std::vector<double>> inputs;
+        std::vector<double> figure;
+        std::vector<double> profit;
+    };
+    std::optional<StabilityInput> StabilityInputFor(int figureColumn) const;
+    static StabilityResult MakeStability(const StabilityInput& input);
+    void PutStability(const StabilityResult& result);
     int StabilityColumn() const { return stabilityColumn_; }
     static QString StabilityCaption();
 

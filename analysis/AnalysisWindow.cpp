@@ -2,6 +2,10 @@
 
 #include "charts/ChartPanel.h"
 
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "platform/CommonDialog.h"
 #include "platform/Conversions.h"
 
@@ -83,23 +87,45 @@ void AnalysisWindow::buildCharts()
         return out;
     };
     connect(this, &AnalysisWindow::TableRebuilt, charts_, [this, columns] {
-        charts_->SetColumns(columns(), ProfitChartColumn());
-        // The panel keeps its figure by name across tables; the score follows that choice.
-        if (charts_->FigureColumn() != ProfitChartColumn() && table_->StabilityColumn() >= 0) {
-            const std::vector<ChartColumnRef> refs = ChartColumns();
-            const int figure = charts_->FigureColumn();
-            if (figure >= 0 && std::size_t(figure) < refs.size())
-                table_->ComputeStability(refs[std::size_t(figure)].tableColumn);
-        }
+        // At once: the panel must not keep the columns of the table that is gone. The rows
+        // shown follow with the next pause.
+        charts_->SetColumnsWithoutDrawing(columns(), ProfitChartColumn());
     });
-    connect(this, &AnalysisWindow::ShownRowsChanged, charts_,
-            [this] { charts_->SetShownRows(ShownRows()); });
+    chartsDue_ = new QTimer(this);
+    chartsDue_->setSingleShot(true);
+    chartsDue_->setInterval(40);
+    connect(chartsDue_, &QTimer::timeout, charts_, [this] { charts_->SetShownRows(ShownRows()); });
+    connect(this, &AnalysisWindow::ShownRowsChanged, chartsDue_, qOverload<>(&QTimer::start));
     connect(this, &AnalysisWindow::SelectedRowChanged, charts_, &ChartPanel::SetSelectedRow);
     connect(charts_, &ChartPanel::CellConditionsRequested, this,
             &AnalysisWindow::SetCellConditions);
     connect(charts_, &ChartPanel::RowActivated, this, &AnalysisWindow::ActivateRow);
     connect(charts_, &ChartPanel::FigureColumnChanged, this,
             &AnalysisWindow::StabilityFigureChanged);
+}
+
+void AnalysisWindow::startStability(int tableColumn)
+{
+    const int generation = ++stabilityGeneration_;
+    std::optional<AnalysisTable::StabilityInput> input = table_->StabilityInputFor(tableColumn);
+    if (!input)
+        return;
+    auto* watcher = new QFutureWatcher<StabilityResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != stabilityGeneration_)
+            return;
+        const StabilityResult result = watcher->result();
+        model_->Change([&] {
+            table_->PutStability(result);
+            // Conditions and sort keys on the score see its values.
+            query_.SetTable(table_.get());
+        });
+        refresh();
+        SourceSelectionChanged();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [made = std::move(*input)] { return AnalysisTable::MakeStability(made); }));
 }
 
 void AnalysisWindow::StabilityFigureChanged(int chartColumn)
@@ -109,14 +135,7 @@ void AnalysisWindow::StabilityFigureChanged(int chartColumn)
     const std::vector<ChartColumnRef> refs = ChartColumns();
     if (chartColumn < 0 || std::size_t(chartColumn) >= refs.size())
         return;
-    const int tableColumn = refs[std::size_t(chartColumn)].tableColumn;
-    model_->Change([&] {
-        table_->ComputeStability(tableColumn);
-        // Conditions and sort keys on the score see its new values.
-        query_.SetTable(table_.get());
-    });
-    refresh();
-    SourceSelectionChanged();
+    startStability(refs[std::size_t(chartColumn)].tableColumn);
 }
 
 AnalysisWindow::~AnalysisWindow()
@@ -370,6 +389,14 @@ void AnalysisWindow::SourceChanged()
     table.reset();
     // First of all the charts take the new columns: the old ones are gone.
     emit TableRebuilt();
+    // The score is made of the figure the charts show, by name across tables.
+    {
+        const std::vector<ChartColumnRef> refs = ChartColumns();
+        const int figure = charts_ ? charts_->FigureColumn() : -1;
+        startStability(figure >= 0 && std::size_t(figure) < refs.size()
+                           ? refs[std::size_t(figure)].tableColumn
+                           : int(AnalysisTable::ProfitColumn));
+    }
     statistics_->Reset();
     fillColumnChoice();
     for (int c = 0; c < table_->ColumnCount(); ++c) {

@@ -21,6 +21,7 @@ class QPushButton;
 class QSettings;
 class QSplitter;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace vantrel {
@@ -125,6 +126,10 @@ protected:
 private:
     void buildControls();
     void buildCharts();
+    // Makes the stability columns of the table over the figure in that column on a thread of
+    // their own; the table and the rows shown take them when they are done, unless the table
+    // was built again meanwhile.
+    void startStability(int tableColumn);
     // Builds the table now when a rebuild is due; whether it was.
     bool catchUp();
     void refresh(bool statistics = true);
@@ -173,6 +178,9 @@ private:
     QTableView* footer_ = nullptr;
     QWidget* chartsPane_ = nullptr;
     ChartPanel* charts_ = nullptr;
+    // The charts follow the rows shown once changes pause: typing a bound redraws them once.
+    QTimer* chartsDue_ = nullptr;
+    int stabilityGeneration_ = 0;
 };
 
 } // namespace vantrel

@@ -343,6 +343,12 @@ QString ChartPanel::number(double value, int digits) const
 
 void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
 {
+    SetColumnsWithoutDrawing(std::move(columns), profitColumn);
+    SetShownRows(shown_);
+}
+
+void ChartPanel::SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int profitColumn)
+{
     // Choices are kept by column name across tables.
     const auto nameOf = [this](const QComboBox* box) {
         const int index = chosen(box);
@@ -407,11 +413,10 @@ void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
         tab = heatmap ? HeatmapTab : !inputs_.empty() ? SliceTab : ScatterTab;
     tabs_->setCurrentIndex(tab);
 
-    std::vector<int> all_rows(rowCount_);
-    std::iota(all_rows.begin(), all_rows.end(), 0);
+    shown_.resize(rowCount_);
+    std::iota(shown_.begin(), shown_.end(), 0);
     selected_ = -1;
     message_->clear();
-    SetShownRows(std::move(all_rows));
 }
 
 void ChartPanel::SetShownRows(std::vector<int> rows)

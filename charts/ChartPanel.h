@@ -44,6 +44,10 @@ public:
     // A new table (load, step back...). Choices of axes and figure are kept where a column of the
     // same name is still there. All rows are shown until SetShownRows says otherwise.
     void SetColumns(std::vector<ChartColumn> columns, int profitColumn);
+    // The same without drawing: for a caller that follows with SetShownRows, so the charts are
+    // built once (the ones drawn before stay up until then; they hold no reference to the old
+    // columns).
+    void SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int profitColumn);
     // Storage rows passing the conditions, in table order; every chart follows at once.
     void SetShownRows(std::vector<int> rows);
     // -1 for none; marked on every chart.

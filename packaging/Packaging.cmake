@@ -24,5 +24,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # program links; the platform plugins, Qt's Russian texts and the fonts the window asks for are
 # not linked and so are named too.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), qt6-qpa-plugins, libqcustomplot2.1-qt6, libxml2, libcsv3, qt6-translations-l10n, fonts-dejavu-core, fonts-liberation2, libc6, libstdc++6, libgcc-s1")
+  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6concurrent6 (>= 6.4), qt6-qpa-plugins, libqcustomplot2.1-qt6, libxml2, libcsv3, qt6-translations-l10n, fonts-dejavu-core, fonts-liberation2, libc6, libstdc++6, libgcc-s1")
 include(CPack)

@@ -202,6 +202,8 @@ private slots:
         Fixture f(lines);
         const int score = f.Col(u"Устойчивость"_s);
         QVERIFY(score >= 0);
+        QVERIFY(f.table.Empty(0, score)); // made on request, off the window's thread there
+        QCOMPARE(f.table.ComputeStability(AnalysisTable::ProfitColumn), score);
         QCOMPARE(f.table.StabilityColumn(), score);
         // Pass 1 (A = 1, B = 1): itself and two plateau neighbours; pass 8 (the spike): itself,
         // one plateau neighbour and two losing ones.

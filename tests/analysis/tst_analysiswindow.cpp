@@ -2,6 +2,7 @@
 // conditions strip, keeping in step, selection both ways, apply-to-list, export and settings.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisWindow.h"
+#include "charts/ChartPanel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -403,9 +404,30 @@ private slots:
         window->ActivateRow(2);
         QCOMPARE(window->SelectedStorageRow(), 2);
         QCOMPARE(source.selected, std::optional<int>(3));
-        // The charts sit in their pane, beside the table.
+        // The charts sit in their pane, under the table.
         QVERIFY(!window->ChartsPane()->isHidden());
         QVERIFY(window->Charts());
+    }
+
+    void stabilityColumnsFollowTheChartsFigure()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        const int score = window->Table().StabilityColumn();
+        QVERIFY(score >= 0);
+        // Made off the window's thread: the column fills in a moment after the table.
+        QTRY_VERIFY(!window->Table().Empty(0, score));
+        const double byProfit = window->Table().Number(0, score);
+        const std::vector<ChartColumnRef> columns = window->ChartColumns();
+        int trades = -1;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].name == u"Всего сделок"_s)
+                trades = int(i);
+        }
+        QVERIFY(trades >= 0);
+        window->StabilityFigureChanged(trades);
+        QTRY_VERIFY(window->Table().Number(0, score) != byProfit);
     }
 };
 
