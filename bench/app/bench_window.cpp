@@ -136,10 +136,11 @@ private:
     qint64 longest_ = 0;
 };
 
-void BM_LoadThroughWindow(benchmark::State& state)
+// Loads the report through the main window again and again: click to list shown, against a
+// scan of the same file for its row marker.
+void MeasureLoad(benchmark::State& state, const QString& path, QByteArrayView marker, int budget)
 {
-    const QString& path = TheReports().hundredThousand;
-    const double scanMs = ScanMs(path);
+    const double scanMs = ScanMs(path, marker);
     QTemporaryDir folder;
     const auto form = MakeWindow(path, folder.path());
     QElapsedTimer clock;
@@ -152,8 +153,13 @@ void BM_LoadThroughWindow(benchmark::State& state)
     const double loadMs = totalMs / static_cast<double>(state.iterations());
     state.counters["scan_ms"] = scanMs;
     state.counters["x_scan"] = loadMs / scanMs;
-    state.counters["budget_x"] = 5;
+    state.counters["budget_x"] = budget;
     state.counters["rows"] = form->ListView1->Count();
+}
+
+void BM_LoadThroughWindow(benchmark::State& state)
+{
+    MeasureLoad(state, TheReports().hundredThousand, "td title=", 5);
 }
 BENCHMARK(BM_LoadThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -161,26 +167,11 @@ BENCHMARK(BM_LoadThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // list shown within 10 x a scan of the file for "<Row".
 void BM_LoadExportThroughWindow(benchmark::State& state)
 {
-    const QString& path = TheReports().exportHundredThousand;
-    if (path.isEmpty()) {
+    if (TheReports().exportHundredThousand.isEmpty()) {
         state.SkipWithError("the export generator could not run");
         return;
     }
-    const double scanMs = ScanMs(path, "<Row");
-    QTemporaryDir folder;
-    const auto form = MakeWindow(path, folder.path());
-    QElapsedTimer clock;
-    double totalMs = 0;
-    for (auto _ : state) {
-        clock.start();
-        Load(*form);
-        totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    }
-    const double loadMs = totalMs / static_cast<double>(state.iterations());
-    state.counters["scan_ms"] = scanMs;
-    state.counters["x_scan"] = loadMs / scanMs;
-    state.counters["budget_x"] = 10;
-    state.counters["rows"] = form->ListView1->Count();
+    MeasureLoad(state, TheReports().exportHundredThousand, "<Row", 10);
 }
 BENCHMARK(BM_LoadExportThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -38,23 +38,6 @@ TAKE_PROFIT_X = 845  # the header of ТейкПрофит, the first input
 FIRST_ROW_Y = 153
 
 
-class BigDesktop(Desktop):
-    def __init__(self, artefacts, display):
-        super().__init__(artefacts)
-        self.wanted = display
-
-    def start(self):
-        self.display = self.wanted
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", SCREEN, "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.env["DISPLAY"] = self.display
-        self.env.pop("QT_QPA_PLATFORM", None)
-        poll("the X server", lambda: subprocess.run(
-            ["xdotool", "getmouselocation"], env=self.env,
-            capture_output=True).returncode == 0)
-
-
 def read_expect(path):
     rows = []
     with open(path, "rb") as f:
@@ -106,7 +89,7 @@ def main():
     out_folder = os.path.join(work, "мои таблицы")
     os.makedirs(out_folder)
 
-    desktop = BigDesktop(args.artefacts, args.display)
+    desktop = Desktop(args.artefacts, screen=SCREEN, display=args.display)
     vantrel = None
     try:
         desktop.start()

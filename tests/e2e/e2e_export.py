@@ -21,23 +21,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_test import Desktop, Failure, poll  # noqa: E402
 
 
-class WideDesktop(Desktop):
-    """A screen that holds the main window and the analysis window side by side."""
-
-    def start(self):
-        for number in range(90, 140):
-            if not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.display = f":{number}"
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "1920x1900x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.env["DISPLAY"] = self.display
-        self.env.pop("QT_QPA_PLATFORM", None)
-        poll("the X server", lambda: subprocess.run(
-            ["xdotool", "getmouselocation"], env=self.env, capture_output=True).returncode == 0)
-
-
 def read_expect(path):
     """The rows the generator says a reader must give: pass, six figures, parameter text."""
     rows = []
@@ -69,7 +52,8 @@ def main():
     csv_path = os.path.join(work, "таблица.csv")
     set_path = os.path.join(work, "лучший проход.set")
 
-    desktop = WideDesktop(args.artefacts)
+    # A screen that holds the main window and the analysis window one above the other.
+    desktop = Desktop(args.artefacts, screen="1920x1900x24")
     vantrel = None
     try:
         desktop.start()

@@ -41,19 +41,23 @@ def poll(what, probe, timeout=WAIT, interval=0.1):
 
 
 class Desktop:
-    def __init__(self, artefacts):
+    def __init__(self, artefacts, screen="1280x800x24", display=None):
         self.artefacts = artefacts
+        self.screen = screen
+        self.wanted = display  # a fixed display number, or the first free one from :90
         self.display = None
         self.xvfb = None
         self.env = dict(os.environ)
 
     def start(self):
-        for number in range(90, 140):
-            if not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.display = f":{number}"
+        number = None
+        if self.wanted is None:
+            for number in range(90, 140):
+                if not os.path.exists(f"/tmp/.X{number}-lock"):
+                    break
+        self.display = self.wanted or f":{number}"
         self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", self.display, "-screen", "0", self.screen, "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.env["DISPLAY"] = self.display
         self.env.pop("QT_QPA_PLATFORM", None)

@@ -21,22 +21,6 @@ from e2e_test import Desktop, Failure, poll, read_expected, run, snapshot_rows
 SCREEN = "2100x700x24"
 
 
-class WideDesktop(Desktop):
-    def start(self):
-        for number in range(90, 140):
-            if not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.display = f":{number}"
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", SCREEN, "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.env["DISPLAY"] = self.display
-        self.env.pop("QT_QPA_PLATFORM", None)
-        poll("the X server", lambda: subprocess.run(
-            ["xdotool", "getmouselocation"], env=self.env,
-            capture_output=True).returncode == 0)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vantrel", required=True)
@@ -61,7 +45,7 @@ def main():
             "--seed", str(seed), "--out", report, "--expect", report + ".expect")
         reports[name] = (report, read_expected(report + ".expect"))
 
-    desktop = WideDesktop(args.artefacts)
+    desktop = Desktop(args.artefacts, screen=SCREEN)
     windows = {}
     processes = {}
     try:
