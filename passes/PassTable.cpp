@@ -80,7 +80,7 @@ void PassParameters::AcceptAnyPassNumber(bool accept)
 {
     acceptAny_ = accept;
     for (const auto& [number, entry] : beyond_)
-        wastedBytes_ += entry.length;
+        release(entry);
     beyond_.clear();
 }
 
@@ -111,16 +111,35 @@ const PassParameters::Entry* PassParameters::findEntry(qint64 index) const
     return found == beyond_.end() ? nullptr : &found->second;
 }
 
+void PassParameters::release(const Entry& entry)
+{
+    if (entry.length == 0)
+        return;
+    wastedBytes_ += entry.length;
+    Block& block = blocks_[entry.block];
+    block.live -= entry.length;
+    if (block.live == 0 && entry.block + 1 != blocks_.size()) {
+        storedBytes_ -= block.size;
+        wastedBytes_ -= block.size;
+        block = Block{};
+    }
+}
+
 void PassParameters::put(qint64 index, QByteArrayView bytes, bool wide)
 {
     Entry& entry = entryAt(index);
-    wastedBytes_ += entry.length;
-    storedBytes_ += std::size_t(bytes.size());
+    release(entry);
     entry = Entry{};
     entry.wide = wide;
     if (!bytes.isEmpty()) {
         const std::size_t size = std::size_t(bytes.size());
         if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < size) {
+            // The block given up may have lost all its texts meanwhile.
+            if (!blocks_.empty() && blocks_.back().live == 0) {
+                storedBytes_ -= blocks_.back().size;
+                wastedBytes_ -= blocks_.back().size;
+                blocks_.back() = Block{};
+            }
             Block block;
             block.capacity = std::max(BlockBytes, size);
             block.bytes.reset(AllocateBlock(block.capacity));
@@ -130,8 +149,11 @@ void PassParameters::put(qint64 index, QByteArrayView bytes, bool wide)
         char* at = block.bytes.get() + block.size;
         std::memcpy(at, bytes.data(), size);
         block.size += size;
+        block.live += size;
+        storedBytes_ += size;
         entry.bytes = at;
         entry.length = static_cast<std::uint32_t>(size);
+        entry.block = static_cast<std::uint32_t>(blocks_.size() - 1);
     }
     compactIfWasteful();
 }

@@ -85,6 +85,7 @@ private:
     struct Entry {
         const char* bytes = nullptr;
         std::uint32_t length = 0; // in bytes
+        std::uint32_t block = 0;  // the block that holds the bytes
         bool wide = false;        // UTF-16 code units rather than Windows-1251 bytes
     };
 
@@ -93,11 +94,14 @@ private:
     Entry& entryAt(qint64 index);
     const Entry* findEntry(qint64 index) const;
     void put(qint64 index, QByteArrayView bytes, bool wide);
+    // Lets go of an entry's bytes; a block none of whose bytes are in use any more is freed.
+    void release(const Entry& entry);
     static QString textOf(const Entry& entry);
     void compactIfWasteful();
 
     // Texts are appended to the last block; one that does not fit starts a block of its own size
-    // or more.
+    // or more. A block whose texts were all overwritten (a load over a load) goes at once, so a
+    // new report's texts take the place of the old ones without copying anything.
     static constexpr std::size_t BlockBytes = std::size_t(4) << 20;
     struct FreeBlock {
         void operator()(char* bytes) const;
@@ -106,6 +110,7 @@ private:
         std::unique_ptr<char[], FreeBlock> bytes;
         std::size_t size = 0;
         std::size_t capacity = 0;
+        std::size_t live = 0; // bytes of entries that still point here
     };
 
     std::vector<Entry> entries_;

@@ -69,6 +69,32 @@ private slots:
         QCOMPARE(parameters.At(100000), QString());
         QCOMPARE(parameters.At(-1), QString());
     }
+
+    void textsSurviveLoadsOverLoads()
+    {
+        // Texts of tens of megabytes over many loads: the blocks of overwritten texts go, the
+        // passes a later load does not have keep theirs, texts beyond the code page keep every
+        // character.
+        PassParameters parameters;
+        const QString big(3000, u'x');
+        for (int load = 0; load < 6; ++load) {
+            for (int pass = load == 0 ? 0 : 1; pass < 20000; ++pass)
+                parameters.Store(QString::number(pass), u"."_s,
+                                 u"L%1 P%2 "_s.arg(load).arg(pass) + big);
+        }
+        parameters.Store(u"19999"_s, u"."_s, u"Ω≈ 😀"_s);
+        QCOMPARE(parameters.At(0), u"L0 P0 "_s + big);
+        QCOMPARE(parameters.At(1), u"L5 P1 "_s + big);
+        QCOMPARE(parameters.At(12345), u"L5 P12345 "_s + big);
+        QCOMPARE(parameters.At(19999), u"Ω≈ 😀"_s);
+        // An export's large pass numbers have places only while an export is loaded.
+        parameters.AcceptAnyPassNumber(true);
+        parameters.Store(u"4000000123"_s, u"."_s, u"Big=1"_s);
+        QCOMPARE(parameters.LookUp(u"4000000123"_s, u"."_s), u"Big=1"_s);
+        parameters.AcceptAnyPassNumber(false);
+        QCOMPARE(parameters.LookUp(u"4000000123"_s, u"."_s), QString());
+        QCOMPARE(parameters.At(0), u"L0 P0 "_s + big);
+    }
 };
 
 QTEST_MAIN(TestPassTable)
