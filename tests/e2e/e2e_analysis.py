@@ -13,14 +13,12 @@ import csv
 import io
 import os
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_test import Desktop, Failure, poll, run  # noqa: E402
+from e2e_test import Desktop, Failure, copy_program, end_program, poll, run  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Where the analysis window is put, beside the main window on a large screen.
@@ -70,13 +68,7 @@ def main():
     parser.add_argument("--display", default=":112")
     args = parser.parse_args()
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    work = tempfile.mkdtemp(prefix="vantrel-e2e-analysis-")
-    program_folder = os.path.join(work, "program")
-    os.makedirs(program_folder)
-    program = os.path.join(program_folder, "vantrel")
-    shutil.copy2(args.vantrel, program)
+    work, program_folder, program = copy_program(args.vantrel, args.artefacts, "vantrel-e2e-analysis-")
     home = os.path.join(work, "home")  # the program's settings go here, not to the user's
     os.makedirs(home)
 
@@ -254,12 +246,7 @@ def main():
         print(f"e2e analysis failed: {failure}", file=sys.stderr)
         return 1
     finally:
-        if vantrel and vantrel.poll() is None:
-            vantrel.send_signal(signal.SIGTERM)
-            try:
-                vantrel.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                vantrel.kill()
+        end_program(vantrel)
         desktop.stop()
         shutil.rmtree(work, ignore_errors=True)
 

@@ -14,11 +14,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_test import Desktop, Failure, poll  # noqa: E402
+from e2e_test import Desktop, Failure, copy_program, end_program, poll  # noqa: E402
 
 
 def read_expect(path):
@@ -38,12 +37,7 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    os.makedirs(args.artefacts, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="vantrel-export-")
-    program_folder = os.path.join(work, "program")
-    os.makedirs(program_folder)
-    program = os.path.join(program_folder, "vantrel")
-    shutil.copy2(args.vantrel, program)
+    work, program_folder, program = copy_program(args.vantrel, args.artefacts, "vantrel-export-")
     export = os.path.join(work, "прогон.xml")
     subprocess.run([sys.executable, args.export_tool, "--passes", "120", "--inputs", "4",
                     "--lang", "ru", "--index-gaps", "--forward", "--crlf", "--expect",
@@ -153,12 +147,7 @@ def main():
         print(f"e2e export failed: {failure}", file=sys.stderr)
         return 1
     finally:
-        if vantrel is not None and vantrel.poll() is None:
-            vantrel.terminate()
-            try:
-                vantrel.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                vantrel.kill()
+        end_program(vantrel)
         desktop.stop()
         shutil.rmtree(work, ignore_errors=True)
 

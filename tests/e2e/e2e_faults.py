@@ -10,13 +10,11 @@ file kept byte for byte and the message that tells why, the window answering aft
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from e2e_test import Desktop, Failure, poll, run
+from e2e_test import Desktop, Failure, copy_program, end_program, poll
 
 SKIP = 77
 GIANT = 100 << 20
@@ -53,13 +51,7 @@ def main():
         print("e2e faults: skipped, mounting a tiny tmpfs needs root")
         return SKIP
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    work = tempfile.mkdtemp(prefix="vantrel-faults-")
-    program_folder = os.path.join(work, "program")
-    os.makedirs(program_folder)
-    program = os.path.join(program_folder, "vantrel")
-    shutil.copy2(args.vantrel, program)
+    work, program_folder, program = copy_program(args.vantrel, args.artefacts, "vantrel-faults-")
 
     small = os.path.join(work, "small.htm")
     with open(small, "wb") as out:
@@ -167,12 +159,7 @@ def main():
         print(f"e2e faults failed: {failure}", file=sys.stderr)
         return 1
     finally:
-        if vantrel and vantrel.poll() is None:
-            vantrel.send_signal(signal.SIGTERM)
-            try:
-                vantrel.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                vantrel.kill()
+        end_program(vantrel)
         desktop.stop()
         subprocess.run(["umount", "-l", tiny])
         shutil.rmtree(work, ignore_errors=True)

@@ -146,6 +146,30 @@ def read_expected(path):
     return rows
 
 
+def copy_program(vantrel, artefacts, prefix):
+    """Empties the artefacts folder and copies the program into a program folder of its own
+    in a fresh working folder; gives (work, program_folder, program)."""
+    shutil.rmtree(artefacts, ignore_errors=True)
+    os.makedirs(artefacts)
+    work = tempfile.mkdtemp(prefix=prefix)
+    program_folder = os.path.join(work, "program")
+    os.makedirs(program_folder)
+    program = os.path.join(program_folder, "vantrel")
+    shutil.copy2(vantrel, program)
+    return work, program_folder, program
+
+
+def end_program(process):
+    """Asks a program that still runs to end, as closing its window does, then ends it."""
+    if process is None or process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 def snapshot_rows(path):
     data = open(path, "rb").read()
     if data and not data.endswith(b"\r\n"):
@@ -160,13 +184,7 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    work = tempfile.mkdtemp(prefix="vantrel-e2e-")
-    program_folder = os.path.join(work, "program")
-    os.makedirs(program_folder)
-    program = os.path.join(program_folder, "vantrel")
-    shutil.copy2(args.vantrel, program)
+    work, program_folder, program = copy_program(args.vantrel, args.artefacts, "vantrel-e2e-")
 
     report = os.path.join(work, "report.htm")
     expect = os.path.join(work, "report.expect")
@@ -296,12 +314,7 @@ def main():
         print(f"e2e failed: {failure}", file=sys.stderr)
         return 1
     finally:
-        if vantrel and vantrel.poll() is None:
-            vantrel.send_signal(signal.SIGTERM)
-            try:
-                vantrel.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                vantrel.kill()
+        end_program(vantrel)
         desktop.stop()
         shutil.rmtree(work, ignore_errors=True)
 

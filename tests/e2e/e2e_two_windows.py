@@ -12,10 +12,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from e2e_test import Desktop, Failure, poll, read_expected, run, snapshot_rows
+from e2e_test import (Desktop, Failure, copy_program, end_program, poll, read_expected, run,
+                      snapshot_rows)
 
 # Two windows of 1001 pixels side by side.
 SCREEN = "2100x700x24"
@@ -28,13 +28,7 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    work = tempfile.mkdtemp(prefix="vantrel-e2e-two-")
-    program_folder = os.path.join(work, "program")
-    os.makedirs(program_folder)
-    program = os.path.join(program_folder, "vantrel")
-    shutil.copy2(args.vantrel, program)
+    work, program_folder, program = copy_program(args.vantrel, args.artefacts, "vantrel-e2e-two-")
     data_home = os.path.join(work, "data")
 
     # The same pass numbers in both reports, as two runs of one advisor have.
@@ -120,12 +114,7 @@ def main():
         return 1
     finally:
         for process in processes.values():
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+            end_program(process)
         desktop.stop()
         shutil.rmtree(work, ignore_errors=True)
 
