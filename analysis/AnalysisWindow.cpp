@@ -130,12 +130,11 @@ void AnalysisWindow::startStability(int tableColumn)
 
 void AnalysisWindow::StabilityFigureChanged(int chartColumn)
 {
-    if (table_->StabilityColumn() < 0)
-        return;
+    // A figure that is no column of this table makes the score of the profit.
     const std::vector<ChartColumnRef> refs = ChartColumns();
-    if (chartColumn < 0 || std::size_t(chartColumn) >= refs.size())
-        return;
-    startStability(refs[std::size_t(chartColumn)].tableColumn);
+    startStability(chartColumn >= 0 && std::size_t(chartColumn) < refs.size()
+                       ? refs[std::size_t(chartColumn)].tableColumn
+                       : int(AnalysisTable::ProfitColumn));
 }
 
 AnalysisWindow::~AnalysisWindow()
@@ -389,14 +388,8 @@ void AnalysisWindow::SourceChanged()
     table.reset();
     // First of all the charts take the new columns: the old ones are gone.
     emit TableRebuilt();
-    // The score is made of the figure the charts show, by name across tables.
-    {
-        const std::vector<ChartColumnRef> refs = ChartColumns();
-        const int figure = charts_ ? charts_->FigureColumn() : -1;
-        startStability(figure >= 0 && std::size_t(figure) < refs.size()
-                           ? refs[std::size_t(figure)].tableColumn
-                           : int(AnalysisTable::ProfitColumn));
-    }
+    // The score is made of the figure the charts show, kept by name across tables.
+    StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
     statistics_->Reset();
     fillColumnChoice();
     for (int c = 0; c < table_->ColumnCount(); ++c) {
