@@ -16,6 +16,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include <utility>
 #include <vector>
@@ -132,6 +134,95 @@ void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, 
     }
 }
 
+// One figure of an export pass as the list shows it (SpreadsheetExport::Figures with the
+// separator): a plain ASCII text is widened as it is copied, anything else decoded.
+void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator,
+                        ListRowBatch& batch)
+{
+    const bool comma = separator == u",";
+    if (decimal && !comma && separator != u".") {
+        batch.AppendText(0);
+        return;
+    }
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        QString text = QString::fromUtf8(utf8);
+        if (decimal && comma)
+            text.replace(u'.', u',');
+        batch.AppendText(text);
+        return;
+    }
+    char16_t* out = batch.AppendText(utf8.size());
+    for (const char c : utf8)
+        *out++ = decimal && comma && c == '.' ? u',' : char16_t(c);
+}
+
+// The list's texts and the parameter texts of a range of an export's passes, as Figures, PassText
+// and ParameterText give them, made from the bytes without a text per call. Made off the
+// window's thread: nothing here touches the list or the parameter table.
+struct ExportPassTexts {
+    ListRowBatch batch{TextsPerRow};
+    std::string parameters; // UTF-8, one after another
+    std::vector<std::size_t> parameterEnds;
+};
+
+ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype from, qsizetype to,
+                                    QStringView separator)
+{
+    // In ExportFigure's order; the drawdown's place is made of two metrics.
+    constexpr ExportMetric figureMetrics[] = {ExportMetric::Profit, ExportMetric::Trades,
+                                              ExportMetric::ProfitFactor,
+                                              ExportMetric::ExpectedPayoff, ExportMetric::Profit,
+                                              ExportMetric::EquityDdPercent};
+    ExportPassTexts texts;
+    texts.parameterEnds.reserve(std::size_t(to - from));
+    for (qsizetype pass = from; pass < to; ++pass) {
+        // A kept pass's number is digits.
+        const QByteArrayView number = table.MetricBytes(pass, ExportMetric::Pass);
+        std::copy(number.begin(), number.end(), texts.batch.AppendText(number.size()));
+        for (int k = 0; k < ExportFigure::Count; ++k) {
+            const bool decimal = k != ExportFigure::Trades;
+            if (k == ExportFigure::Drawdown) {
+                const QByteArray drawdown = table.DrawdownText(pass).toLatin1();
+                AppendExportFigure(drawdown, decimal, separator, texts.batch);
+            } else {
+                AppendExportFigure(table.MetricBytes(pass, figureMetrics[k]), decimal, separator,
+                                   texts.batch);
+            }
+        }
+        table.AppendParameterBytes(pass, texts.parameters);
+        texts.parameterEnds.push_back(texts.parameters.size());
+    }
+    return texts;
+}
+
+// Stores the parameter texts of a range of passes made by MakeExportPassTexts.
+void StoreExportParameters(const SpreadsheetExport& table, qsizetype from,
+                           const ExportPassTexts& texts, QStringView separator,
+                           PassParameters& parameters)
+{
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < texts.parameterEnds.size(); ++k) {
+        const std::size_t end = texts.parameterEnds[k];
+        const QByteArrayView text(texts.parameters.data() + start, qsizetype(end - start));
+        start = end;
+        const QByteArrayView number = table.MetricBytes(from + qsizetype(k), ExportMetric::Pass);
+        char16_t wide[32];
+        const qsizetype length = std::min<qsizetype>(number.size(), qsizetype(std::size(wide)));
+        std::copy(number.begin(), number.begin() + length, wide);
+        const QStringView pass(wide, length);
+        // ASCII is the code page's lower half; other texts take the checked way.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        });
+        if (ascii)
+            parameters.StoreBytes(pass, separator, text);
+        else
+            parameters.Store(pass, separator, QString::fromUtf8(text));
+    }
+}
+
 // Reads the rows into the list and the parameter table; false when the window closed meanwhile.
 bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host)
 {
@@ -205,24 +296,38 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
                             .arg(read.forward->path, read.forward->reason));
     }
 
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    ListRowBatch batch(TextsPerRow);
-    for (qsizetype i = 0; i < table.PassCount(); ++i) {
-        const QString pass = table.PassText(i);
-        batch.AppendText(pass);
-        for (const QString& figure : table.Figures(i, separator))
-            batch.AppendText(figure);
-        parameters.Store(pass, separator, table.ParameterText(i));
-        if (i % 256 == 0 && sinceEvents.hasExpired(EventIntervalMs)) {
-            list.AddRows(batch);
-            host.SetProgress(table.PassCount(), i + 1);
+    // The texts are made on threads of their own, a range of passes each; the window's thread
+    // puts them into the list in order and lets events run meanwhile.
+    const qsizetype passes = table.PassCount();
+    const qsizetype parts = std::clamp<qsizetype>(
+        std::min<qsizetype>(std::thread::hardware_concurrency(), passes / 4096), 1, 8);
+    std::vector<std::pair<qsizetype, std::future<ExportPassTexts>>> making;
+    for (qsizetype part = 0; part < parts; ++part) {
+        const qsizetype from = passes * part / parts;
+        const qsizetype to = passes * (part + 1) / parts;
+        making.emplace_back(from, std::async(std::launch::async,
+                                             [shared = read.table, from, to, separator] {
+                                                 return MakeExportPassTexts(*shared, from, to,
+                                                                            separator);
+                                             }));
+    }
+    // Room for all of it at once: nothing appended is moved again.
+    list.Reserve(std::size_t(passes), std::size_t(passes) * 64);
+    for (auto& [from, texts] : making) {
+        while (texts.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
+               std::future_status::ready) {
+            host.SetProgress(passes, std::max<qsizetype>(from, 1));
+            // The threads still making texts are waited for as their futures go.
             if (!host.LetEventsRun())
                 return false;
-            sinceEvents.start();
         }
+        ExportPassTexts made = texts.get();
+        list.AddRows(made.batch);
+        StoreExportParameters(table, from, made, separator, parameters);
+        host.SetProgress(passes, std::max<qsizetype>(from, 1));
+        if (!host.LetEventsRun())
+            return false;
     }
-    list.AddRows(batch);
     host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward});
     return true;
 }

@@ -1,8 +1,8 @@
 #include "report/SpreadsheetExport.h"
 
 #include "platform/Conversions.h"
+#include "report/SpreadsheetTableScanner.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -191,10 +191,14 @@ QByteArrayView trimmedBytes(QByteArrayView bytes)
 std::optional<double> numberOf(QByteArrayView bytes)
 {
     const QByteArrayView text = trimmedBytes(bytes);
-    if (text.isEmpty() || text.size() > 64)
+    constexpr qsizetype longest = 64;
+    if (text.isEmpty() || text.size() > longest)
         return std::nullopt;
-    const QString wide = QString::fromLatin1(text);
-    return LocaleNumber(wide, u".");
+    char16_t wide[longest];
+    // Read as Latin-1, as the number's reader has always been given it.
+    std::transform(text.begin(), text.end(), wide,
+                   [](char c) { return char16_t(static_cast<unsigned char>(c)); });
+    return LocaleNumber(QStringView(wide, text.size()), u".");
 }
 
 // The common form, checked without building a text: an optional "-", digits, and at most one
@@ -380,7 +384,7 @@ QList<ExportMetric> SpreadsheetExport::Metrics() const
 QByteArrayView SpreadsheetExport::cellAt(quint32 cellIndex) const
 {
     const quint32 begin = cellIndex == 0 ? 0 : cells_[cellIndex - 1].end;
-    return QByteArrayView(text_.constData() + begin, cells_[cellIndex].end - begin);
+    return QByteArrayView(text_.data() + begin, cells_[cellIndex].end - begin);
 }
 
 QByteArrayView SpreadsheetExport::cellBytes(qsizetype pass, int column) const
@@ -389,6 +393,9 @@ QByteArrayView SpreadsheetExport::cellBytes(qsizetype pass, int column) const
         return {};
     const auto first = cells_.begin() + rowFirstCell_[size_t(pass)];
     const auto last = cells_.begin() + rowFirstCell_[size_t(pass) + 1];
+    // A full row holds every column at its own place.
+    if (last - first > column && first[column].column == quint32(column))
+        return cellAt(quint32(first - cells_.begin() + column));
     const auto found =
         std::lower_bound(first, last, quint32(column), [](const StoredCell& cell, quint32 wanted) {
             return cell.column < wanted;
@@ -396,6 +403,22 @@ QByteArrayView SpreadsheetExport::cellBytes(qsizetype pass, int column) const
     if (found == last || found->column != quint32(column))
         return {};
     return cellAt(quint32(found - cells_.begin()));
+}
+
+bool operator==(const SpreadsheetExport& a, const SpreadsheetExport& b)
+{
+    const auto sameCells = [](const std::vector<SpreadsheetExport::StoredCell>& x,
+                              const std::vector<SpreadsheetExport::StoredCell>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& c, const auto& d) {
+            return c.column == d.column && c.end == d.end;
+        });
+    };
+    return a.error_ == b.error_ && a.warnings_ == b.warnings_ && a.truncated_ == b.truncated_ &&
+           a.properties_ == b.properties_ && a.worksheet_ == b.worksheet_ &&
+           a.header_ == b.header_ && a.metricColumn_ == b.metricColumn_ &&
+           a.inputNames_ == b.inputNames_ && a.inputColumns_ == b.inputColumns_ &&
+           a.text_ == b.text_ && sameCells(a.cells_, b.cells_) &&
+           a.rowFirstCell_ == b.rowFirstCell_ && a.passNumbers_ == b.passNumbers_;
 }
 
 QString SpreadsheetExport::CellText(qsizetype pass, int column) const
@@ -419,10 +442,15 @@ std::optional<qsizetype> SpreadsheetExport::IndexOfPass(qint64 number) const
 
 QString SpreadsheetExport::MetricText(qsizetype pass, ExportMetric metric) const
 {
+    return QString::fromUtf8(MetricBytes(pass, metric));
+}
+
+QByteArrayView SpreadsheetExport::MetricBytes(qsizetype pass, ExportMetric metric) const
+{
     const auto column = MetricColumn(metric);
     if (!column)
         return {};
-    return QString::fromUtf8(trimmedBytes(cellBytes(pass, *column)));
+    return trimmedBytes(cellBytes(pass, *column));
 }
 
 std::optional<double> SpreadsheetExport::MetricValue(qsizetype pass, ExportMetric metric) const
@@ -440,10 +468,15 @@ std::array<QString, ExportFigure::Count> SpreadsheetExport::Figures(qsizetype pa
         MetricText(pass, ExportMetric::Trades),
         MetricText(pass, ExportMetric::ProfitFactor),
         MetricText(pass, ExportMetric::ExpectedPayoff),
-        drawdownText(MetricValue(pass, ExportMetric::Profit),
-                     MetricValue(pass, ExportMetric::RecoveryFactor)),
+        DrawdownText(pass),
         MetricText(pass, ExportMetric::EquityDdPercent),
     };
+}
+
+QString SpreadsheetExport::DrawdownText(qsizetype pass) const
+{
+    return drawdownText(MetricValue(pass, ExportMetric::Profit),
+                        MetricValue(pass, ExportMetric::RecoveryFactor));
 }
 
 std::array<QString, ExportFigure::Count>
@@ -480,21 +513,27 @@ QList<std::pair<QString, QString>> SpreadsheetExport::Inputs(qsizetype pass) con
 QString SpreadsheetExport::ParameterText(qsizetype pass) const
 {
     // Built as UTF-8 and decoded once: the values are bytes of text_ already.
-    QByteArray out;
-    out.reserve(256);
+    std::string out;
+    AppendParameterBytes(pass, out);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+void SpreadsheetExport::AppendParameterBytes(qsizetype pass, std::string& out) const
+{
     for (int k = 0; k < inputNames_.size(); ++k) {
         if (k > 0)
             out.append("; ", 2);
-        out.append(inputNamesUtf8_[k]);
-        out.append('=');
-        out.append(cellBytes(pass, int(inputColumns_[size_t(k)])));
+        const QByteArray& name = inputNamesUtf8_[k];
+        out.append(name.constData(), std::size_t(name.size()));
+        out.push_back('=');
+        const QByteArrayView value = cellBytes(pass, int(inputColumns_[size_t(k)]));
+        out.append(value.data(), std::size_t(value.size()));
     }
-    return QString::fromUtf8(out);
 }
 
 qsizetype SpreadsheetExport::StorageBytes() const
 {
-    return text_.capacity() + qsizetype(cells_.capacity() * sizeof(StoredCell)) +
+    return qsizetype(text_.capacity()) + qsizetype(cells_.capacity() * sizeof(StoredCell)) +
            qsizetype(rowFirstCell_.capacity() * sizeof(quint32)) +
            qsizetype(passNumbers_.capacity() * sizeof(qint64)) +
            qsizetype(passIndex_.capacity() * sizeof(std::pair<qint64, quint32>));
@@ -515,21 +554,12 @@ std::string_view view(const xmlChar* text)
 struct XmlName {
     std::string_view uri;
     std::string_view local;
+    std::string_view prefix;
 };
 
 bool isSpreadsheet(const XmlName& name, std::string_view local)
 {
     return name.local == local && name.uri == spreadsheetNs8;
-}
-
-// Appends without the general insert path: the cell texts are short and many.
-void appendBytes(QByteArray& out, const char* text, int length)
-{
-    const qsizetype size = out.size();
-    if (out.capacity() - size < length)
-        out.reserve(std::max<qsizetype>(2 * out.capacity(), size + length + 4096));
-    out.resize(size + length);
-    std::memcpy(out.data() + size, text, size_t(length));
 }
 
 // libxml2 gives five pointers per attribute: local name, prefix, namespace, value, value end.
@@ -568,9 +598,41 @@ QString fromUtf8(std::string_view text)
 
 } // namespace
 
-class SpreadsheetExportBuilder {
+// Owns one libxml2 push parser.
+class PushParser {
 public:
-    SpreadsheetExport Read(QIODevice& device, qint64 sizeLimit);
+    PushParser(xmlSAXHandler& handler, void* user)
+        : context_(xmlCreatePushParserCtxt(&handler, user, nullptr, 0, nullptr))
+    {
+        if (context_)
+            xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOCDATA);
+    }
+    ~PushParser()
+    {
+        if (!context_)
+            return;
+        // An internal DTD leaves a document of its declarations behind, which is the caller's.
+        if (context_->myDoc)
+            xmlFreeDoc(context_->myDoc);
+        xmlFreeParserCtxt(context_);
+    }
+    PushParser(const PushParser&) = delete;
+    PushParser& operator=(const PushParser&) = delete;
+
+    xmlParserCtxtPtr Get() const { return context_; }
+
+private:
+    xmlParserCtxtPtr context_;
+};
+
+// Reads the file in one of two ways that give the same result. The XML parser reads it all; or
+// (the table scanner's way, for files in memory) the parser reads up to the first pass's row, the
+// table scanner (SpreadsheetTableScanner.h) reads the rows up to the table's end, and a second
+// parser, which reads the head again without acting on it, reads the rest. When the scanner is
+// unsure, or the rest is no well-formed XML, the file is read again the first way.
+class SpreadsheetExportBuilder final : private SpreadsheetRowSink {
+public:
+    SpreadsheetExport Read(QByteArrayView bytes, SpreadsheetParsing parsing);
 
     static SpreadsheetExport Failed(QString message)
     {
@@ -583,23 +645,46 @@ public:
 private:
     enum class Place { Outside, Properties, Property, Sheet, Table, Row, Cell, Data };
 
-    static void onStart(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
-                        const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+    static SpreadsheetExportBuilder& of(void* self)
     {
-        static_cast<SpreadsheetExportBuilder*>(self)->start({view(uri), view(local)},
-                                                            {attributes, attributeCount});
+        return *static_cast<SpreadsheetExportBuilder*>(self);
+    }
+    static void onStart(void* self, const xmlChar* local, const xmlChar* prefix,
+                        const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                        int attributeCount, int, const xmlChar** attributes)
+    {
+        SpreadsheetExportBuilder& builder = of(self);
+        if (builder.replaying_)
+            return;
+        if (builder.headMode_)
+            builder.trackNamespaces(namespaceCount, namespaces);
+        builder.start({view(uri), view(local), view(prefix)}, {attributes, attributeCount});
     }
     static void onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     {
-        static_cast<SpreadsheetExportBuilder*>(self)->end();
+        SpreadsheetExportBuilder& builder = of(self);
+        if (builder.replaying_)
+            return;
+        if (builder.headMode_)
+            builder.leaveNamespaces();
+        builder.end();
     }
     static void onText(void* self, const xmlChar* text, int length)
     {
-        static_cast<SpreadsheetExportBuilder*>(self)->characters(
-            reinterpret_cast<const char*>(text), length);
+        SpreadsheetExportBuilder& builder = of(self);
+        if (!builder.replaying_)
+            builder.characters(reinterpret_cast<const char*>(text), length);
     }
     // Errors are read from the parser when it stops; nothing is printed.
     static void onError(void*, xmlErrorPtr) {}
+
+    // Feeds bytes to parser_ in pieces, and when `finish` says so, the end; stops early when the
+    // builder stops the parser or the parser finds a fault (brokenInTable_ then says so).
+    void feed(QByteArrayView bytes, bool finish);
+    SpreadsheetExport finish(qsizetype total);
+    // The table scanner's part of the reading; false when the file is to be read again by the
+    // parser alone.
+    bool scanTable(QByteArrayView bytes);
 
     void start(const XmlName& name, const Attributes& attributes);
     // Whether the element is the spreadsheet's one of that name. libxml2 keeps one copy of each
@@ -619,7 +704,8 @@ private:
     void characters(const char* text, int length);
     void startRow();
     void endRow();
-    void startCell(const Attributes& attributes);
+    void startCell(std::optional<std::string_view> index,
+                   std::optional<std::string_view> mergeAcross);
     void endCell();
     void finishSheet();
     void finishHeader();
@@ -632,17 +718,64 @@ private:
     void warnAboutRows();
     QString where() const;
 
+    // The head's bookkeeping for the table scanner.
+    void trackNamespaces(int count, const xmlChar** namespaces);
+    void leaveNamespaces();
+    // At the first pass's row: whether to hand the rows to the table scanner from here.
+    bool pauseForScanner(const XmlName& row);
+
+    // SpreadsheetRowSink: the table scanner's events.
+    void StartRow() override { startRow(); }
+    void StartCell(std::optional<std::string_view> index,
+                   std::optional<std::string_view> mergeAcross) override
+    {
+        startCell(index, mergeAcross);
+    }
+    void Characters(const char* text, int length) override
+    {
+        place_ = Place::Data;
+        characters(text, length);
+        place_ = Place::Cell;
+    }
+    void EndCell() override
+    {
+        endCell();
+        place_ = Place::Row;
+    }
+    void EndRow() override
+    {
+        endRow();
+        place_ = Place::Table;
+    }
+
+    xmlSAXHandler handler_{};
     xmlParserCtxtPtr parser_ = nullptr;
     const char* spreadsheetUri_ = nullptr;
     SpreadsheetExport out_;
     Place place_ = Place::Outside;
     bool rootSeen_ = false;
     bool done_ = false;
+    // How the last feed ended when the parser found a fault.
+    bool brokenInTable_ = false;
+    bool premature_ = false;
+    QString errorText_;
     // Skips an element with all it holds: its tags are counted off as they come.
     int skipDepth_ = 0;
     int propertyDepth_ = 0;
     QByteArray propertyName_;
     QByteArray propertyText_;
+
+    // The table scanner's way: the parser pauses at the first pass's row (headMode_), then a
+    // second parser reads the head again without acting on it (replaying_).
+    bool headMode_ = false;
+    bool replaying_ = false;
+    bool paused_ = false;
+    qsizetype rowsFrom_ = 0;      // where the first pass's row starts
+    qsizetype headerRowEnd_ = -1; // where the header row's end tag ends
+    int elementDepth_ = 0;
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> namespaces_;
+    std::string tableName_;
+    QByteArrayView fileBytes_;
 
     // The sheet being read; the first worksheet is kept while a later one may carry the name.
     bool inSheet_ = false;
@@ -711,77 +844,105 @@ void SpreadsheetExportBuilder::sheetFails(QString message)
 void SpreadsheetExportBuilder::dropRow()
 {
     out_.cells_.resize(rowFirst_);
-    out_.text_.truncate(rowFirst_ == 0 ? 0 : out_.cells_.back().end);
+    out_.text_.resize(rowFirst_ == 0 ? 0 : out_.cells_.back().end);
 }
 
-SpreadsheetExport SpreadsheetExportBuilder::Read(QIODevice& device, qint64 sizeLimit)
+SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, SpreadsheetParsing parsing)
 {
     out_.metricColumn_.fill(-1);
     xmlInitParser();
-    xmlSAXHandler handler{};
-    handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = &onStart;
-    handler.endElementNs = &onEnd;
-    handler.characters = &onText;
-    handler.cdataBlock = &onText;
-    handler.serror = &onError;
+    handler_.initialized = XML_SAX2_MAGIC;
+    handler_.startElementNs = &onStart;
+    handler_.endElementNs = &onEnd;
+    handler_.characters = &onText;
+    handler_.cdataBlock = &onText;
+    handler_.serror = &onError;
     // Entities are never expanded: without a getEntity handler the parser looks an entity up
     // only when its user data is the parser itself, which it is not here, so every reference
     // but the five predefined ones is an error. The large-document option then only lifts the
     // bound on one text, whose pieces arrive one by one.
-    parser_ = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr);
-    if (!parser_)
+    const PushParser head(handler_, this);
+    if (!head.Get())
         return Failed(QStringLiteral("не хватает памяти для чтения файла"));
-    const auto freeParser = qScopeGuard([&] {
-        // An internal DTD leaves a document of its declarations behind, which is the caller's.
-        if (parser_->myDoc)
-            xmlFreeDoc(parser_->myDoc);
-        xmlFreeParserCtxt(parser_);
-    });
-    xmlCtxtUseOptions(parser_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOCDATA);
+    parser_ = head.Get();
+    fileBytes_ = bytes;
+    // The texts are a part of the file, and a cell takes 20 bytes of it at the least.
+    out_.text_.reserve(std::size_t(bytes.size() / 4));
+    out_.cells_.reserve(std::size_t(bytes.size() / 32));
+    headMode_ = parsing == SpreadsheetParsing::TableScanner;
+    feed(bytes, true);
+    headMode_ = false;
+    if (paused_) {
+        if (!scanTable(bytes))
+            return SpreadsheetExportBuilder().Read(bytes, SpreadsheetParsing::XmlParserOnly);
+        out_.tableScanned_ = true;
+    }
+    return finish(bytes.size());
+}
 
-    qint64 total = 0;
-    bool brokenInTable = false;
-    bool premature = false;
-    QString errorText;
-    QByteArray piece(pieceBytes, Qt::Uninitialized);
-    while (!done_) {
-        const qint64 read = device.read(piece.data(), piece.size());
-        if (read < 0) {
-            fail(QStringLiteral("файл не читается: %1").arg(device.errorString()));
-            break;
-        }
-        total += read;
-        if (total > sizeLimit) {
-            fail(QStringLiteral("файл больше %1 МБ: такой таблицы программа не читает")
-                     .arg(sizeLimit >> 20));
-            break;
-        }
-        const bool last = read == 0;
-        const int status = xmlParseChunk(parser_, piece.constData(), int(read), last ? 1 : 0);
+bool SpreadsheetExportBuilder::scanTable(QByteArrayView bytes)
+{
+    SpreadsheetTableScope scope;
+    for (auto& [depth, declaration] : namespaces_)
+        scope.namespaces.push_back(std::move(declaration));
+    scope.tableName = tableName_;
+    const SpreadsheetTableScan scan = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this);
+    if (!scan.reachedTableEnd)
+        return false;
+
+    const PushParser tail(handler_, this);
+    if (!tail.Get())
+        return false;
+    parser_ = tail.Get();
+    done_ = false;
+    replaying_ = true;
+    feed(bytes.first(rowsFrom_), false);
+    replaying_ = false;
+    if (brokenInTable_ || done_)
+        return false;
+    feed(bytes.sliced(scan.tableEnd), true);
+    // A fault after the table is told with its line in the file, which only the parser alone
+    // knows.
+    return !brokenInTable_;
+}
+
+void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
+{
+    for (qsizetype at = 0; !done_;) {
+        const qsizetype length = std::min(pieceBytes, bytes.size() - at);
+        const bool last = length == 0;
+        if (last && !finish)
+            return;
+        const int status =
+            xmlParseChunk(parser_, bytes.data() + at, int(length), last ? 1 : 0);
+        at += length;
         if (done_)
-            break; // stopped on purpose
+            return; // stopped on purpose
         if (status != 0 || !parser_->wellFormed) {
-            premature = last;
+            premature_ = last;
             const xmlErrorPtr error = xmlCtxtGetLastError(parser_);
-            errorText = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                                : QStringLiteral("ошибка разбора");
-            brokenInTable = true;
-            break;
+            errorText_ = error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                                 : QStringLiteral("ошибка разбора");
+            brokenInTable_ = true;
+            return;
         }
         if (last)
-            break;
+            return;
     }
-    if (brokenInTable) {
+}
+
+SpreadsheetExport SpreadsheetExportBuilder::finish(qsizetype total)
+{
+    if (brokenInTable_) {
         if (!rootSeen_) {
             fail(total == 0 ? QStringLiteral("файл пуст")
                             : QStringLiteral("файл не является XML-таблицей оптимизации: это не "
                                              "XML (%1, %2)")
-                                  .arg(errorText, where()));
+                                  .arg(errorText_, where()));
         } else if (!headerRead_) {
-            fail(premature ? QStringLiteral("файл обрывается раньше строки заголовка таблицы")
-                           : QStringLiteral("ошибка XML раньше строки заголовка таблицы (%1, %2)")
-                                 .arg(errorText, where()));
+            fail(premature_ ? QStringLiteral("файл обрывается раньше строки заголовка таблицы")
+                            : QStringLiteral("ошибка XML раньше строки заголовка таблицы (%1, %2)")
+                                  .arg(errorText_, where()));
         } else {
             // The rows read so far stay; the row under way goes.
             if (place_ >= Place::Row && inSheet_)
@@ -790,12 +951,12 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QIODevice& device, qint64 sizeL
                 finishSheet();
             out_.truncated_ = true;
             out_.warnings_.append(
-                premature ? QStringLiteral("файл обрывается: прочитаны только первые %1 проходов")
-                                .arg(out_.PassCount())
-                          : QStringLiteral("ошибка XML в файле (%1, %2): прочитаны только первые "
-                                           "%3 проходов")
-                                .arg(errorText, where())
-                                .arg(out_.PassCount()));
+                premature_ ? QStringLiteral("файл обрывается: прочитаны только первые %1 проходов")
+                                 .arg(out_.PassCount())
+                           : QStringLiteral("ошибка XML в файле (%1, %2): прочитаны только первые "
+                                            "%3 проходов")
+                                 .arg(errorText_, where())
+                                 .arg(out_.PassCount()));
         }
     }
     if (out_.Ok() && sheetFailed_)
@@ -816,11 +977,71 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QIODevice& device, qint64 sizeL
     for (size_t k = 0; k < out_.passNumbers_.size(); ++k)
         out_.passIndex_.emplace_back(out_.passNumbers_[k], quint32(k));
     std::sort(out_.passIndex_.begin(), out_.passIndex_.end());
-    out_.text_.squeeze();
-    out_.cells_.shrink_to_fit();
+    // The room reserved for the texts and cells goes back only where most of it stayed unused:
+    // giving it back copies what was written.
+    const auto fit = [](auto& storage) {
+        if (storage.capacity() > 2 * storage.size() + 65536)
+            storage.shrink_to_fit();
+    };
+    fit(out_.text_);
+    fit(out_.cells_);
     out_.rowFirstCell_.shrink_to_fit();
     out_.passNumbers_.shrink_to_fit();
     return std::move(out_);
+}
+
+void SpreadsheetExportBuilder::trackNamespaces(int count, const xmlChar** namespaces)
+{
+    ++elementDepth_;
+    for (int k = 0; k < count; ++k) {
+        namespaces_.push_back({elementDepth_,
+                               {std::string(view(namespaces[2 * k])),
+                                std::string(view(namespaces[2 * k + 1]))}});
+    }
+}
+
+void SpreadsheetExportBuilder::leaveNamespaces()
+{
+    while (!namespaces_.empty() && namespaces_.back().first == elementDepth_)
+        namespaces_.pop_back();
+    --elementDepth_;
+}
+
+bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
+{
+    // Asked once: at the first pass's row, or never.
+    headMode_ = false;
+    // Only the named sheet is read to its end, and only UTF-8 is what the scanner reads.
+    if (!sheetIsNamed_ || sheetFailed_ || !out_.Ok() || headerRowEnd_ < 0 || !parser_->input ||
+        !parser_->input->buf || parser_->input->buf->encoder)
+        return false;
+    // The parser has just read the row's name and attributes and stands at its ">" (or "/>"):
+    // the tag starts at the first "<" after the header row's end, and nothing but text is
+    // between the two.
+    const qint64 close = xmlByteConsumed(parser_);
+    const QByteArrayView bytes = fileBytes_;
+    if (close <= headerRowEnd_ || close >= bytes.size() ||
+        (bytes[close] != '>' && bytes[close] != '/'))
+        return false;
+    const qsizetype tagStart = bytes.indexOf('<', headerRowEnd_);
+    if (tagStart < 0 || tagStart >= close ||
+        bytes.sliced(tagStart + 1, close - tagStart - 1).contains('<'))
+        return false;
+    std::string qname;
+    if (!row.prefix.empty())
+        qname.append(row.prefix).append(1, ':');
+    qname.append(row.local);
+    const QByteArrayView tag = bytes.sliced(tagStart + 1, close - tagStart);
+    if (!tag.startsWith(QByteArrayView(qname.data(), qsizetype(qname.size()))))
+        return false;
+    const char next = tag[qsizetype(qname.size())];
+    if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\r' && next != '\n')
+        return false;
+    rowsFrom_ = tagStart;
+    paused_ = true;
+    done_ = true;
+    xmlStopParser(parser_);
+    return true;
 }
 
 void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attributes)
@@ -889,20 +1110,29 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
         if (inSpreadsheet(name, "Table") && !tableSeen_) {
             tableSeen_ = true;
             place_ = Place::Table;
+            tableName_ = name.prefix.empty()
+                             ? std::string(name.local)
+                             : std::string(name.prefix).append(1, ':').append(name.local);
         } else {
             skipDepth_ = 1;
         }
         return;
     case Place::Table:
-        if (inSpreadsheet(name, "Row"))
+        if (inSpreadsheet(name, "Row")) {
+            if (headMode_ && headerRead_ && pauseForScanner(name))
+                return;
             startRow();
-        else
+        } else
             skipDepth_ = 1;
         return;
     case Place::Row:
-        if (inSpreadsheet(name, "Cell"))
-            startCell(attributes);
-        else
+        if (inSpreadsheet(name, "Cell")) {
+            if (attributes.count == 0)
+                startCell(std::nullopt, std::nullopt);
+            else
+                startCell(attributeValue(attributes, "Index"),
+                          attributeValue(attributes, "MergeAcross"));
+        } else
             skipDepth_ = 1;
         return;
     case Place::Cell:
@@ -931,10 +1161,10 @@ void SpreadsheetExportBuilder::characters(const char* text, int length)
                 fail(QStringLiteral("в заголовке таблицы ячейка длиннее %1 МБ")
                          .arg(MaxCellBytes >> 20));
         } else if (!cellTooLong_ && cellColumn_ >= 0) {
-            appendBytes(out_.text_, text, length);
-            if (out_.text_.size() - cellStart_ > MaxCellBytes) {
+            out_.text_.append(text, std::size_t(length));
+            if (qsizetype(out_.text_.size()) - cellStart_ > MaxCellBytes) {
                 cellTooLong_ = true;
-                out_.text_.truncate(cellStart_);
+                out_.text_.resize(std::size_t(cellStart_));
             }
         }
     } else if (place_ == Place::Property && propertyDepth_ == 1) {
@@ -974,7 +1204,13 @@ void SpreadsheetExportBuilder::end()
         place_ = Place::Sheet;
         return;
     case Place::Row:
-        endRow();
+        if (headMode_ && !headerRead_) {
+            endRow();
+            if (headerRead_)
+                headerRowEnd_ = qsizetype(xmlByteConsumed(parser_));
+        } else {
+            endRow();
+        }
         place_ = Place::Table;
         return;
     case Place::Cell:
@@ -998,29 +1234,27 @@ void SpreadsheetExportBuilder::startRow()
     rowFirst_ = quint32(out_.cells_.size());
 }
 
-void SpreadsheetExportBuilder::startCell(const Attributes& attributes)
+void SpreadsheetExportBuilder::startCell(std::optional<std::string_view> index,
+                                         std::optional<std::string_view> mergeAcrossText)
 {
     place_ = Place::Cell;
     rowHasCell_ = true;
     qint64 column = nextColumn_;
     qint64 mergeAcross = 0;
-    if (attributes.count > 0) {
-        if (const std::optional<std::string_view> index = attributeValue(attributes, "Index")) {
-            const std::optional<qint64> wanted = wholeAttribute(index);
-            // A position that does not move forward is left out, and so is its cell.
-            column = wanted && *wanted >= 1 && *wanted - 1 >= nextColumn_ ? *wanted - 1 : -1;
-        }
-        if (const std::optional<qint64> across =
-                wholeAttribute(attributeValue(attributes, "MergeAcross"))) {
-            if (*across > 0 && *across < MaxExportColumns)
-                mergeAcross = *across;
-        }
+    if (index) {
+        const std::optional<qint64> wanted = wholeAttribute(index);
+        // A position that does not move forward is left out, and so is its cell.
+        column = wanted && *wanted >= 1 && *wanted - 1 >= nextColumn_ ? *wanted - 1 : -1;
+    }
+    if (const std::optional<qint64> across = wholeAttribute(mergeAcrossText)) {
+        if (*across > 0 && *across < MaxExportColumns)
+            mergeAcross = *across;
     }
     const qint64 limit = headerRead_ ? columnCount_ : qint64(MaxExportColumns);
     cellColumn_ = column >= 0 && column < limit ? column : -1;
     if (column >= 0)
         nextColumn_ = std::min<qint64>(column + 1 + mergeAcross, qint64(1) << 40);
-    cellStart_ = out_.text_.size();
+    cellStart_ = qsizetype(out_.text_.size());
     cellTooLong_ = false;
     headerCell_.clear();
 }
@@ -1041,7 +1275,7 @@ void SpreadsheetExportBuilder::endCell()
         rowTooLong_ = true;
         return;
     }
-    if (cellColumn_ < 0 || out_.text_.size() == cellStart_)
+    if (cellColumn_ < 0 || qsizetype(out_.text_.size()) == cellStart_)
         return; // empty cells are not stored
     out_.cells_.push_back({quint32(cellColumn_), quint32(out_.text_.size())});
 }
@@ -1161,16 +1395,41 @@ void SpreadsheetExportBuilder::warnAboutRows()
 
 SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
 {
-    SpreadsheetExportBuilder builder;
-    return builder.Read(device, sizeLimit);
+    // The whole file in memory: the table scanner reads it in one stretch.
+    QByteArray bytes;
+    const qint64 size = device.size();
+    if (!device.isSequential() && size > 0 && size <= sizeLimit)
+        bytes.reserve(qsizetype(size) + 1);
+    for (;;) {
+        if (bytes.size() == bytes.capacity())
+            bytes.reserve(std::max<qsizetype>(2 * bytes.capacity(), pieceBytes));
+        const qint64 read = device.read(bytes.data() + bytes.size(),
+                                        std::min<qint64>(bytes.capacity() - bytes.size(),
+                                                         qint64(1) << 24));
+        if (read < 0) {
+            return SpreadsheetExportBuilder::Failed(
+                QStringLiteral("файл не читается: %1").arg(device.errorString()));
+        }
+        if (read == 0)
+            break;
+        bytes.resize(bytes.size() + qsizetype(read));
+        if (bytes.size() > sizeLimit) {
+            return SpreadsheetExportBuilder::Failed(
+                QStringLiteral("файл больше %1 МБ: такой таблицы программа не читает")
+                    .arg(sizeLimit >> 20));
+        }
+    }
+    return SpreadsheetExportBuilder().Read(bytes, SpreadsheetParsing::TableScanner);
 }
 
-SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes)
+SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes, SpreadsheetParsing parsing)
 {
-    QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer buffer(&raw);
-    buffer.open(QIODevice::ReadOnly);
-    return ReadSpreadsheetExport(buffer, MaxExportBytes);
+    if (bytes.size() > MaxExportBytes) {
+        return SpreadsheetExportBuilder::Failed(
+            QStringLiteral("файл больше %1 МБ: такой таблицы программа не читает")
+                .arg(MaxExportBytes >> 20));
+    }
+    return SpreadsheetExportBuilder().Read(bytes, parsing);
 }
 
 SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit)

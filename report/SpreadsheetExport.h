@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,10 +88,18 @@ inline constexpr qsizetype MaxCellBytes = qsizetype(1) << 20;
 // A header with more columns than this is refused.
 inline constexpr int MaxExportColumns = 10000;
 
-// Reads an export from bytes or from a device, streaming (the device is read in pieces; no
-// document tree is built). The reader never fails silently: the result is either Ok(), with the
-// passes and possibly Warnings(), or not, with an Error() in Russian that says what is missing.
-SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes);
+// How the rows are read. Both ways give the same result; the table scanner's is several times
+// faster on an export's plain rows and hands every other file to the parser alone.
+enum class SpreadsheetParsing {
+    TableScanner,  // libxml2 for the head and the rest, the table scanner for the rows
+    XmlParserOnly, // libxml2's SAX parser for all of it
+};
+
+// Reads an export from bytes or from a device (read whole into memory first; no document tree is
+// ever built). The reader never fails silently: the result is either Ok(), with the passes and
+// possibly Warnings(), or not, with an Error() in Russian that says what is missing.
+SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes,
+                                        SpreadsheetParsing parsing = SpreadsheetParsing::TableScanner);
 SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit = MaxExportBytes);
 // Opens the file and reads it; a file that cannot be opened, is no regular file (a folder, a
 // pipe, a device) or is larger than the limit gives an error naming the reason.
@@ -186,11 +195,24 @@ public:
     QString InputValue(qsizetype pass, int input) const;
     QString ParameterText(qsizetype pass) const;
 
+    // For loops over every pass, without a text per call: a metric's cell as the file's bytes
+    // (UTF-8), trimmed as MetricText trims; the parameter text as UTF-8, appended to `out`; the
+    // drawdown figure alone, "." as the decimal mark.
+    QByteArrayView MetricBytes(qsizetype pass, ExportMetric metric) const;
+    void AppendParameterBytes(qsizetype pass, std::string& out) const;
+    QString DrawdownText(qsizetype pass) const;
+
     // Any cell's text as written, by 0-based column; empty when missing.
     QString CellText(qsizetype pass, int column) const;
 
     // Bytes held by the table's storage, for the memory budget.
     qsizetype StorageBytes() const;
+    // Whether the rows were read by the table scanner (else by the XML parser alone).
+    bool TableScanned() const { return tableScanned_; }
+
+    // Two readings are equal when they give the same error, warnings, properties, header and
+    // cells; how they were read is no part of it.
+    friend bool operator==(const SpreadsheetExport& a, const SpreadsheetExport& b);
 
 private:
     friend class SpreadsheetExportBuilder;
@@ -206,6 +228,7 @@ private:
     QString error_;
     QStringList warnings_;
     bool truncated_ = false;
+    bool tableScanned_ = false;
     QList<std::pair<QString, QString>> properties_;
     QString worksheet_;
     QStringList header_;
@@ -213,7 +236,7 @@ private:
     QStringList inputNames_;
     QList<QByteArray> inputNamesUtf8_;
     std::vector<quint32> inputColumns_;
-    QByteArray text_;
+    std::string text_; // grown in place by the reader, so a std::string: its appends are inline
     std::vector<StoredCell> cells_;
     std::vector<quint32> rowFirstCell_; // one per pass and one more at the end
     std::vector<qint64> passNumbers_;

@@ -56,6 +56,15 @@ qsizetype ReadExport(const QString& path)
     return ReadSpreadsheetExportFile(path).PassCount();
 }
 
+// The same read with libxml2 alone, the way every file the table scanner is unsure of goes.
+qsizetype ReadExportParserOnly(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return ReadSpreadsheetExport(file.readAll(), SpreadsheetParsing::XmlParserOnly).PassCount();
+}
+
 // What the load does with each pass besides reading: the list's texts and the parameter text.
 qsizetype ReadAndBuildRows(const QString& path)
 {
@@ -111,19 +120,23 @@ int main(int argc, char** argv)
         const SpreadsheetExport table = ReadSpreadsheetExportFile(path);
         const qint64 ms = clock.elapsed();
         const long after = PeakRssKiB();
-        std::printf("export: %lld bytes, %lld passes, %lld inputs; one read %lld ms\n",
+        std::printf("export: %lld bytes, %lld passes, %lld inputs; one read %lld ms, rows read "
+                    "by the %s\n",
                     static_cast<long long>(fileBytes), static_cast<long long>(table.PassCount()),
-                    static_cast<long long>(table.InputNames().size()), static_cast<long long>(ms));
+                    static_cast<long long>(table.InputNames().size()), static_cast<long long>(ms),
+                    table.TableScanned() ? "table scanner" : "XML parser alone");
         std::printf("storage %.2f x file size; peak RSS growth of the read %.2f x file size\n",
                     double(table.StorageBytes()) / double(fileBytes),
                     (after - before) * 1024.0 / double(fileBytes));
     }
     const double scan = BestMs([&] { return ScanRows(path); });
     const double read = BestMs([&] { return ReadExport(path); });
+    const double parserOnly = BestMs([&] { return ReadExportParserOnly(path); });
     const double build = BestMs([&] { return ReadAndBuildRows(path); });
-    std::printf("best of 5: scan for <Row %.1f ms, read %.1f ms (%.2f x scan), read and build "
-                "the rows' texts %.1f ms (%.2f x scan; budget of the whole load 10 x)\n",
-                scan, read, read / scan, build, build / scan);
+    std::printf("best of 5: scan for <Row %.1f ms, read %.1f ms (%.2f x scan; libxml2 alone "
+                "%.1f ms, %.2f x), read and build the rows' texts %.1f ms (%.2f x scan; budget "
+                "of the whole load 10 x)\n",
+                scan, read, read / scan, parserOnly, parserOnly / scan, build, build / scan);
     std::fflush(stdout);
 
     benchmark::RegisterBenchmark("ScanForRowMarker", [&](benchmark::State& state) {
@@ -134,6 +147,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ReadExport", [&](benchmark::State& state) {
         for (auto _ : state)
             benchmark::DoNotOptimize(ReadExport(path));
+        state.SetBytesProcessed(state.iterations() * fileBytes);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadExportParserOnly", [&](benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(ReadExportParserOnly(path));
         state.SetBytesProcessed(state.iterations() * fileBytes);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadAndBuildRows", [&](benchmark::State& state) {

@@ -1,5 +1,6 @@
-// The XML export reader on arbitrary bytes: it must end, give either an error or passes, and
-// every text it gives must be built from the input's own cells.
+// The XML export reader on arbitrary bytes: it must end, give either an error or passes, read the
+// same with the table scanner as with the parser alone, and every text it gives must be built
+// from the input's own cells.
 #include "report/SpreadsheetExport.h"
 
 #include <cstdint>
@@ -10,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     (void)vantrel::LooksLikeSpreadsheetExport(bytes);
     const vantrel::SpreadsheetExport table = vantrel::ReadSpreadsheetExport(bytes);
+    // The table scanner is a faster way to the parser's reading, never a different one.
+    if (!(table == vantrel::ReadSpreadsheetExport(bytes, vantrel::SpreadsheetParsing::XmlParserOnly)))
+        std::abort();
     if (!table.Ok()) {
         if (table.PassCount() != 0 || table.Error().isEmpty())
             std::abort();

@@ -113,6 +113,8 @@ private slots:
     void forwardExportAlone();
     void generatedExports_data();
     void generatedExports();
+    void scannerReadsAsTheParser_data();
+    void scannerReadsAsTheParser();
 };
 
 void TestSpreadsheet::readsFixtures_data()
@@ -586,6 +588,9 @@ void TestSpreadsheet::generatedExports()
         QCOMPARE(passLines(table), expected);
         QVERIFY(table.StorageBytes() < bytes.size());
         QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
+        // the fast way is the way for what the terminal writes in UTF-8
+        QCOMPARE(table.TableScanned(), !options.contains(u"utf-16"_s));
+        QVERIFY(table == ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly));
     }
     if (options.contains(u"--forward"_s)) {
         const SpreadsheetExport main = ReadSpreadsheetExportFile(path);
@@ -596,6 +601,104 @@ void TestSpreadsheet::generatedExports()
         QCOMPARE(joined, join.forward.PassCount());
         QCOMPARE(joined, 125);
     }
+}
+
+void TestSpreadsheet::scannerReadsAsTheParser_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("scanned");
+    const QByteArray end = "</Table></Worksheet></Workbook>\n";
+    const QByteArray row = "<Row><Cell><Data>2</Data></Cell><Cell><Data>5</Data></Cell></Row>\n";
+    // what the scanner reads itself
+    QTest::newRow("entities and references")
+        << QByteArray("<Row><Cell><Data>1</Data></Cell><Cell><Data>7</Data></Cell><Cell><Data>"
+                      "a&amp;b &lt;&gt;&quot;&apos; &#1055;&#x41;&#x1F600;</Data></Cell></Row>\n")
+        << end << true;
+    QTest::newRow("CR LF and CR in a cell")
+        << QByteArray("<Row>\r\n<Cell><Data>1</Data></Cell>\r\n<Cell><Data>7</Data></Cell>"
+                      "<Cell><Data>x\r\ny\rz</Data></Cell></Row>\r\n")
+        << end << true;
+    QTest::newRow("empty elements")
+        << QByteArray("<Row/><Row><Cell><Data>1</Data></Cell><Cell/><Cell><Data/></Cell></Row>") +
+               row
+        << end << true;
+    QTest::newRow("Index, MergeAcross, quotes and blanks")
+        << QByteArray("<Row ss:AutoFitHeight='0' ><Cell ss:Index = ' 1 ' ><Data ss:Type=\"Number\""
+                      " >3</Data ></Cell ><Cell ss:MergeAcross=\"0\" Index=\"2\"><Data>4</Data>"
+                      "</Cell><Cell ss:Index=\"2\"><Data>lost</Data></Cell>"
+                      "<Cell ss:Index=\"3\"><Data>v</Data></Cell></Row>\n")
+        << end << true;
+    QTest::newRow("Cyrillic and other text")
+        << QByteArray("<Row><Cell><Data>1</Data></Cell><Cell><Data>текст] ]&gt;</Data></Cell>"
+                      "<Cell><Data> \t </Data></Cell></Row>\n") + row
+        << end << true;
+    QTest::newRow("options after the table")
+        << row
+        << QByteArray("</Table><WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">"
+                      "<FreezePanes/><!-- note --></WorksheetOptions></Worksheet>"
+                      "<Worksheet ss:Name=\"x\"/></Workbook>")
+        << true;
+    // what it leaves to the parser
+    QTest::newRow("comment") << QByteArray("<!-- x -->") + row << end << false;
+    QTest::newRow("CDATA")
+        << QByteArray("<Row><Cell><Data>3</Data></Cell><Cell><Data><![CDATA[<1>]]></Data></Cell>"
+                      "</Row>\n")
+        << end << false;
+    QTest::newRow("rich text")
+        << QByteArray("<Row><Cell><Data>3</Data></Cell><Cell><Data><B>4</B></Data></Cell></Row>")
+        << end << false;
+    QTest::newRow("another element") << row + "<Column/>" + row << end << false;
+    QTest::newRow("namespace declared on a row")
+        << QByteArray("<Row xmlns:q=\"urn:q\"><Cell q:Index=\"5\"><Data>3</Data></Cell></Row>")
+        << end << false;
+    QTest::newRow("undeclared prefix")
+        << QByteArray("<Row><Cell z:Index=\"2\"><Data>3</Data></Cell></Row>") << end << false;
+    QTest::newRow("an entity it cannot expand")
+        << QByteArray("<Row><Cell><Data>3&nbsp;</Data></Cell></Row>") << end << false;
+    // faults: the parser's outcome, rows before them kept
+    QTest::newRow("bad UTF-8")
+        << row + "<Row><Cell><Data>3\xC3\x28</Data></Cell></Row>" << end << false;
+    QTest::newRow("control character") << row + "<Row><Cell><Data>\x01</Data></Cell></Row>"
+                                       << end << false;
+    QTest::newRow("]]> in text") << row + "<Row><Cell><Data>]]></Data></Cell></Row>" << end
+                                 << false;
+    QTest::newRow("mismatched end tag") << row + "<Row><Cell><Data>3</Cell></Row>" << end
+                                        << false;
+    QTest::newRow("attribute twice") << row + "<Row><Cell ss:Index=\"1\" ss:Index=\"1\"/></Row>"
+                                     << end << false;
+    QTest::newRow("cut in a row") << row + "<Row><Cell><Data>3</Da" << QByteArray() << false;
+    QTest::newRow("cut after the table")
+        << row << QByteArray("</Table></Worksheet") << false;
+    QTest::newRow("broken after the table")
+        << row << QByteArray("</Table><x></y></Worksheet></Workbook>") << false;
+}
+
+// The table scanner reads what it reads exactly as the parser alone does, hands everything else
+// to it, and where the parser finds a fault, the outcome is the parser's.
+void TestSpreadsheet::scannerReadsAsTheParser()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, scanned);
+    const QByteArray bytes =
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+        "<Worksheet ss:Name=\"Tester Optimizator Results\"><Table>\n"
+        "<Row><Cell><Data>Pass</Data></Cell><Cell><Data>Profit</Data></Cell>"
+        "<Cell><Data>X</Data></Cell></Row>\n"
+        "<Row><Cell><Data>1</Data></Cell><Cell><Data>9</Data></Cell><Cell><Data>a</Data></Cell>"
+        "</Row>\n" +
+        rows + tail;
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed = ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QCOMPARE(fast.Error(), parsed.Error());
+    QCOMPARE(fast.Warnings(), parsed.Warnings());
+    QCOMPARE(passLines(fast), passLines(parsed));
+    QVERIFY(fast == parsed);
+    QVERIFY(!parsed.TableScanned());
+    QCOMPARE(fast.TableScanned(), scanned);
+    QVERIFY(fast.PassCount() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)
