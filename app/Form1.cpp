@@ -243,6 +243,12 @@ void Form1::buildControls()
     connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::Text1_Change);
 }
 
+Form1::CommandScope::CommandScope(bool& running, const ListModel& list) : running_(running)
+{
+    running_ = true;
+    list.RestartEventInterval();
+}
+
 void Form1::startUp()
 {
     AddPassColumns(*ListView1);
@@ -296,7 +302,7 @@ void Form1::Command1_Click()
     if (commandRunning_)
         return;
     {
-        const CommandScope scope(commandRunning_);
+        const CommandScope scope(commandRunning_, ListView1->Model());
         analysisBusy();
         ReportHost host(*this);
         LoadReport(*services_.dialog, *ListView1, passParameters_, host);
@@ -314,7 +320,7 @@ bool Form1::OpenReport(const QString& path)
         return false;
     }
     {
-        const CommandScope scope(commandRunning_);
+        const CommandScope scope(commandRunning_, ListView1->Model());
         analysisBusy();
         ReportHost host(*this);
         LoadReportFile(path, *ListView1, passParameters_, host);
@@ -344,7 +350,7 @@ void Form1::Command3_Click()
     bool stepped = false;
     Form2 dialog(
         this, [this, &stepped](int columnChoice, int comparison, const QString& threshold) {
-            const CommandScope scope(commandRunning_);
+            const CommandScope scope(commandRunning_, ListView1->Model());
             stepped = true;
             FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                        columnChoice, comparison, threshold);
@@ -366,7 +372,7 @@ void Form1::undo_Click()
     if (commandRunning_)
         return;
     {
-        const CommandScope scope(commandRunning_);
+        const CommandScope scope(commandRunning_, ListView1->Model());
         analysisBusy();
         StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
                  decimalSeparator(), [this] { letEventsRun(); });
@@ -378,7 +384,7 @@ void Form1::ListView1_ColumnClick(int column)
 {
     if (commandRunning_)
         return;
-    const CommandScope scope(commandRunning_);
+    const CommandScope scope(commandRunning_, ListView1->Model());
     const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
     if (!sorter_) {
         sorter_ =

@@ -27,6 +27,7 @@ namespace vantrel {
 class AnalysisWindow;
 class FilterLevel;
 class LevelDescriptions;
+class ListModel;
 class ListView;
 class uSc_ListView_Xtended_Sort;
 
@@ -109,7 +110,8 @@ private:
     // Holds off every other command of the window while one runs that lets events run.
     class CommandScope {
     public:
-        explicit CommandScope(bool& running) : running_(running) { running_ = true; }
+        // The list's first events come an interval into the command.
+        CommandScope(bool& running, const ListModel& list);
         ~CommandScope() { running_ = false; }
         CommandScope(const CommandScope&) = delete;
         CommandScope& operator=(const CommandScope&) = delete;

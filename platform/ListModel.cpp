@@ -566,6 +566,39 @@ void ListModel::SetSortOrder(int order)
     }
 }
 
+namespace {
+
+// Sorts stably by rank. A list already in that order stays; one in the opposite order, which is
+// what a reversal finds, becomes its runs of equal ranks taken from the last, each run in the
+// order it has: the stable result, in one pass instead of a sort.
+template <typename Pace>
+void OrderRanked(std::vector<RankedRow>& rows, Pace pace)
+{
+    const auto byRank = [](const RankedRow& a, const RankedRow& b) { return a.rank < b.rank; };
+    if (std::is_sorted(rows.begin(), rows.end(), byRank))
+        return;
+    const auto byRankDescending = [](const RankedRow& a, const RankedRow& b) {
+        return a.rank > b.rank;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), byRankDescending)) {
+        StableRadixSort(rows, pace);
+        return;
+    }
+    std::vector<RankedRow> ordered;
+    ordered.reserve(rows.size());
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1].rank == rows[end - 1].rank)
+            --begin;
+        ordered.insert(ordered.end(), rows.begin() + std::ptrdiff_t(begin),
+                       rows.begin() + std::ptrdiff_t(end));
+        end = begin;
+    }
+    rows.swap(ordered);
+}
+
+} // namespace
+
 void ListModel::sortRows()
 {
     const int column = sortKey_ + 1;
@@ -606,7 +639,7 @@ void ListModel::sortRows()
                 for (RankedRow& entry : numbers)
                     entry.rank = ~entry.rank;
             }
-            StableRadixSort(numbers, [this, rows] { paceEvents(rows); });
+            OrderRanked(numbers, [this, rows] { paceEvents(rows); });
         } else {
             const auto group = [](const RankedRow& e) {
                 return e.rank == 0 && e.magnitude == 0 ? 0 : 2 + e.magnitude;

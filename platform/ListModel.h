@@ -124,6 +124,13 @@ public:
     void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
     // Runs the pump when it is due; for loops of the list's users over its rows.
     void LetEventsRunIfDue() const;
+    // Starts the interval anew: a command that begins lets events run only after an interval of
+    // its own work, not at once for the time that passed since the last command.
+    void RestartEventInterval() const
+    {
+        sincePump_.start();
+        pumpWork_ = 0;
+    }
 
     // Sorting. Switching Sorted on orders all rows, stably, by the text of column SortKey() + 1
     // (SortKey counts from 0) in the direction SortOrder() (1 descending, any other value

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QApplication>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionHeader>
 
 #include <algorithm>
@@ -172,6 +174,54 @@ private:
     bool userResizing_ = false;
 };
 
+// Paints a cell of the list: its background when selected, its one line of text, cut with an
+// ellipsis when it does not fit. That is all a cell of this list ever shows (no icons, check
+// boxes, fonts or colours of its own), and painting just that takes a fraction of the general
+// delegate's time, which asks the model for every role and lays each text out in full: a sort or
+// a filter step repaints every visible cell.
+class ListCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
+                                               ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active)
+                                               ? QPalette::Normal
+                                               : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+            const QFontMetrics& metrics = option.fontMetrics;
+            const QString shown = metrics.horizontalAdvance(text) <= area.width()
+                                      ? text
+                                      : metrics.elidedText(text, option.textElideMode, area.width());
+            painter->save();
+            painter->setClipRect(option.rect);
+            painter->setFont(option.font);
+            painter->setPen(
+                option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+            painter->restore();
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+};
+
 } // namespace
 
 ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(this))
@@ -193,6 +243,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     listHeader->setSectionsClickable(true);
 
     setFont(SansSerifFont(8.25));
+    setItemDelegate(new ListCellDelegate(this));
 
     connect(listHeader, &QHeaderView::sectionClicked, this,
             [this](int section) { emit ColumnClick(section + 1); });
@@ -220,6 +271,44 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     };
     connect(model_, &QAbstractItemModel::modelReset, this, followAllWidths);
     connect(model_, &QAbstractItemModel::layoutChanged, this, followAllWidths);
+
+    // A sort of every row (the model says so by its hint) leaves nothing to lay out; any other
+    // change since the last layout does.
+    connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this] { rowsBeforeLayoutChange_ = model_->Count(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this,
+            [this](const QList<QPersistentModelIndex>& parents,
+                   QAbstractItemModel::LayoutChangeHint hint) {
+                const bool reordered = parents.isEmpty() &&
+                                       hint == QAbstractItemModel::VerticalSortHint &&
+                                       rowsBeforeLayoutChange_ == model_->Count();
+                if (!reordered)
+                    changedSinceLayout_ = true;
+                onlyReordered_ = reordered && !changedSinceLayout_ &&
+                                 rowsAtLastLayout_ == model_->Count();
+            });
+    const auto changed = [this] {
+        changedSinceLayout_ = true;
+        onlyReordered_ = false;
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model_, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(model_, &QAbstractItemModel::modelReset, this, changed);
+}
+
+void ListView::doItemsLayout()
+{
+    if (onlyReordered_ && !changedSinceLayout_ && rowsAtLastLayout_ == model_->Count()) {
+        onlyReordered_ = false;
+        viewport()->update();
+        return;
+    }
+    onlyReordered_ = false;
+    QTreeView::doItemsLayout();
+    changedSinceLayout_ = false;
+    rowsAtLastLayout_ = model_->Count();
 }
 
 std::optional<int> ListView::SelectedItem() const

@@ -85,6 +85,10 @@ public:
     void SetVisible(bool visible) { setVisible(visible); }
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
+    // After the model put all its rows in a new order, the rows' places stay as they are laid
+    // out: a flat list of rows of one height has nothing to lay out again, only to repaint.
+    void doItemsLayout() override;
+
 signals:
     // The user chose a row, with the mouse or the keyboard; it is the selected row.
     void ItemClick(int index);
@@ -102,6 +106,12 @@ private:
     void reportChoiceIfMoved(std::optional<int> before);
 
     ListModel* model_;
+    // Whether the rows only changed their order since the last layout: nothing else changed
+    // (changedSinceLayout_), and the last layout had as many rows as there are.
+    int rowsBeforeLayoutChange_ = -1;
+    int rowsAtLastLayout_ = -1;
+    bool changedSinceLayout_ = true;
+    bool onlyReordered_ = false;
 };
 
 } // namespace vantrel

@@ -83,6 +83,7 @@ private slots:
     void userCanWidenZeroWidthColumn();
     void widthsGoBothWays();
     void columnClickReportsColumn();
+    void reorderedRowsStayWhereTheyAreShown();
 
 private:
     QPoint rowCentre(int row) const
@@ -233,6 +234,43 @@ void TestListView::selectionFollowsItsRow()
     view_->SetSelected(2);
     view_->Clear();
     QVERIFY(!view_->SelectedItem());
+}
+
+// A sort that only reorders the rows is repainted without laying the rows out again; rows that
+// came just before it, with no event between, are laid out all the same. What stands under the
+// mouse at each row's place is that row.
+void TestListView::reorderedRowsStayWhereTheyAreShown()
+{
+    std::vector<QStringList> more;
+    for (int i = 41; i <= 240; ++i)
+        more.push_back({QStringLiteral("r%1").arg(i), QString(), QString(),
+                        QStringLiteral("+%1").arg(i % 17)});
+    view_->AddRows(more);
+    view_->SetSortKey(3);
+    view_->SetSortOrder(0);
+    view_->SetSorted(true);
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        for (const bool bottom : {false, true}) {
+            if (bottom)
+                view_->scrollToBottom();
+            else
+                view_->scrollToTop();
+            QCoreApplication::processEvents();
+            const int row = bottom ? view_->Count() : 1;
+            const QModelIndex under = view_->indexAt(rowCentre(row));
+            QCOMPARE(under.row(), row - 1);
+            QCOMPARE(under.data().toString(), view_->Text(row));
+        }
+        view_->SetSelected(7);
+        const QString chosen = view_->Text(7);
+        // the reversal
+        view_->SetSorted(false);
+        view_->SetSortOrder(round % 2 == 0 ? 1 : 0);
+        view_->SetSorted(true);
+        QCOMPARE(view_->Text(*view_->SelectedItem()), chosen);
+    }
+    QCOMPARE(view_->Count(), 240);
 }
 
 void TestListView::headerShowsImageRightOfCaption()
