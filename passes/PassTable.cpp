@@ -5,11 +5,9 @@
 #include "platform/ListView.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 
 namespace vantrel {
 
@@ -51,28 +49,6 @@ std::optional<double> PassNumber(QStringView itemText, QStringView decimalSepara
     return WholePart(*value);
 }
 
-namespace {
-
-// Blocks are whole huge pages where the system offers them: a load fills tens of megabytes of
-// parameter texts, and taking them in 4 KiB pages costs a fault each.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-char* AllocateBlock(std::size_t bytes)
-{
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = std::aligned_alloc(kHugePage, rounded);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    return static_cast<char*>(memory);
-}
-
-} // namespace
-
-void PassParameters::FreeBlock::operator()(char* bytes) const
-{
-    std::free(bytes);
-}
 
 PassParameters::PassParameters() : entries_(Size) {}
 
@@ -142,7 +118,7 @@ void PassParameters::put(qint64 index, QByteArrayView bytes, bool wide)
             }
             Block block;
             block.capacity = std::max(BlockBytes, size);
-            block.bytes.reset(AllocateBlock(block.capacity));
+            block.bytes = AllocateLargeBuffer(block.capacity);
             blocks_.push_back(std::move(block));
         }
         Block& block = blocks_.back();

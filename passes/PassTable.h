@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LargeBuffer.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -103,11 +105,9 @@ private:
     // or more. A block whose texts were all overwritten (a load over a load) goes at once, so a
     // new report's texts take the place of the old ones without copying anything.
     static constexpr std::size_t BlockBytes = std::size_t(4) << 20;
-    struct FreeBlock {
-        void operator()(char* bytes) const;
-    };
+    // Blocks are large buffers: a load fills tens of megabytes of parameter texts.
     struct Block {
-        std::unique_ptr<char[], FreeBlock> bytes;
+        LargeBufferBytes bytes;
         std::size_t size = 0;
         std::size_t capacity = 0;
         std::size_t live = 0; // bytes of entries that still point here

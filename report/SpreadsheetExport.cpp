@@ -1,6 +1,7 @@
 #include "report/SpreadsheetExport.h"
 
 #include "platform/Conversions.h"
+#include "platform/LargeBuffer.h"
 #include "report/SpreadsheetTableScanner.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -23,6 +26,8 @@ namespace {
 
 constexpr QStringView sheetName = u"Tester Optimizator Results";
 constexpr qsizetype pieceBytes = qsizetype(1) << 16;
+// Tables of this many bytes and more are scanned in two halves at once.
+constexpr qsizetype TwoHalvesFrom = qsizetype(16) << 20;
 
 struct MetricNames {
     ExportMetric metric;
@@ -685,6 +690,11 @@ private:
     // The table scanner's part of the reading; false when the file is to be read again by the
     // parser alone.
     bool scanTable(QByteArrayView bytes);
+    // The rows up to the table's end, in two halves on two threads when the table is large.
+    std::optional<SpreadsheetTableScan> scanRows(QByteArrayView bytes,
+                                                 const SpreadsheetTableScope& scope);
+    // Takes the rows another builder read after this one's, as if this one had read them.
+    void appendRowsOf(const SpreadsheetExportBuilder& later, qsizetype rowsBefore);
 
     void start(const XmlName& name, const Attributes& attributes);
     // Whether the element is the spreadsheet's one of that name. libxml2 keeps one copy of each
@@ -775,6 +785,7 @@ private:
     int elementDepth_ = 0;
     std::vector<std::pair<int, std::pair<std::string, std::string>>> namespaces_;
     std::string tableName_;
+    std::string rowName_; // the rows' element name as written ("Row", "ss:Row")
     QByteArrayView fileBytes_;
 
     // The sheet being read; the first worksheet is kept while a later one may carry the name.
@@ -886,9 +897,10 @@ bool SpreadsheetExportBuilder::scanTable(QByteArrayView bytes)
     for (auto& [depth, declaration] : namespaces_)
         scope.namespaces.push_back(std::move(declaration));
     scope.tableName = tableName_;
-    const SpreadsheetTableScan scan = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this);
-    if (!scan.reachedTableEnd)
+    const std::optional<SpreadsheetTableScan> scanned = scanRows(bytes, scope);
+    if (!scanned)
         return false;
+    const SpreadsheetTableScan& scan = *scanned;
 
     const PushParser tail(handler_, this);
     if (!tail.Get())
@@ -904,6 +916,83 @@ bool SpreadsheetExportBuilder::scanTable(QByteArrayView bytes)
     // A fault after the table is told with its line in the file, which only the parser alone
     // knows.
     return !brokenInTable_;
+}
+
+std::optional<SpreadsheetTableScan>
+SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableScope& scope)
+{
+    // A large table is read in two halves at once, cut at a row's start tag near its middle.
+    // The first half must arrive at the cut between two rows, or the cut was no row's start and
+    // the halves count for nothing.
+    const qsizetype middle = rowsFrom_ + (bytes.size() - rowsFrom_) / 2;
+    qsizetype cut = -1;
+    if (bytes.size() - rowsFrom_ >= TwoHalvesFrom && std::thread::hardware_concurrency() > 1) {
+        const std::string tag = "<" + rowName_;
+        for (qsizetype at = bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), middle);
+             at >= 0;
+             at = bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), at + 1)) {
+            const qsizetype after = at + qsizetype(tag.size());
+            if (after < bytes.size() &&
+                (bytes[after] == '>' || bytes[after] == '/' || bytes[after] == ' ' ||
+                 bytes[after] == '\t' || bytes[after] == '\r' || bytes[after] == '\n')) {
+                cut = at;
+                break;
+            }
+        }
+    }
+    if (cut < 0) {
+        const SpreadsheetTableScan scan = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this);
+        return scan.reachedTableEnd ? std::optional(scan) : std::nullopt;
+    }
+
+    SpreadsheetExportBuilder second(*this); // as the head left it
+    second.out_.text_.reserve(out_.text_.capacity() / 2);
+    second.out_.cells_.reserve(out_.cells_.capacity() / 2);
+    auto later = std::async(std::launch::async, [&] {
+        return ScanSpreadsheetTable(bytes, cut, scope, second);
+    });
+    const qsizetype rowsBefore = rowNumber_;
+    const SpreadsheetTableScan first = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this, cut);
+    const SpreadsheetTableScan rest = later.get();
+    if (first.reachedTableEnd)
+        return first; // the table ended before the cut: the first half is all of it
+    if (!first.reachedStop || !rest.reachedTableEnd)
+        return std::nullopt;
+    appendRowsOf(second, rowsBefore);
+    return rest;
+}
+
+void SpreadsheetExportBuilder::appendRowsOf(const SpreadsheetExportBuilder& later,
+                                            qsizetype rowsBefore)
+{
+    const SpreadsheetExport& from = later.out_;
+    const auto textBase = quint32(out_.text_.size());
+    const auto cellBase = quint32(out_.cells_.size());
+    out_.text_.append(from.text_);
+    for (const SpreadsheetExport::StoredCell& cell : from.cells_)
+        out_.cells_.push_back({cell.column, cell.end + textBase});
+    for (const quint32 first : from.rowFirstCell_)
+        out_.rowFirstCell_.push_back(first + cellBase);
+    out_.passNumbers_.insert(out_.passNumbers_.end(), from.passNumbers_.begin(),
+                             from.passNumbers_.end());
+
+    // Rows count on from this half's last.
+    const qsizetype shift = rowNumber_ - rowsBefore;
+    const auto merge = [shift](qsizetype& count, qsizetype& firstRow, qsizetype laterCount,
+                               qsizetype laterFirstRow) {
+        if (laterCount == 0)
+            return;
+        if (count == 0)
+            firstRow = laterFirstRow + shift;
+        count += laterCount;
+    };
+    merge(badPassRows_, firstBadPassRow_, later.badPassRows_, later.firstBadPassRow_);
+    merge(longCellRows_, firstLongCellRow_, later.longCellRows_, later.firstLongCellRow_);
+    for (std::size_t m = 0; m < badNumbers_.size(); ++m)
+        merge(badNumbers_[m], firstBadNumberRow_[m], later.badNumbers_[m],
+              later.firstBadNumberRow_[m]);
+    rowNumber_ = later.rowNumber_ + shift;
+    place_ = later.place_;
 }
 
 void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
@@ -1038,6 +1127,7 @@ bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
     if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\r' && next != '\n')
         return false;
     rowsFrom_ = tagStart;
+    rowName_ = qname;
     paused_ = true;
     done_ = true;
     xmlStopParser(parser_);
@@ -1395,31 +1485,38 @@ void SpreadsheetExportBuilder::warnAboutRows()
 
 SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
 {
-    // The whole file in memory: the table scanner reads it in one stretch.
-    QByteArray bytes;
-    const qint64 size = device.size();
-    if (!device.isSequential() && size > 0 && size <= sizeLimit)
-        bytes.reserve(qsizetype(size) + 1);
+    // The whole file in memory, in one large buffer (huge pages: a file of a hundred megabytes
+    // taken in small pages costs a fault for each): the table scanner reads it in one stretch.
+    const qint64 known = device.isSequential() ? 0 : device.size();
+    std::size_t capacity = std::size_t(std::clamp<qint64>(known, 0, sizeLimit)) + 1;
+    LargeBufferBytes buffer = AllocateLargeBuffer(capacity);
+    std::size_t size = 0;
     for (;;) {
-        if (bytes.size() == bytes.capacity())
-            bytes.reserve(std::max<qsizetype>(2 * bytes.capacity(), pieceBytes));
-        const qint64 read = device.read(bytes.data() + bytes.size(),
-                                        std::min<qint64>(bytes.capacity() - bytes.size(),
-                                                         qint64(1) << 24));
+        if (size == capacity) {
+            // Longer than it said, or a device of no known size.
+            const std::size_t larger = 2 * capacity;
+            LargeBufferBytes grown = AllocateLargeBuffer(larger);
+            std::memcpy(grown.get(), buffer.get(), size);
+            buffer = std::move(grown);
+            capacity = larger;
+        }
+        const qint64 read = device.read(buffer.get() + size,
+                                        qint64(std::min<std::size_t>(capacity - size, 1u << 24)));
         if (read < 0) {
             return SpreadsheetExportBuilder::Failed(
                 QStringLiteral("файл не читается: %1").arg(device.errorString()));
         }
         if (read == 0)
             break;
-        bytes.resize(bytes.size() + qsizetype(read));
-        if (bytes.size() > sizeLimit) {
+        size += std::size_t(read);
+        if (qint64(size) > sizeLimit) {
             return SpreadsheetExportBuilder::Failed(
                 QStringLiteral("файл больше %1 МБ: такой таблицы программа не читает")
                     .arg(sizeLimit >> 20));
         }
     }
-    return SpreadsheetExportBuilder().Read(bytes, SpreadsheetParsing::TableScanner);
+    return SpreadsheetExportBuilder().Read(QByteArrayView(buffer.get(), qsizetype(size)),
+                                           SpreadsheetParsing::TableScanner);
 }
 
 SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes, SpreadsheetParsing parsing)

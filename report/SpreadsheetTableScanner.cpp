@@ -147,17 +147,28 @@ public:
     {
     }
 
-    SpreadsheetTableScan Run(qsizetype from)
+    SpreadsheetTableScan Run(qsizetype from, qsizetype stopAt)
     {
         at_ = begin_ + from;
+        const char* const stop = stopAt < 0 ? nullptr : begin_ + stopAt;
         for (;;) {
             if (!text(false))
                 return {};
+            if (stop && at_ >= stop) {
+                if (at_ != stop)
+                    return {};
+                SpreadsheetTableScan stopped;
+                stopped.reachedStop = true;
+                return stopped;
+            }
             if (at_[1] == '/') {
                 const char* tableEnd = at_;
                 if (!endTag(scope_.tableName))
                     return {};
-                return {true, tableEnd - begin_};
+                SpreadsheetTableScan ended;
+                ended.reachedTableEnd = true;
+                ended.tableEnd = tableEnd - begin_;
+                return ended;
             }
             Tag row;
             if (!startTag(row, Element::Row))
@@ -561,11 +572,11 @@ private:
 
 SpreadsheetTableScan ScanSpreadsheetTable(QByteArrayView bytes, qsizetype from,
                                           const SpreadsheetTableScope& scope,
-                                          SpreadsheetRowSink& sink)
+                                          SpreadsheetRowSink& sink, qsizetype stopAt)
 {
-    if (from < 0 || from > bytes.size())
+    if (from < 0 || from > bytes.size() || stopAt > bytes.size())
         return {};
-    return TableScanner(bytes, scope, sink).Run(from);
+    return TableScanner(bytes, scope, sink).Run(from, stopAt);
 }
 
 } // namespace vantrel

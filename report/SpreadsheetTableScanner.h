@@ -53,11 +53,15 @@ struct SpreadsheetTableScan {
     bool reachedTableEnd = false;
     // Where the table's end tag starts.
     qsizetype tableEnd = 0;
+    // True when the scan stopped at `stopAt`, there between two rows of the table.
+    bool reachedStop = false;
 };
 
-// Scans from `from` (inside the table, between two of its rows) to the table's end tag.
+// Scans from `from` (inside the table, between two of its rows) to the table's end tag, or to
+// `stopAt` when it comes first and lies between two rows. A scan that would pass `stopAt`
+// anywhere else stops unsure.
 SpreadsheetTableScan ScanSpreadsheetTable(QByteArrayView bytes, qsizetype from,
                                           const SpreadsheetTableScope& scope,
-                                          SpreadsheetRowSink& sink);
+                                          SpreadsheetRowSink& sink, qsizetype stopAt = -1);
 
 } // namespace vantrel

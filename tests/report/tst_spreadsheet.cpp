@@ -115,6 +115,8 @@ private slots:
     void generatedExports();
     void scannerReadsAsTheParser_data();
     void scannerReadsAsTheParser();
+    void largeTableReadsAsTheParser_data();
+    void largeTableReadsAsTheParser();
 };
 
 void TestSpreadsheet::readsFixtures_data()
@@ -699,6 +701,63 @@ void TestSpreadsheet::scannerReadsAsTheParser()
     QVERIFY(!parsed.TableScanned());
     QCOMPARE(fast.TableScanned(), scanned);
     QVERIFY(fast.PassCount() >= 1);
+}
+
+void TestSpreadsheet::largeTableReadsAsTheParser_data()
+{
+    QTest::addColumn<QByteArray>("early"); // a row a tenth of the way in
+    QTest::addColumn<QByteArray>("late");  // and one nine tenths of the way in
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("scanned");
+    const QByteArray end = "</Table></Worksheet></Workbook>\n";
+    QTest::newRow("plain") << QByteArray() << QByteArray() << end << true;
+    QTest::newRow("faults in both halves")
+        << QByteArray("<Row><Cell><Data>x</Data></Cell><Cell><Data>1</Data></Cell></Row>"
+                      "<Row><Cell><Data>7</Data></Cell><Cell><Data>one</Data></Cell></Row>")
+        << QByteArray("<Row><Cell><Data>-1</Data></Cell><Cell><Data>2</Data></Cell></Row>"
+                      "<Row><Cell><Data>8</Data></Cell><Cell><Data>two</Data></Cell></Row>") +
+               "<Row><Cell><Data>9</Data></Cell><Cell><Data>" + QByteArray(MaxCellBytes + 1, 'z') +
+               "</Data></Cell></Row>"
+        << end << true;
+    QTest::newRow("a comment late") << QByteArray() << QByteArray("<!-- <Row> -->") << end
+                                    << false;
+    QTest::newRow("cut off") << QByteArray() << QByteArray() << QByteArray() << false;
+}
+
+// A table too large for one stretch is read in two halves at once; the outcome is the parser's
+// all the same, the rows and the warnings' first rows included.
+void TestSpreadsheet::largeTableReadsAsTheParser()
+{
+    QFETCH(QByteArray, early);
+    QFETCH(QByteArray, late);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, scanned);
+    QByteArray bytes =
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+        "<Worksheet xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "ss:Name=\"Tester Optimizator Results\"><Table>\n"
+        "<Row><Cell><Data>Pass</Data></Cell><Cell><Data>Profit</Data></Cell>"
+        "<Cell><Data>X</Data></Cell></Row>\n";
+    constexpr int rows = 250000;
+    for (int k = 0; k < rows; ++k) {
+        if (k == rows / 10)
+            bytes.append(early);
+        if (k == rows - rows / 10)
+            bytes.append(late);
+        bytes.append("<Row><Cell><Data>" + QByteArray::number(k) +
+                     "</Data></Cell><Cell ss:Index=\"2\"><Data>" + QByteArray::number(k % 977 - 400) +
+                     ".5</Data></Cell><Cell><Data>v" + QByteArray::number(k % 13) +
+                     "</Data></Cell></Row>\n");
+    }
+    bytes.append(tail);
+    QVERIFY(bytes.size() > (qsizetype(16) << 20));
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed = ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QCOMPARE(fast.Error(), parsed.Error());
+    QCOMPARE(fast.Warnings(), parsed.Warnings());
+    QCOMPARE(fast.PassCount(), parsed.PassCount());
+    QVERIFY(fast == parsed);
+    QCOMPARE(fast.TableScanned(), scanned);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)

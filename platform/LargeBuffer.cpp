@@ -1,0 +1,32 @@
+#include "platform/LargeBuffer.h"
+
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+} // namespace
+
+void LargeBufferFree::operator()(char* bytes) const
+{
+    std::free(bytes);
+}
+
+LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
+{
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + hugePage - 1) / hugePage * hugePage;
+    void* memory = std::aligned_alloc(hugePage, rounded);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    // Only advice: without huge pages the memory is as good, only slower to take.
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return LargeBufferBytes(static_cast<char*>(memory));
+}
+
+} // namespace vantrel
