@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace vantrel {
 
@@ -67,17 +70,20 @@ std::optional<qint64> SnapshotNumber(QStringView fileName)
     return n;
 }
 
-QByteArray SnapshotBytes(const ListView& list)
+namespace {
+
+// The snapshot lines of rows first..last (1-based). Encoded cell by cell straight into the
+// file's bytes: no text of the whole list is made, and a character takes at most one byte, so
+// room is made once per row. Only the window's thread lets events run.
+QByteArray SnapshotRows(const ListView& list, int first, int last, bool letEventsRun)
 {
-    // Encoded cell by cell straight into the file's bytes: no text of the whole list is made,
-    // and a character takes at most one byte, so room is made once per row.
-    const int count = list.Count();
-    QByteArray bytes(qsizetype(count) * 48, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(last - first + 1) * 48, Qt::Uninitialized);
     qsizetype used = 0;
     std::array<QString, kFiguresPerRow + 1> scratch; // for cells that hold number keys
     std::array<QStringView, kFiguresPerRow + 1> cells;
-    for (int i = 1; i <= count; ++i) {
-        list.Model().LetEventsRunIfDue();
+    for (int i = first; i <= last; ++i) {
+        if (letEventsRun)
+            list.Model().LetEventsRunIfDue();
         qsizetype rowLength = kFiguresPerRow + 2;
         for (int c = 0; c <= kFiguresPerRow; ++c) {
             cells[std::size_t(c)] = list.CellText(i, c + 1, scratch[std::size_t(c)]);
@@ -96,6 +102,30 @@ QByteArray SnapshotBytes(const ListView& list)
         used = out - bytes.constData();
     }
     bytes.truncate(used);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray SnapshotBytes(const ListView& list)
+{
+    // A large list is encoded in ranges of rows on threads of their own: reading the list is all
+    // they do, and nothing changes it meanwhile (commands wait while the window's thread lets
+    // events run).
+    const int count = list.Count();
+    const int parts =
+        std::clamp<int>(std::min<int>(int(std::thread::hardware_concurrency()), count / 16384), 1, 8);
+    std::vector<std::future<QByteArray>> later;
+    for (int part = 1; part < parts; ++part) {
+        const int first = int(qint64(count) * part / parts) + 1;
+        const int last = int(qint64(count) * (part + 1) / parts);
+        later.push_back(std::async(std::launch::async, [&list, first, last] {
+            return SnapshotRows(list, first, last, false);
+        }));
+    }
+    QByteArray bytes = SnapshotRows(list, 1, int(qint64(count) / parts), true);
+    for (std::future<QByteArray>& rows : later)
+        bytes.append(rows.get());
     return bytes;
 }
 
