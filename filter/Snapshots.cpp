@@ -113,8 +113,8 @@ QByteArray SnapshotBytes(const ListView& list)
     // they do, and nothing changes it meanwhile (commands wait while the window's thread lets
     // events run).
     const int count = list.Count();
-    const int parts =
-        std::clamp<int>(std::min<int>(int(std::thread::hardware_concurrency()), count / 16384), 1, 8);
+    const int parts = std::clamp<int>(
+        std::min<int>(int(std::thread::hardware_concurrency()), count / 16384), 1, 8);
     std::vector<std::future<QByteArray>> later;
     for (int part = 1; part < parts; ++part) {
         const int first = int(qint64(count) * part / parts) + 1;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-
 namespace vantrel {
 
 const std::array<QString, PassColumn::VisibleCount> PassColumnCaptions = {
@@ -48,7 +47,6 @@ std::optional<double> PassNumber(QStringView itemText, QStringView decimalSepara
         return std::nullopt;
     return WholePart(*value);
 }
-
 
 PassParameters::PassParameters() : entries_(Size) {}
 

@@ -20,7 +20,8 @@ void LargeBufferFree::operator()(char* bytes) const
 
 LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
 {
-    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + hugePage - 1) / hugePage * hugePage;
+    const std::size_t rounded =
+        (std::max<std::size_t>(bytes, 1) + hugePage - 1) / hugePage * hugePage;
     void* memory = std::aligned_alloc(hugePage, rounded);
     if (memory == nullptr)
         throw std::bad_alloc();

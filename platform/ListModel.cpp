@@ -571,8 +571,7 @@ namespace {
 // Sorts stably by rank. A list already in that order stays; one in the opposite order, which is
 // what a reversal finds, becomes its runs of equal ranks taken from the last, each run in the
 // order it has: the stable result, in one pass instead of a sort.
-template <typename Pace>
-void OrderRanked(std::vector<RankedRow>& rows, Pace pace)
+template <typename Pace> void OrderRanked(std::vector<RankedRow>& rows, Pace pace)
 {
     const auto byRank = [](const RankedRow& a, const RankedRow& b) { return a.rank < b.rank; };
     if (std::is_sorted(rows.begin(), rows.end(), byRank))

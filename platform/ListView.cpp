@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,10 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
-#include <QApplication>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -188,22 +188,23 @@ public:
     {
         const QWidget* widget = option.widget;
         const QStyle* style = widget ? widget->style() : QApplication::style();
-        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
-                                               ? QPalette::Disabled
-                                           : (option.state & QStyle::State_Active)
-                                               ? QPalette::Normal
-                                               : QPalette::Inactive;
+        const QPalette::ColorGroup group =
+            !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                    : QPalette::Inactive;
         const bool selected = option.state & QStyle::State_Selected;
         if (selected)
             painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
         const QString text = index.data(Qt::DisplayRole).toString();
         if (!text.isEmpty()) {
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const int margin =
+                style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
             const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
             const QFontMetrics& metrics = option.fontMetrics;
-            const QString shown = metrics.horizontalAdvance(text) <= area.width()
-                                      ? text
-                                      : metrics.elidedText(text, option.textElideMode, area.width());
+            const QString shown =
+                metrics.horizontalAdvance(text) <= area.width()
+                    ? text
+                    : metrics.elidedText(text, option.textElideMode, area.width());
             painter->save();
             painter->setClipRect(option.rect);
             painter->setFont(option.font);
@@ -284,8 +285,8 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
                                        rowsBeforeLayoutChange_ == model_->Count();
                 if (!reordered)
                     changedSinceLayout_ = true;
-                onlyReordered_ = reordered && !changedSinceLayout_ &&
-                                 rowsAtLastLayout_ == model_->Count();
+                onlyReordered_ =
+                    reordered && !changedSinceLayout_ && rowsAtLastLayout_ == model_->Count();
             });
     const auto changed = [this] {
         changedSinceLayout_ = true;

@@ -171,10 +171,9 @@ ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype fr
                                     QStringView separator)
 {
     // In ExportFigure's order; the drawdown's place is made of two metrics.
-    constexpr ExportMetric figureMetrics[] = {ExportMetric::Profit, ExportMetric::Trades,
-                                              ExportMetric::ProfitFactor,
-                                              ExportMetric::ExpectedPayoff, ExportMetric::Profit,
-                                              ExportMetric::EquityDdPercent};
+    constexpr ExportMetric figureMetrics[] = {
+        ExportMetric::Profit,         ExportMetric::Trades, ExportMetric::ProfitFactor,
+        ExportMetric::ExpectedPayoff, ExportMetric::Profit, ExportMetric::EquityDdPercent};
     ExportPassTexts texts;
     texts.parameterEnds.reserve(std::size_t(to - from));
     for (qsizetype pass = from; pass < to; ++pass) {
@@ -213,9 +212,8 @@ void StoreExportParameters(const SpreadsheetExport& table, qsizetype from,
         std::copy(number.begin(), number.begin() + length, wide);
         const QStringView pass(wide, length);
         // ASCII is the code page's lower half; other texts take the checked way.
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        });
+        const bool ascii = std::all_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii)
             parameters.StoreBytes(pass, separator, text);
         else
@@ -305,11 +303,10 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
     for (qsizetype part = 0; part < parts; ++part) {
         const qsizetype from = passes * part / parts;
         const qsizetype to = passes * (part + 1) / parts;
-        making.emplace_back(from, std::async(std::launch::async,
-                                             [shared = read.table, from, to, separator] {
-                                                 return MakeExportPassTexts(*shared, from, to,
-                                                                            separator);
-                                             }));
+        making.emplace_back(
+            from, std::async(std::launch::async, [shared = read.table, from, to, separator] {
+                return MakeExportPassTexts(*shared, from, to, separator);
+            }));
     }
     // Room for all of it at once: nothing appended is moved again.
     list.Reserve(std::size_t(passes), std::size_t(passes) * 64);

@@ -14,11 +14,11 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
-#include <future>
-#include <thread>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <string_view>
+#include <thread>
 
 namespace vantrel {
 
@@ -654,9 +654,9 @@ private:
     {
         return *static_cast<SpreadsheetExportBuilder*>(self);
     }
-    static void onStart(void* self, const xmlChar* local, const xmlChar* prefix,
-                        const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
-                        int attributeCount, int, const xmlChar** attributes)
+    static void onStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+                        int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                        const xmlChar** attributes)
     {
         SpreadsheetExportBuilder& builder = of(self);
         if (builder.replaying_)
@@ -928,7 +928,8 @@ SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableS
     qsizetype cut = -1;
     if (bytes.size() - rowsFrom_ >= TwoHalvesFrom && std::thread::hardware_concurrency() > 1) {
         const std::string tag = "<" + rowName_;
-        for (qsizetype at = bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), middle);
+        for (qsizetype at =
+                 bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), middle);
              at >= 0;
              at = bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), at + 1)) {
             const qsizetype after = at + qsizetype(tag.size());
@@ -948,9 +949,8 @@ SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableS
     SpreadsheetExportBuilder second(*this); // as the head left it
     second.out_.text_.reserve(out_.text_.capacity() / 2);
     second.out_.cells_.reserve(out_.cells_.capacity() / 2);
-    auto later = std::async(std::launch::async, [&] {
-        return ScanSpreadsheetTable(bytes, cut, scope, second);
-    });
+    auto later = std::async(std::launch::async,
+                            [&] { return ScanSpreadsheetTable(bytes, cut, scope, second); });
     const qsizetype rowsBefore = rowNumber_;
     const SpreadsheetTableScan first = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this, cut);
     const SpreadsheetTableScan rest = later.get();
@@ -1002,8 +1002,7 @@ void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
         const bool last = length == 0;
         if (last && !finish)
             return;
-        const int status =
-            xmlParseChunk(parser_, bytes.data() + at, int(length), last ? 1 : 0);
+        const int status = xmlParseChunk(parser_, bytes.data() + at, int(length), last ? 1 : 0);
         at += length;
         if (done_)
             return; // stopped on purpose
@@ -1083,9 +1082,9 @@ void SpreadsheetExportBuilder::trackNamespaces(int count, const xmlChar** namesp
 {
     ++elementDepth_;
     for (int k = 0; k < count; ++k) {
-        namespaces_.push_back({elementDepth_,
-                               {std::string(view(namespaces[2 * k])),
-                                std::string(view(namespaces[2 * k + 1]))}});
+        namespaces_.push_back(
+            {elementDepth_,
+             {std::string(view(namespaces[2 * k])), std::string(view(namespaces[2 * k + 1]))}});
     }
 }
 

@@ -98,8 +98,9 @@ enum class SpreadsheetParsing {
 // Reads an export from bytes or from a device (read whole into memory first; no document tree is
 // ever built). The reader never fails silently: the result is either Ok(), with the passes and
 // possibly Warnings(), or not, with an Error() in Russian that says what is missing.
-SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes,
-                                        SpreadsheetParsing parsing = SpreadsheetParsing::TableScanner);
+SpreadsheetExport
+ReadSpreadsheetExport(QByteArrayView bytes,
+                      SpreadsheetParsing parsing = SpreadsheetParsing::TableScanner);
 SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit = MaxExportBytes);
 // Opens the file and reads it; a file that cannot be opened, is no regular file (a folder, a
 // pipe, a device) or is larger than the limit gives an error naming the reason.

@@ -78,6 +78,14 @@ int utf8CharacterLength(const char* at, const char* end)
     return 0;
 }
 
+// Moves past the UTF-8 sequence at `at`; false when it is malformed or no XML character.
+bool skipUtf8Character(const char*& at, const char* end)
+{
+    const int length = utf8CharacterLength(at, end);
+    at += length;
+    return length != 0;
+}
+
 int encodeUtf8(char32_t c, char* out)
 {
     if (c < 0x80) {
@@ -238,13 +246,10 @@ private:
                 return end - at >= 2;
             }
             switch (classOf(*at_)) {
-            case High: {
-                const int length = utf8CharacterLength(at_, end_);
-                if (length == 0)
+            case High:
+                if (!skipUtf8Character(at_, end_))
                     return false;
-                at_ += length;
                 break;
-            }
             case Bracket:
                 if (end_ - at_ >= 3 && at_[1] == ']' && at_[2] == '>')
                     return false; // "]]>" is not allowed in text
@@ -415,8 +420,8 @@ private:
             if (at == end || (*at != '"' && *at != '\''))
                 return false;
             const char* valueStart = at + 1;
-            const char* valueEnd =
-                static_cast<const char*>(std::memchr(valueStart, *at, std::size_t(end - valueStart)));
+            const char* valueEnd = static_cast<const char*>(
+                std::memchr(valueStart, *at, std::size_t(end - valueStart)));
             if (!valueEnd || !plainAttributeValue(valueStart, valueEnd))
                 return false;
             at = valueEnd + 1;
@@ -447,13 +452,10 @@ private:
             case Bracket:
                 ++at;
                 break;
-            case High: {
-                const int length = utf8CharacterLength(at, end);
-                if (length == 0)
+            case High:
+                if (!skipUtf8Character(at, end))
                     return false;
-                at += length;
                 break;
-            }
             default:
                 return false;
             }
@@ -465,7 +467,8 @@ private:
     bool endTag(std::string_view name)
     {
         const char* at = at_ + 2;
-        if (std::size_t(end_ - at) < name.size() + 1 || std::memcmp(at, name.data(), name.size()) != 0)
+        if (std::size_t(end_ - at) < name.size() + 1 ||
+            std::memcmp(at, name.data(), name.size()) != 0)
             return false;
         at_ = at + name.size();
         if (*at_ != '>' && !isBlank(*at_))
@@ -528,7 +531,8 @@ private:
             return std::nullopt; // a namespace declaration changes what names mean
         // An attribute without a prefix is in no namespace, whatever the default is.
         const std::optional<std::string_view> uri =
-            prefix.empty() ? std::optional<std::string_view>(std::string_view()) : namespaceOf(prefix);
+            prefix.empty() ? std::optional<std::string_view>(std::string_view())
+                           : namespaceOf(prefix);
         if (!uri)
             return std::nullopt;
         AttributeKind kind = AttributeKind::Other;

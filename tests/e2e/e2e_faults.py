@@ -118,12 +118,19 @@ def main():
         # A full disk: the old file stays as it was and the message says why.
         load(main_window, small)
         save_top_row(main_window, old_set)
-        time.sleep(1.0)
-        titles = desktop.titles()
-        asking = next((t for t in ("Сохранить как", "Save As") if t in titles), None)
-        if asking:  # Qt asks whether to replace the file: "&Да" in Russian, "&Yes" in English
-            desktop.screenshot("1-replace-asked")
-            desktop.keys(desktop.window(asking), "alt+Cyrillic_de" if asking != "Save As" else "alt+y")
+        # The file is there, so Qt asks whether to replace it, in a box titled as the dialog
+        # under it, its "No" chosen: answered once it is there, Tab going to "Yes" and the space
+        # bar pressing it (keys every keyboard map has: a letter that xdotool maps for a moment
+        # can reach the program before the new map does).
+        def replace_question():
+            for title in ("Сохранить как", "Save As"):
+                windows = desktop.windows_titled(title)
+                if len(windows) >= 2:
+                    return windows[-1]
+            return None
+        question = poll("the question whether to replace the file", replace_question)
+        desktop.screenshot("1-replace-asked")
+        desktop.keys(question, "Tab", "space")
         message = desktop.window("Vantrel")
         desktop.screenshot("2-full-disk-message")
         with open(old_set, "rb") as saved:

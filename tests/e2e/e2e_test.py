@@ -83,6 +83,13 @@ class Desktop:
             found.setdefault(name, window)
         return found
 
+    def windows_titled(self, name):
+        """The ids of the visible windows titled name, in the order X made them (its ids grow):
+        a question box bears the title of the dialog under it."""
+        out = self.xdotool("search", "--onlyvisible", "--name", ".", check=False)
+        ids = [w for w in out.split() if self.xdotool("getwindowname", w, check=False) == name]
+        return sorted(ids, key=int)
+
     def window(self, name, timeout=WAIT):
         """The id of a visible window whose title is name."""
         return poll(f"window '{name}'", lambda: self.titles().get(name), timeout)

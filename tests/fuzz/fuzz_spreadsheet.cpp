@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)vantrel::LooksLikeSpreadsheetExport(bytes);
     const vantrel::SpreadsheetExport table = vantrel::ReadSpreadsheetExport(bytes);
     // The table scanner is a faster way to the parser's reading, never a different one.
-    if (!(table == vantrel::ReadSpreadsheetExport(bytes, vantrel::SpreadsheetParsing::XmlParserOnly)))
+    if (!(table ==
+          vantrel::ReadSpreadsheetExport(bytes, vantrel::SpreadsheetParsing::XmlParserOnly)))
         std::abort();
     if (!table.Ok()) {
         if (table.PassCount() != 0 || table.Error().isEmpty())

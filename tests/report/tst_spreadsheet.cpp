@@ -633,7 +633,8 @@ void TestSpreadsheet::scannerReadsAsTheParser_data()
         << end << true;
     QTest::newRow("Cyrillic and other text")
         << QByteArray("<Row><Cell><Data>1</Data></Cell><Cell><Data>текст] ]&gt;</Data></Cell>"
-                      "<Cell><Data> \t </Data></Cell></Row>\n") + row
+                      "<Cell><Data> \t </Data></Cell></Row>\n") +
+               row
         << end << true;
     QTest::newRow("options after the table")
         << row
@@ -659,19 +660,17 @@ void TestSpreadsheet::scannerReadsAsTheParser_data()
     QTest::newRow("an entity it cannot expand")
         << QByteArray("<Row><Cell><Data>3&nbsp;</Data></Cell></Row>") << end << false;
     // faults: the parser's outcome, rows before them kept
-    QTest::newRow("bad UTF-8")
-        << row + "<Row><Cell><Data>3\xC3\x28</Data></Cell></Row>" << end << false;
-    QTest::newRow("control character") << row + "<Row><Cell><Data>\x01</Data></Cell></Row>"
-                                       << end << false;
+    QTest::newRow("bad UTF-8") << row + "<Row><Cell><Data>3\xC3\x28</Data></Cell></Row>" << end
+                               << false;
+    QTest::newRow("control character")
+        << row + "<Row><Cell><Data>\x01</Data></Cell></Row>" << end << false;
     QTest::newRow("]]> in text") << row + "<Row><Cell><Data>]]></Data></Cell></Row>" << end
                                  << false;
-    QTest::newRow("mismatched end tag") << row + "<Row><Cell><Data>3</Cell></Row>" << end
-                                        << false;
-    QTest::newRow("attribute twice") << row + "<Row><Cell ss:Index=\"1\" ss:Index=\"1\"/></Row>"
-                                     << end << false;
+    QTest::newRow("mismatched end tag") << row + "<Row><Cell><Data>3</Cell></Row>" << end << false;
+    QTest::newRow("attribute twice")
+        << row + "<Row><Cell ss:Index=\"1\" ss:Index=\"1\"/></Row>" << end << false;
     QTest::newRow("cut in a row") << row + "<Row><Cell><Data>3</Da" << QByteArray() << false;
-    QTest::newRow("cut after the table")
-        << row << QByteArray("</Table></Worksheet") << false;
+    QTest::newRow("cut after the table") << row << QByteArray("</Table></Worksheet") << false;
     QTest::newRow("broken after the table")
         << row << QByteArray("</Table><x></y></Worksheet></Workbook>") << false;
 }
@@ -693,7 +692,8 @@ void TestSpreadsheet::scannerReadsAsTheParser()
         "</Row>\n" +
         rows + tail;
     const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
-    const SpreadsheetExport parsed = ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
     QCOMPARE(fast.Error(), parsed.Error());
     QCOMPARE(fast.Warnings(), parsed.Warnings());
     QCOMPARE(passLines(fast), passLines(parsed));
@@ -719,8 +719,7 @@ void TestSpreadsheet::largeTableReadsAsTheParser_data()
                "<Row><Cell><Data>9</Data></Cell><Cell><Data>" + QByteArray(MaxCellBytes + 1, 'z') +
                "</Data></Cell></Row>"
         << end << true;
-    QTest::newRow("a comment late") << QByteArray() << QByteArray("<!-- <Row> -->") << end
-                                    << false;
+    QTest::newRow("a comment late") << QByteArray() << QByteArray("<!-- <Row> -->") << end << false;
     QTest::newRow("cut off") << QByteArray() << QByteArray() << QByteArray() << false;
 }
 
@@ -745,14 +744,15 @@ void TestSpreadsheet::largeTableReadsAsTheParser()
         if (k == rows - rows / 10)
             bytes.append(late);
         bytes.append("<Row><Cell><Data>" + QByteArray::number(k) +
-                     "</Data></Cell><Cell ss:Index=\"2\"><Data>" + QByteArray::number(k % 977 - 400) +
-                     ".5</Data></Cell><Cell><Data>v" + QByteArray::number(k % 13) +
-                     "</Data></Cell></Row>\n");
+                     "</Data></Cell><Cell ss:Index=\"2\"><Data>" +
+                     QByteArray::number(k % 977 - 400) + ".5</Data></Cell><Cell><Data>v" +
+                     QByteArray::number(k % 13) + "</Data></Cell></Row>\n");
     }
     bytes.append(tail);
     QVERIFY(bytes.size() > (qsizetype(16) << 20));
     const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
-    const SpreadsheetExport parsed = ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
     QCOMPARE(fast.Error(), parsed.Error());
     QCOMPARE(fast.Warnings(), parsed.Warnings());
     QCOMPARE(fast.PassCount(), parsed.PassCount());
