@@ -4,7 +4,11 @@
 #include "filter/Snapshots.h"
 #include "platform/Conversions.h"
 #include "platform/ListView.h"
+#include "platform/WholeFileWriter.h"
 
+#include <QScopeGuard>
+
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -33,8 +37,14 @@ void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& progra
 {
     const qint64 current = level.Level(decimalSeparator).value_or(0);
     const qint64 highest = RemoveSnapshotsAbove(programFolder, current);
-    // A snapshot that cannot be written is simply missing: the step goes on.
-    (void)WriteSnapshot(list, SnapshotPath(programFolder, highest + 1));
+    // The snapshot is made of the list as it stands, then goes to disk on a thread of its own
+    // while the rows are removed: writing it waits for the disk to keep it (the whole-file
+    // writer syncs), and the removal does not need it. The step ends with it written. A
+    // snapshot that cannot be written is simply missing: the step goes on.
+    auto writing = std::async(std::launch::async,
+                              [path = SnapshotPath(programFolder, highest + 1),
+                               bytes = SnapshotBytes(list)] { return WriteWholeFile(path, bytes); });
+    const auto written = qScopeGuard([&writing] { (void)writing.get(); });
     level.SetLevel(current + 1, decimalSeparator);
 
     // The verdicts are taken before the removal starts, so the pass never reads a list in motion.

@@ -422,10 +422,13 @@ int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView deci
 
 void ListModel::compactIfWasteful()
 {
+    // Once two thirds are dead: a filter step that keeps about half the rows, the usual one,
+    // then costs no copy of the half that stays, and the memory held stays within three times
+    // what the rows need.
     constexpr std::size_t kSlack = 1 << 16;
     const std::size_t deadRecords = recordCount_ - order_.size();
-    const bool recordsWasted = deadRecords > order_.size() && deadRecords > kSlack / 16;
-    const bool charsWasted = wastedChars_ > chars_.size() / 2 && wastedChars_ > kSlack;
+    const bool recordsWasted = deadRecords > 2 * order_.size() && deadRecords > kSlack / 16;
+    const bool charsWasted = wastedChars_ > chars_.size() / 3 * 2 && wastedChars_ > kSlack;
     if (!recordsWasted && !charsWasted)
         return;
     const std::size_t width = storedColumns();
