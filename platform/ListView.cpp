@@ -214,8 +214,11 @@ public:
             painter->restore();
         }
         if (option.state & QStyle::State_HasFocus) {
+            // As the style draws an item view item's focus.
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &option, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
             focus.backgroundColor =
                 option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);

@@ -1486,8 +1486,10 @@ SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
 {
     // The whole file in memory, in one large buffer (huge pages: a file of a hundred megabytes
     // taken in small pages costs a fault for each): the table scanner reads it in one stretch.
+    // Room for what the device says it holds, and at least one huge page, which is taken anyway.
     const qint64 known = device.isSequential() ? 0 : device.size();
-    std::size_t capacity = std::size_t(std::clamp<qint64>(known, 0, sizeLimit)) + 1;
+    std::size_t capacity =
+        std::max(std::size_t(std::clamp<qint64>(known, 0, sizeLimit)) + 1, std::size_t(2) << 20);
     LargeBufferBytes buffer = AllocateLargeBuffer(capacity);
     std::size_t size = 0;
     for (;;) {
