@@ -33,7 +33,10 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 // The icon lives in this static library's resources, which the linker keeps only when asked.
 static void InitAppResources()
@@ -44,6 +47,28 @@ static void InitAppResources()
 namespace vantrel {
 
 namespace {
+
+// Whether every row's pass number reads, as the sorter's number keys read it, as a whole number
+// from 0 to 2^20 and no two rows have the same: then every row gets its key and the keys are
+// all different.
+bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSeparator)
+{
+    if (decimalSeparator.size() > 1)
+        return false; // such keys are texts, built another way
+    constexpr double limit = double(1 << 20);
+    std::vector<bool> seen(std::size_t(limit), false);
+    for (int row = 1; row <= list.Count(); ++row) {
+        const std::optional<double> value = list.Number(row, 1, decimalSeparator);
+        if (!value || !(*value >= 0 && *value < limit) || *value != std::floor(*value))
+            return false;
+        const auto place = std::size_t(*value);
+        if (seen[place])
+            return false;
+        seen[place] = true;
+    }
+    return true;
+}
+
 
 // The window's layout is given in twips; at 96 dots per inch a pixel is 15 twips.
 constexpr int Px(int twips)
@@ -415,8 +440,14 @@ void Form1::Text1_Change()
 
 void Form1::sortByPassNumber()
 {
-    // A figure that cannot be read ends the first call; the second still orders by pass number.
-    (void)sorter_->Sort(true, 2, PassColumnSortType);
+    // By profit, then by pass number; a figure that cannot be read ends the first call, and the
+    // second still orders by pass number. When every pass number is a whole number of its own,
+    // the second sort's order and keys do not depend on the first at all: the first is left
+    // out, and the sorter forgets its column as the first would have made it.
+    if (PassNumbersWholeAndDistinct(*ListView1, decimalSeparator()))
+        sorter_->ForgetSortColumn();
+    else
+        (void)sorter_->Sort(true, 2, PassColumnSortType);
     (void)sorter_->Sort(true, 1, PassColumnSortType);
 }
 

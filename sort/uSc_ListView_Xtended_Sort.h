@@ -60,6 +60,10 @@ public:
     // with the up arrow on column 1.
     void SetUp(ListView& myListView);
 
+    // Holds no column as the current one: the next Sort on any column builds its keys anew, as
+    // a Sort on another column before it would have made it. Changes nothing else.
+    void ForgetSortColumn() { CurrentSortIndex = 0; }
+
     // Shows the arrow in the header of column SortBy and in no other.
     void SetHeaderIcons(qint16 SortBy);
 
