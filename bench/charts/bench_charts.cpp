@@ -81,6 +81,23 @@ void HeatmapBuiltAndDrawn(benchmark::State& state)
 }
 BENCHMARK(HeatmapBuiltAndDrawn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Redraws the plot again and again, its x range narrowed by a step each time so that every
+// redraw has something new to draw, against the budget of 100 ms a redraw.
+void MeasureRedraws(benchmark::State& state, QCustomPlot& plot)
+{
+    const QCPRange full = plot.xAxis->range();
+    Budget budget(100);
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        plot.xAxis->setRange(full.lower, full.upper - full.size() * 0.01 * (step % 10));
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        budget.add(Clock::now() - start);
+        ++step;
+    }
+    budget.report(state);
+}
+
 // A zoom step on the scatter of all 100,000 passes, redrawn.
 void ScatterRedrawn(benchmark::State& state)
 {
@@ -89,17 +106,7 @@ void ScatterRedrawn(benchmark::State& state)
     auto* plot = shown.panel.findChild<QCustomPlot*>(QStringLiteral("scatterPlot"));
     if (plot->graph(0)->dataCount() != 100000)
         state.SkipWithError("the scatter does not hold 100,000 dots");
-    const QCPRange full = plot->xAxis->range();
-    Budget budget(100);
-    int step = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        plot->xAxis->setRange(full.lower, full.upper - full.size() * 0.01 * (step % 10));
-        plot->replot(QCustomPlot::rpImmediateRefresh);
-        budget.add(Clock::now() - start);
-        ++step;
-    }
-    budget.report(state);
+    MeasureRedraws(state, *plot);
 }
 BENCHMARK(ScatterRedrawn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -119,17 +126,7 @@ void SpreadScatterRedrawn(benchmark::State& state)
     shown.panel.SetShownRows(std::move(rows));
     shown.panel.ShowTab(ChartPanel::ScatterTab);
     auto* plot = shown.panel.findChild<QCustomPlot*>(QStringLiteral("scatterPlot"));
-    const QCPRange full = plot->xAxis->range();
-    Budget budget(100);
-    int step = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        plot->xAxis->setRange(full.lower, full.upper - full.size() * 0.01 * (step % 10));
-        plot->replot(QCustomPlot::rpImmediateRefresh);
-        budget.add(Clock::now() - start);
-        ++step;
-    }
-    budget.report(state);
+    MeasureRedraws(state, *plot);
 }
 BENCHMARK(SpreadScatterRedrawn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
