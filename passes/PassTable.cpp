@@ -101,35 +101,51 @@ void PassParameters::release(const Entry& entry)
 
 void PassParameters::put(qint64 index, QByteArrayView bytes, bool wide)
 {
-    Entry& entry = entryAt(index);
-    release(entry);
-    entry = Entry{};
-    entry.wide = wide;
-    if (!bytes.isEmpty()) {
-        const std::size_t size = std::size_t(bytes.size());
-        if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < size) {
-            // The block given up may have lost all its texts meanwhile.
-            if (!blocks_.empty() && blocks_.back().live == 0) {
-                storedBytes_ -= blocks_.back().size;
-                wastedBytes_ -= blocks_.back().size;
-                blocks_.back() = Block{};
-            }
-            Block block;
-            block.capacity = std::max(BlockBytes, size);
-            block.bytes = AllocateLargeBuffer(block.capacity);
-            blocks_.push_back(std::move(block));
-        }
-        Block& block = blocks_.back();
-        char* at = block.bytes.get() + block.size;
-        std::memcpy(at, bytes.data(), size);
-        block.size += size;
-        block.live += size;
-        storedBytes_ += size;
-        entry.bytes = at;
-        entry.length = static_cast<std::uint32_t>(size);
-        entry.block = static_cast<std::uint32_t>(blocks_.size() - 1);
-    }
+    place(index, keep(bytes, wide));
     compactIfWasteful();
+}
+
+PassParameters::Entry PassParameters::keep(QByteArrayView bytes, bool wide)
+{
+    Entry entry;
+    entry.wide = wide;
+    if (bytes.isEmpty())
+        return entry;
+    const std::size_t size = std::size_t(bytes.size());
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < size) {
+        // The block given up may have lost all its texts meanwhile.
+        if (!blocks_.empty() && blocks_.back().live == 0) {
+            storedBytes_ -= blocks_.back().size;
+            wastedBytes_ -= blocks_.back().size;
+            blocks_.back() = Block{};
+        }
+        Block block;
+        block.capacity = std::max(BlockBytes, size);
+        block.bytes = AllocateLargeBuffer(block.capacity);
+        blocks_.push_back(std::move(block));
+    }
+    Block& block = blocks_.back();
+    char* at = block.bytes.get() + block.size;
+    std::memcpy(at, bytes.data(), size);
+    block.size += size;
+    block.live += size;
+    storedBytes_ += size;
+    entry.bytes = at;
+    entry.length = static_cast<std::uint32_t>(size);
+    entry.block = static_cast<std::uint32_t>(blocks_.size() - 1);
+    return entry;
+}
+
+void PassParameters::place(qint64 index, const Entry& entry)
+{
+    Entry& placed = entryAt(index);
+    release(placed);
+    placed = entry;
+}
+
+const void* PassParameters::placeAddress(qint64 index) const
+{
+    return index < Size ? &entries_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void PassParameters::Store(QStringView itemText, QStringView decimalSeparator,
@@ -203,6 +219,31 @@ void PassParameters::compactIfWasteful()
         entry = Entry{};
         put(number, QByteArrayView(kept.bytes, kept.length), kept.wide);
     }
+}
+
+void PassParameterWriter::StoreBytes(QStringView itemText, QStringView decimalSeparator,
+                                     QByteArrayView cp1251)
+{
+    const std::optional<qint64> index = table_.slot(itemText, decimalSeparator);
+    if (!index)
+        return;
+    if (count_ == Depth) {
+        const Pending& oldest = pending_[first_];
+        table_.place(oldest.index, oldest.entry);
+        first_ = (first_ + 1) % Depth;
+        --count_;
+    }
+    if (const void* address = table_.placeAddress(*index))
+        __builtin_prefetch(address, 1);
+    pending_[(first_ + count_) % Depth] = {*index, table_.keep(cp1251, false)};
+    ++count_;
+}
+
+void PassParameterWriter::Flush()
+{
+    for (; count_ > 0; --count_, first_ = (first_ + 1) % Depth)
+        table_.place(pending_[first_].index, pending_[first_].entry);
+    table_.compactIfWasteful();
 }
 
 } // namespace vantrel

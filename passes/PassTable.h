@@ -84,6 +84,8 @@ public:
     QString At(int index) const;
 
 private:
+    friend class PassParameterWriter;
+
     struct Entry {
         const char* bytes = nullptr;
         std::uint32_t length = 0; // in bytes
@@ -96,6 +98,12 @@ private:
     Entry& entryAt(qint64 index);
     const Entry* findEntry(qint64 index) const;
     void put(qint64 index, QByteArrayView bytes, bool wide);
+    // put in two steps: the bytes are copied into the blocks (they count as in use from then
+    // on), and the entry is written at its place later. No compaction may run in between.
+    Entry keep(QByteArrayView bytes, bool wide);
+    void place(qint64 index, const Entry& entry);
+    // Where the entry of a place in the table lies, to be fetched into the cache before place.
+    const void* placeAddress(qint64 index) const;
     // Lets go of an entry's bytes; a block none of whose bytes are in use any more is freed.
     void release(const Entry& entry);
     static QString textOf(const Entry& entry);
@@ -119,6 +127,35 @@ private:
     std::vector<Block> blocks_;
     std::size_t storedBytes_ = 0;
     std::size_t wastedBytes_ = 0;
+};
+
+// Stores many parameter texts into a table one after another, as PassParameters::StoreBytes
+// does, but without waiting on memory for each: the passes of a report come in no order of their
+// numbers, so each text's place in the table is far from the last one's. The place is fetched
+// while the next few texts are copied, and written after them. The table holds every text stored
+// once Flush has run (the destructor runs it too); until then it must not be read.
+class PassParameterWriter {
+public:
+    explicit PassParameterWriter(PassParameters& table) : table_(table) {}
+    ~PassParameterWriter() { Flush(); }
+    PassParameterWriter(const PassParameterWriter&) = delete;
+    PassParameterWriter& operator=(const PassParameterWriter&) = delete;
+
+    void StoreBytes(QStringView itemText, QStringView decimalSeparator, QByteArrayView cp1251);
+    void Flush();
+
+private:
+    // Enough texts ahead for a fetch from main memory to arrive before its place is written.
+    static constexpr std::size_t Depth = 16;
+    struct Pending {
+        qint64 index = 0;
+        PassParameters::Entry entry;
+    };
+
+    PassParameters& table_;
+    std::array<Pending, Depth> pending_{};
+    std::size_t first_ = 0; // the oldest pending text
+    std::size_t count_ = 0;
 };
 
 } // namespace vantrel

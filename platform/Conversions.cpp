@@ -380,6 +380,20 @@ QString FormatDateAndTime(const DateAndTime& value, QStringView pattern)
 std::optional<double> LocaleNumber(QStringView text, QStringView decimalSeparator)
 {
     const qsizetype size = text.size();
+    // Pass numbers and trade counts are short runs of digits: their value is the integer, as the
+    // full reading below finds.
+    if (size > 0 && size <= 15) {
+        std::uint64_t whole = 0;
+        qsizetype digits = 0;
+        for (; digits < size; ++digits) {
+            const char16_t c = text[digits].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            whole = whole * 10 + (c - u'0');
+        }
+        if (digits == size)
+            return static_cast<double>(whole);
+    }
     qsizetype pos = 0;
     while (pos < size && text[pos] == kBlank)
         ++pos;

@@ -65,10 +65,18 @@ bool IsIdentity(const std::vector<int>& order)
 
 char16_t* ListRowBatch::AppendText(qsizetype length)
 {
-    const std::size_t at = chars_.size();
-    chars_.resize(at + static_cast<std::size_t>(length));
+    const std::size_t at = size_;
+    const std::size_t size = at + static_cast<std::size_t>(length);
+    if (size > capacity_) {
+        const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t(4096)});
+        auto chars = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        std::copy(chars_.get(), chars_.get() + at, chars.get());
+        chars_ = std::move(chars);
+        capacity_ = capacity;
+    }
+    size_ = size;
     lengths_.push_back(static_cast<std::uint32_t>(length));
-    return chars_.data() + at;
+    return chars_.get() + at;
 }
 
 void ListRowBatch::AppendText(QStringView text)
@@ -79,7 +87,7 @@ void ListRowBatch::AppendText(QStringView text)
 
 void ListRowBatch::Clear()
 {
-    chars_.clear();
+    size_ = 0;
     lengths_.clear();
 }
 
@@ -278,9 +286,9 @@ void ListModel::AddRows(ListRowBatch& batch)
     const std::size_t perRow = static_cast<std::size_t>(batch.TextsPerRow());
     const std::size_t given = std::min(width, perRow);
     const std::size_t base = chars_.size();
-    if (base + batch.chars_.size() > chars_.capacity())
-        chars_.reserve(std::max(base + batch.chars_.size(), 2 * chars_.capacity()));
-    chars_.insert(chars_.end(), batch.chars_.begin(), batch.chars_.end());
+    if (base + batch.size_ > chars_.capacity())
+        chars_.reserve(std::max(base + batch.size_, 2 * chars_.capacity()));
+    chars_.insert(chars_.end(), batch.chars_.get(), batch.chars_.get() + batch.size_);
     std::size_t record = appendRecords(std::size_t(added));
     std::size_t offset = base;
     std::size_t text = 0;

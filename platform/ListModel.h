@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,12 +30,15 @@ public:
     int RowCount() const { return static_cast<int>(lengths_.size() / std::size_t(textsPerRow_)); }
     bool IsEmpty() const { return lengths_.empty(); }
     // Characters held, for callers that hand over batches by size.
-    std::size_t CharacterCount() const { return chars_.size(); }
+    std::size_t CharacterCount() const { return size_; }
     void Clear();
 
 private:
     friend class ListModel;
-    std::vector<char16_t> chars_;
+    // Grown without being filled first: every character is written by the caller at once.
+    std::unique_ptr<char16_t[]> chars_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::vector<std::uint32_t> lengths_;
     int textsPerRow_;
 };

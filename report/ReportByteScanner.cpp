@@ -3,7 +3,13 @@
 #include "platform/Cp1251.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vantrel {
 
@@ -51,26 +57,132 @@ void DecodeShownFigure(QByteArrayView cell, int k, FigureMark mark, char16_t* ou
     }
 }
 
-std::optional<qsizetype> ReportByteScanner::find(char c, qsizetype from) const
+qsizetype ReportByteScanner::find(char c, qsizetype from) const
 {
-    if (from >= bytes_.size())
-        return std::nullopt;
-    // The next tag bracket is mostly a few bytes away: a plain loop finds it before a call to
-    // memchr would have started.
-    constexpr qsizetype kNear = 32;
+    const qsizetype size = bytes_.size();
+    if (from >= size)
+        return -1;
+    // The parameter list's end is a few hundred bytes away: blocks of 16 look at the first few,
+    // memchr at the rest.
+    constexpr qsizetype kNear = 64;
     const char* const data = bytes_.data();
-    const qsizetype nearEnd = std::min(bytes_.size(), from + kNear);
-    for (qsizetype i = from; i < nearEnd; ++i) {
+    const qsizetype nearEnd = std::min(size, from + kNear);
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= nearEnd; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)); hits != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < nearEnd; ++i) {
         if (data[i] == c)
             return i;
     }
-    if (nearEnd == bytes_.size())
-        return std::nullopt;
-    from = nearEnd;
-    const void* at = std::memchr(bytes_.data() + from, c, std::size_t(bytes_.size() - from));
-    if (at == nullptr)
-        return std::nullopt;
-    return static_cast<const char*>(at) - bytes_.data();
+    if (nearEnd == size)
+        return -1;
+    const void* at = std::memchr(data + nearEnd, c, std::size_t(size - nearEnd));
+    return at == nullptr ? -1 : static_cast<const char*>(at) - data;
+}
+
+namespace {
+
+// The cells after the parameter list are short: the places of every "<" and ">" in 64 bytes are
+// found at once, as two bit masks, and the searches through the cells read the masks. Near the
+// end of the bytes, where 64 do not fit, it searches byte by byte.
+class TagBrackets {
+public:
+    explicit TagBrackets(QByteArrayView bytes) : bytes_(bytes) {}
+
+    // The first c ('<' or '>') at or after from, or -1.
+    qsizetype Find(char c, qsizetype from)
+    {
+        const qsizetype size = bytes_.size();
+        while (from < size) {
+            if (from < base_ || from >= base_ + kWidth) {
+                if (from + kWidth > size)
+                    return findByBytes(c, from);
+                fill(from);
+            }
+            const std::uint64_t hits = (c == '<' ? opening_ : closing_) >> (from - base_);
+            if (hits != 0)
+                return from + __builtin_ctzll(hits);
+            from = base_ + kWidth;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr qsizetype kWidth = 64;
+
+    void fill(qsizetype base)
+    {
+        base_ = base;
+        opening_ = 0;
+        closing_ = 0;
+        const char* const at = bytes_.data() + base;
+#ifdef __SSE2__
+        const __m128i opening = _mm_set1_epi8('<');
+        const __m128i closing = _mm_set1_epi8('>');
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+            const auto mask = [&block](__m128i wanted) {
+                return std::uint64_t(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))));
+            };
+            opening_ |= mask(opening) << (16 * k);
+            closing_ |= mask(closing) << (16 * k);
+        }
+#else
+        for (int k = 0; k < kWidth; ++k) {
+            opening_ |= std::uint64_t(at[k] == '<') << k;
+            closing_ |= std::uint64_t(at[k] == '>') << k;
+        }
+#endif
+    }
+
+    qsizetype findByBytes(char c, qsizetype from) const
+    {
+        const void* at = std::memchr(bytes_.data() + from, c, std::size_t(bytes_.size() - from));
+        return at == nullptr ? -1 : static_cast<const char*>(at) - bytes_.data();
+    }
+
+    QByteArrayView bytes_;
+    qsizetype base_ = std::numeric_limits<qsizetype>::min() / 2;
+    std::uint64_t opening_ = 0;
+    std::uint64_t closing_ = 0;
+};
+
+} // namespace
+
+const char* ReportByteScanner::findMarker(qsizetype from) const
+{
+    const char* at = bytes_.data() + from;
+    const char* const end = bytes_.data() + bytes_.size();
+#ifdef __SSE2__
+    // The marker's first and last characters are compared for 16 places at once, and only the
+    // places where both match are compared whole; in a report that is nearly only the marker.
+    // The blocks stop where the last character's block would run past the bytes.
+    constexpr qsizetype kLast = MarkerLength - 1;
+    const __m128i first = _mm_set1_epi8(Marker[0]);
+    const __m128i last = _mm_set1_epi8(Marker[kLast]);
+    for (; end - at >= kLast + 16; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kLast));
+        unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const char* candidate = at + __builtin_ctz(candidates);
+            if (std::memcmp(candidate + 1, Marker + 1, std::size_t(kLast - 1)) == 0)
+                return candidate;
+        }
+    }
+#endif
+    if (at >= end)
+        return nullptr;
+    return static_cast<const char*>(
+        memmem(at, std::size_t(end - at), Marker, std::size_t(MarkerLength)));
 }
 
 std::optional<ReportRowBytes> ReportByteScanner::Next()
@@ -85,35 +197,35 @@ std::optional<ReportRowBytes> ReportByteScanner::Next()
 
     if (cursor_ >= bytes_.size())
         return end();
-    const void* found = memmem(bytes_.data() + cursor_, std::size_t(bytes_.size() - cursor_),
-                               Marker, std::size_t(MarkerLength));
+    const char* found = findMarker(cursor_);
     if (found == nullptr)
         return end();
-    const qsizetype marker = static_cast<const char*>(found) - bytes_.data();
+    const qsizetype marker = found - bytes_.data();
     const qsizetype listStart = marker + ListOffset;
-    std::optional<qsizetype> open = find('>', listStart);
-    if (!open)
+    qsizetype open = find('>', listStart);
+    if (open < 0)
         return end();
-    std::optional<qsizetype> close = find('<', *open);
-    if (!close)
+    TagBrackets brackets(bytes_);
+    qsizetype close = brackets.Find('<', open);
+    if (close < 0)
         return end();
 
     ReportRowBytes row;
-    const qsizetype listLength = *open - listStart - DroppedBeforeTag;
+    const qsizetype listLength = open - listStart - DroppedBeforeTag;
     if (listLength >= 1)
         row.parameterText = bytes_.sliced(listStart, listLength);
-    row.passText = bytes_.sliced(*open + 1, *close - *open - 1);
+    row.passText = bytes_.sliced(open + 1, close - open - 1);
 
     for (QByteArrayView& figure : row.figures) {
-        open = find('>', *close + ClosingTagLength);
-        if (!open)
+        open = brackets.Find('>', close + ClosingTagLength);
+        if (open < 0)
             return end();
-        close = find('<', *open + 1);
-        if (!close)
+        close = brackets.Find('<', open + 1);
+        if (close < 0)
             return end();
-        figure = bytes_.sliced(*open + 1, *close - *open - 1);
+        figure = bytes_.sliced(open + 1, close - open - 1);
     }
-    cursor_ = *open;
+    cursor_ = open;
     return row;
 }
 

@@ -43,7 +43,10 @@ public:
     qsizetype Length() const { return bytes_.size(); }
 
 private:
-    std::optional<qsizetype> find(char c, qsizetype from) const;
+    // The first c at or after from, or -1.
+    qsizetype find(char c, qsizetype from) const;
+    // The first row marker at or after from, as memmem finds it, or null.
+    const char* findMarker(qsizetype from) const;
 
     QByteArrayView bytes_;
     qsizetype cursor_ = 0; // 0-based

@@ -32,15 +32,18 @@ constexpr qint64 EventIntervalMs = 30;
 
 constexpr int TextsPerRow = 7;
 
-// Feeds the scanned rows to the list in batches and lets window events run between them.
+// Feeds the scanned rows to the list in batches and their parameter texts to the table, and lets
+// window events run between batches, when list and table hold every row so far.
 class RowFeeder {
 public:
-    RowFeeder(ListView& list, ReportLoadHost& host, const ReportReader& reader)
-        : list_(list), host_(host), reader_(reader), batch_(TextsPerRow)
+    RowFeeder(ListView& list, PassParameters& parameters, ReportLoadHost& host,
+              const ReportReader& reader)
+        : list_(list), parameters_(parameters), host_(host), reader_(reader), batch_(TextsPerRow)
     {
     }
 
     ListRowBatch& Batch() { return batch_; }
+    PassParameterWriter& Parameters() { return parameters_; }
 
     // Flushes the batch, moves the progress bar and lets events run, when it is time to.
     // False when the load must stop.
@@ -63,10 +66,12 @@ public:
     {
         if (!batch_.IsEmpty())
             list_.AddRows(batch_);
+        parameters_.Flush();
     }
 
 private:
     ListView& list_;
+    PassParameterWriter parameters_;
     ReportLoadHost& host_;
     const ReportReader& reader_;
     ListRowBatch batch_;
@@ -123,7 +128,7 @@ ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress)
 // Puts the row's seven texts into the batch, decoding only them, and stores its parameter text
 // under its pass number.
 void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
-             PassParameters& parameters)
+             PassParameterWriter& parameters)
 {
     char16_t* pass = batch.AppendText(row.passText.size());
     DecodeCp1251Into(row.passText, pass);
@@ -233,13 +238,13 @@ bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, R
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
 
-    RowFeeder feeder(list, host, reader);
+    RowFeeder feeder(list, parameters, host, reader);
     if (!feeder.TickIfDue())
         return false;
     bool goOn = true;
     const auto tick = [&feeder, &goOn] { return goOn = feeder.TickIfDue(); };
     while (std::optional<ReportRowBytes> row = reader.NextBytes(tick)) {
-        TakeRow(*row, mark, separator, feeder.Batch(), parameters);
+        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters());
         if (!tick())
             return false;
     }

@@ -1,6 +1,7 @@
 #include "passes/PassTable.h"
 #include "platform/ListView.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace vantrel;
@@ -94,6 +95,37 @@ private slots:
         parameters.AcceptAnyPassNumber(false);
         QCOMPARE(parameters.LookUp(u"4000000123"_s, u"."_s), QString());
         QCOMPARE(parameters.At(0), u"L0 P0 "_s + big);
+    }
+
+    void theWriterStoresAsStoreBytesDoes()
+    {
+        // Loads over loads in random pass order, with passes given twice (close together and far
+        // apart) and numbers without a place: the writer's table must end as the one filled text
+        // by text, also when blocks are freed and the table compacted while texts are pending.
+        PassParameters byText;
+        PassParameters byWriter;
+        QRandomGenerator random(5);
+        for (int load = 0; load < 5; ++load) {
+            std::vector<QString> numbers;
+            for (int pass = 0; pass < 30000; ++pass)
+                numbers.push_back(QString::number(random.bounded(load % 2 == 0 ? 40000 : 100000)));
+            numbers.insert(numbers.begin() + 100, {u"x"_s, u"-1"_s, u"100000"_s, u"7"_s, u"7"_s});
+            numbers.push_back(numbers.front());
+            PassParameterWriter writer(byWriter);
+            for (std::size_t k = 0; k < numbers.size(); ++k) {
+                const QByteArray text = QByteArray::number(load) + ' ' +
+                                        QByteArray::number(qulonglong(k)) +
+                                        QByteArray(random.bounded(1, 600), 'p');
+                byText.StoreBytes(numbers[k], u"."_s, text);
+                writer.StoreBytes(numbers[k], u"."_s, text);
+                if (k % 7000 == 0)
+                    writer.Flush();
+            }
+        }
+        for (int pass = 0; pass < PassParameters::Size; ++pass) {
+            if (byWriter.At(pass) != byText.At(pass))
+                QFAIL(qPrintable(u"pass %1 differs"_s.arg(pass)));
+        }
     }
 };
 

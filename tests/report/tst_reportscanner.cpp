@@ -344,17 +344,33 @@ void TestReportScanner::readerMatchesScanner()
 
 void TestReportScanner::readerMatchesScannerOnRandomFiles()
 {
-    const QList<QByteArray> pieces{"td title=", ">", "<", "\"", "x", "</td>", "<td>", "1.5", ";"};
+    // Besides the pieces of markup: cells longer than the scanner's blocks, and near misses of
+    // the marker, so that the rows' brackets and markers fall anywhere in a block of 16 or 64.
+    const QList<QByteArray> pieces{"td title=",
+                                   ">",
+                                   "<",
+                                   "\"",
+                                   "x",
+                                   "</td>",
+                                   "<td>",
+                                   "1.5",
+                                   ";",
+                                   "t title=",
+                                   "td title",
+                                   "tdxtitle=",
+                                   QByteArray(23, 'y'),
+                                   QByteArray(70, 'z')};
     QRandomGenerator random(11);
     const QString path = QDir(folder_.path()).filePath(u"random.htm"_s);
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes;
-        const int count = random.bounded(1, 80);
+        const int count = random.bounded(1, round % 2 == 0 ? 80 : 400);
         for (int i = 0; i < count; ++i)
             bytes += pieces[random.bounded(static_cast<int>(pieces.size()))];
         WriteFileBytes(path, bytes);
         const QStringList expected = ScanAll(DecodeCp1251(bytes), u","_s);
-        for (const qsizetype piece : {1, 3, 8, 13})
+        for (const qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(8), qsizetype(13),
+                                      ReportReader::DefaultPieceBytes})
             QCOMPARE(ReadAll(path, u","_s, piece), expected);
     }
 }
