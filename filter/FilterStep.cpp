@@ -8,6 +8,7 @@
 
 #include <QScopeGuard>
 
+#include <chrono>
 #include <future>
 #include <optional>
 #include <vector>
@@ -35,16 +36,21 @@ bool Stays(std::optional<double> value, std::optional<double> threshold, int com
 void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& programFolder,
                        const QString& decimalSeparator, const std::function<bool(int row)>& keep)
 {
+    // The snapshot is made of the list as it stands on threads of their own while the snapshots
+    // of the levels above go and the verdicts are taken (both only read the list), then goes to
+    // disk on a thread of its own while the rows are removed: writing it waits for the disk to
+    // keep it (the whole-file writer syncs), and the removal does not need it. The step ends with
+    // it written. A snapshot that cannot be written is simply missing: the step goes on.
+    std::future<QByteArray> encoding = SnapshotBytesLater(list);
+    std::future<std::optional<QString>> writing;
+    const auto written = qScopeGuard([&encoding, &writing] {
+        if (encoding.valid())
+            encoding.wait();
+        if (writing.valid())
+            (void)writing.get();
+    });
     const qint64 current = level.Level(decimalSeparator).value_or(0);
     const qint64 highest = RemoveSnapshotsAbove(programFolder, current);
-    // The snapshot is made of the list as it stands, then goes to disk on a thread of its own
-    // while the rows are removed: writing it waits for the disk to keep it (the whole-file
-    // writer syncs), and the removal does not need it. The step ends with it written. A
-    // snapshot that cannot be written is simply missing: the step goes on.
-    auto writing = std::async(std::launch::async,
-                              [path = SnapshotPath(programFolder, highest + 1),
-                               bytes = SnapshotBytes(list)] { return WriteWholeFile(path, bytes); });
-    const auto written = qScopeGuard([&writing] { (void)writing.get(); });
     level.SetLevel(current + 1, decimalSeparator);
 
     // The verdicts are taken before the removal starts, so the pass never reads a list in motion.
@@ -54,6 +60,13 @@ void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& progra
         list.Model().LetEventsRunIfDue();
         fails[std::size_t(i)] = !keep(i);
     }
+    constexpr std::size_t kWaitCountsAsRows = 1024;
+    while (encoding.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        list.Model().LetEventsRunIfDue(kWaitCountsAsRows);
+    writing = std::async(std::launch::async,
+                         [path = SnapshotPath(programFolder, highest + 1), bytes = encoding.get()] {
+                             return WriteWholeFile(path, bytes);
+                         });
     list.RemoveIf([&fails](int index) { return fails[std::size_t(index)]; });
 }
 

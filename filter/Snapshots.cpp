@@ -81,9 +81,17 @@ QByteArray SnapshotRows(const ListView& list, int first, int last, bool letEvent
     qsizetype used = 0;
     std::array<QString, kFiguresPerRow + 1> scratch; // for cells that hold number keys
     std::array<QStringView, kFiguresPerRow + 1> cells;
+    // The rows of a sorted list lie anywhere in memory: their cells are asked for well ahead.
+    constexpr int kCellsAhead = 16;
+    constexpr int kTextsAhead = 8;
+    constexpr int kColumns = kFiguresPerRow + 1;
     for (int i = first; i <= last; ++i) {
         if (letEventsRun)
             list.Model().LetEventsRunIfDue();
+        if (i + kCellsAhead <= last)
+            list.Model().PrefetchRowCells(i + kCellsAhead, kColumns);
+        if (i + kTextsAhead <= last)
+            list.Model().PrefetchRowTexts(i + kTextsAhead, kColumns);
         qsizetype rowLength = kFiguresPerRow + 2;
         for (int c = 0; c <= kFiguresPerRow; ++c) {
             cells[std::size_t(c)] = list.CellText(i, c + 1, scratch[std::size_t(c)]);
@@ -107,11 +115,14 @@ QByteArray SnapshotRows(const ListView& list, int first, int last, bool letEvent
 
 } // namespace
 
-QByteArray SnapshotBytes(const ListView& list)
+namespace {
+
+// The snapshot encoded in ranges of rows, each on a thread of its own but the first: reading the
+// list is all they do, and nothing changes it meanwhile (commands wait while the window's thread
+// lets events run). The first range is encoded by the calling thread, letting events run when it
+// is the window's.
+QByteArray EncodeSnapshot(const ListView& list, bool onTheWindowThread)
 {
-    // A large list is encoded in ranges of rows on threads of their own: reading the list is all
-    // they do, and nothing changes it meanwhile (commands wait while the window's thread lets
-    // events run).
     const int count = list.Count();
     const int parts = std::clamp<int>(
         std::min<int>(int(std::thread::hardware_concurrency()), count / 16384), 1, 8);
@@ -123,10 +134,22 @@ QByteArray SnapshotBytes(const ListView& list)
             return SnapshotRows(list, first, last, false);
         }));
     }
-    QByteArray bytes = SnapshotRows(list, 1, int(qint64(count) / parts), true);
+    QByteArray bytes = SnapshotRows(list, 1, int(qint64(count) / parts), onTheWindowThread);
     for (std::future<QByteArray>& rows : later)
         bytes.append(rows.get());
     return bytes;
+}
+
+} // namespace
+
+QByteArray SnapshotBytes(const ListView& list)
+{
+    return EncodeSnapshot(list, true);
+}
+
+std::future<QByteArray> SnapshotBytesLater(const ListView& list)
+{
+    return std::async(std::launch::async, [&list] { return EncodeSnapshot(list, false); });
 }
 
 std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,

@@ -4,10 +4,11 @@
 #include <QTime>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
-#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -375,25 +376,61 @@ QString FormatDateAndTime(const DateAndTime& value, QStringView pattern)
     return out;
 }
 
+// The figures of a report are nearly all plain decimals: an optional sign, digits, and a fraction
+// after a one-character separator. Their value is read here in one pass, exactly as the full
+// reading (TakeSign, TakeDigits, ToDouble) finds it; anything else, or a separator that could
+// also be read as a blank, a sign, a digit or an exponent, is left to the full reading.
+std::optional<double> PlainDecimal(QStringView text, QStringView decimalSeparator)
+{
+    const qsizetype size = text.size();
+    if (size == 0 || size > 19)
+        return std::nullopt;
+    char16_t separator = 0;
+    if (decimalSeparator.size() == 1) {
+        separator = decimalSeparator[0].unicode();
+        if (separator == u' ' || separator == u'+' || separator == u'-' || separator == u'e' ||
+            separator == u'E' || (separator >= u'0' && separator <= u'9'))
+            return std::nullopt;
+    } else if (!decimalSeparator.isEmpty()) {
+        return std::nullopt;
+    }
+    qsizetype pos = 0;
+    const bool negative = text[0] == u'-';
+    if (negative || text[0] == u'+')
+        ++pos;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = -1; // no separator seen
+    for (; pos < size; ++pos) {
+        const char16_t c = text[pos].unicode();
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            ++digits;
+            if (fractionDigits >= 0)
+                ++fractionDigits;
+        } else if (c == separator && separator != 0 && fractionDigits < 0) {
+            fractionDigits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    // Eighteen digits cannot overflow; the mantissa and the power of ten are exact doubles.
+    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    if (digits == 0 || digits > 18 || mantissa >= (std::uint64_t(1) << 53))
+        return std::nullopt;
+    const double magnitude =
+        static_cast<double>(mantissa) / kPowersOfTen[std::max(fractionDigits, 0)];
+    return negative ? -magnitude : magnitude;
+}
+
 } // namespace
 
 std::optional<double> LocaleNumber(QStringView text, QStringView decimalSeparator)
 {
     const qsizetype size = text.size();
-    // Pass numbers and trade counts are short runs of digits: their value is the integer, as the
-    // full reading below finds.
-    if (size > 0 && size <= 15) {
-        std::uint64_t whole = 0;
-        qsizetype digits = 0;
-        for (; digits < size; ++digits) {
-            const char16_t c = text[digits].unicode();
-            if (c < u'0' || c > u'9')
-                break;
-            whole = whole * 10 + (c - u'0');
-        }
-        if (digits == size)
-            return static_cast<double>(whole);
-    }
+    if (const std::optional<double> plain = PlainDecimal(text, decimalSeparator))
+        return plain;
     qsizetype pos = 0;
     while (pos < size && text[pos] == kBlank)
         ++pos;

@@ -77,24 +77,42 @@ QString FourDecimalKey::Text(QStringView decimalSeparator) const
         return PatternText(negative_ ? -magnitude : magnitude, PatternFor(negative_),
                            decimalSeparator);
     }
+    QString text(ShortTextCapacity + decimalSeparator.size(), Qt::Uninitialized);
+    if (const qsizetype length =
+            WriteShortText(reinterpret_cast<char16_t*>(text.data()), decimalSeparator);
+        length >= 0) {
+        text.truncate(length);
+        return text;
+    }
+    // A separator of several characters.
+    const QString point = Text(u".");
+    const qsizetype at = point.indexOf(u'.');
+    return point.left(at) + decimalSeparator.toString() + point.mid(at + 1);
+}
+
+qsizetype FourDecimalKey::WriteShortText(char16_t* out, QStringView decimalSeparator) const
+{
+    if (magnitude_ != 0 || decimalSeparator.size() > 1)
+        return -1;
     const auto value = static_cast<std::int64_t>(payload_);
     const std::uint64_t count = static_cast<std::uint64_t>(value < 0 ? -value : value);
-    QString integer = QString::number(count / kScale);
-    QString text;
-    text.reserve(kPaddedIntegerDigits + 7);
-    text.append(negative_ ? u'-' : u'+');
-    for (qsizetype i = integer.size(); i < kPaddedIntegerDigits; ++i)
-        text.append(u'0');
-    text.append(integer);
-    if (decimalSeparator.isEmpty())
-        text.append(u'.');
-    else
-        text.append(decimalSeparator);
-    const QString fraction = QString::number(count % kScale);
-    for (qsizetype i = fraction.size(); i < 4; ++i)
-        text.append(u'0');
-    text.append(fraction);
-    return text;
+    // Below 2^49: at most 15 integer digits, padded to 13; 21 characters in all.
+    char16_t digits[20];
+    int length = 0;
+    for (std::uint64_t integer = count / kScale; integer != 0 || length == 0; integer /= 10)
+        digits[length++] = char16_t(u'0' + integer % 10);
+    char16_t* at = out;
+    *at++ = negative_ ? u'-' : u'+';
+    for (int i = length; i < kPaddedIntegerDigits; ++i)
+        *at++ = u'0';
+    while (length > 0)
+        *at++ = digits[--length];
+    *at++ = decimalSeparator.isEmpty() ? u'.' : decimalSeparator[0].unicode();
+    std::uint64_t fraction = count % kScale;
+    for (int i = 3; i >= 0; --i, fraction /= 10)
+        at[i] = char16_t(u'0' + fraction % 10);
+    at += 4;
+    return at - out;
 }
 
 } // namespace vantrel

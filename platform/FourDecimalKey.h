@@ -22,6 +22,11 @@ public:
 
     // The key text, with the separator as the decimal mark ("." when it is empty).
     QString Text(QStringView decimalSeparator) const;
+    // The same text written to out, which has room for ShortTextCapacity characters, without
+    // making a string: its length, or -1 for a key whose text can be longer (a number of 2^49
+    // and more, or a separator of more than one character), which only Text writes.
+    static constexpr qsizetype ShortTextCapacity = 24;
+    qsizetype WriteShortText(char16_t* out, QStringView decimalSeparator) const;
 
     // The stored form, for lists that keep keys in their own cells; From gives the key back.
     struct Packed {

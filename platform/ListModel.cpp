@@ -93,9 +93,9 @@ void ListRowBatch::Clear()
 
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent), cells_(1) {}
 
-void ListModel::LetEventsRunIfDue() const
+void ListModel::LetEventsRunIfDue(std::size_t rows) const
 {
-    paceEvents(1);
+    paceEvents(rows);
 }
 
 void ListModel::paceEvents(std::size_t work) const
@@ -171,8 +171,42 @@ QStringView ListModel::CellText(int index, int column, QString& scratch) const
         return {};
     if (cell->kind == CellEntry::Text)
         return viewOf(*cell);
-    scratch = textOf(*cell);
+    // Callers read many cells with one scratch text: a key's text is written into its room.
+    const FourDecimalKey key =
+        FourDecimalKey::From({cell->payload, cell->magnitude, cell->negative});
+    const QStringView separator =
+        cell->separator == 0 ? QStringView() : QStringView(&cell->separator, 1);
+    scratch.resize(FourDecimalKey::ShortTextCapacity);
+    const qsizetype length =
+        key.WriteShortText(reinterpret_cast<char16_t*>(scratch.data()), separator);
+    if (length >= 0)
+        scratch.truncate(length);
+    else
+        scratch = key.Text(separator);
     return scratch;
+}
+
+void ListModel::PrefetchRowCells(int index, int lastColumn) const
+{
+    if (index < 1 || index > Count())
+        return;
+    const std::size_t record = order_[std::size_t(index - 1)];
+    const std::size_t columns = std::min(storedColumns(), std::size_t(std::max(lastColumn, 0)));
+    for (std::size_t c = 0; c < columns; ++c)
+        __builtin_prefetch(&cells_[c][record]);
+}
+
+void ListModel::PrefetchRowTexts(int index, int lastColumn) const
+{
+    if (index < 1 || index > Count())
+        return;
+    const std::size_t record = order_[std::size_t(index - 1)];
+    const std::size_t columns = std::min(storedColumns(), std::size_t(std::max(lastColumn, 0)));
+    for (std::size_t c = 0; c < columns; ++c) {
+        const CellEntry& cell = cells_[c][record];
+        if (cell.kind == CellEntry::Text && cell.length > 0)
+            __builtin_prefetch(chars_.data() + cell.payload);
+    }
 }
 
 const std::vector<double>& ListModel::numbersOf(int column, QStringView decimalSeparator) const

@@ -105,6 +105,12 @@ public:
     // The text of any cell, without a copy where it is stored as a text; a number key's text is
     // made in scratch. Valid until the list or scratch next changes.
     QStringView CellText(int index, int column, QString& scratch) const;
+    // Ask the memory for the cells of columns 1 to lastColumn of a row, then for their texts,
+    // for loops that read the cells of row after row in the list's order: once sorted, each row's
+    // cells lie far from the last one's. The texts are found through the cells, so they are asked
+    // for some rows later than the cells. Change nothing.
+    void PrefetchRowCells(int index, int lastColumn) const;
+    void PrefetchRowTexts(int index, int lastColumn) const;
 
     // Columns.
     int AddColumn(const QString& caption);
@@ -126,8 +132,9 @@ public:
     // many rows, sorts and removals among them, so that the window can answer events meanwhile.
     // It must not change the list; the caller holds off every command that would. None at first.
     void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
-    // Runs the pump when it is due; for loops of the list's users over its rows.
-    void LetEventsRunIfDue() const;
+    // Runs the pump when it is due; for loops of the list's users over its rows. A caller that
+    // waits on other threads rather than working through rows counts its wait as many rows.
+    void LetEventsRunIfDue(std::size_t rows = 1) const;
     // Starts the interval anew: a command that begins lets events run only after an interval of
     // its own work, not at once for the time that passed since the last command.
     void RestartEventInterval() const

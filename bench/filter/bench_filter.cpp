@@ -1,15 +1,18 @@
 // A filter step and a step back on 100,000 passes, the size of a large optimization report.
-#include "passes/PassTable.h"
+// The step is measured on a list sorted by a figure, as after a load and a click on a column.
 #include "filter/FilterLevel.h"
 #include "filter/FilterStep.h"
 #include "filter/Snapshots.h"
 #include "filter/StepBack.h"
+#include "passes/PassTable.h"
 #include "platform/ListView.h"
+#include "sort/uSc_ListView_Xtended_Sort.h"
 #include "tests/filter/FilterRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -51,26 +54,42 @@ struct Window : test::FilterRig {
     }
 };
 
+// The list as a load and a click on a figure's column leave it: sorted by drawdown %, so that
+// the rows are not in the order they were added, and the key column holds that column's keys.
+void FillSorted(Window& w, const std::vector<QStringList>& rows)
+{
+    w.list->Clear();
+    w.list->AddRows(rows);
+    uSc_ListView_Xtended_Sort sorter([] { return kSeparator; });
+    sorter.SetUp(*w.list);
+    (void)sorter.Sort(true, PassColumn::DrawdownPercent, PassColumnSortType);
+}
+
 void BM_FilterStep(benchmark::State& state)
 {
     Window w;
     const std::vector<QStringList> rows = PassRows();
+    // Timed by hand: setting up a sorted list of 100,000 rows for every step takes longer than
+    // the step, and the timer's pauses would be counted with it.
     for (auto _ : state) {
-        state.PauseTiming();
-        w.list->Clear();
-        w.list->AddRows(rows);
+        FillSorted(w, rows);
         w.level.SetLevel(0, kSeparator);
-        state.ResumeTiming();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
         FilterStep(*w.list, w.level, w.folder.path(), kSeparator, 0, FilterComparison::Greater,
                    QStringLiteral("0"));
+        QApplication::processEvents(); // the list shown as it is now
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["rows_left"] = w.list->Count();
+    state.counters["budget_ms"] = 30;
 }
 
 void BM_SnapshotWrite(benchmark::State& state)
 {
     Window w;
-    w.list->AddRows(PassRows());
+    FillSorted(w, PassRows());
     const QString path = SnapshotPath(w.folder.path(), qint64(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(WriteSnapshot(*w.list, path));
@@ -100,6 +119,6 @@ void BM_StepBack(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FilterStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterStep)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond);

@@ -111,6 +111,21 @@ void TestConversions::localeNumberReadsNumbers_data()
         << (QString(200, u'0') + QStringLiteral("12,25")) << comma << 12.25;
     QTest::newRow("no separator: whole number") << QStringLiteral("15") << QString() << 15.0;
     QTest::newRow("no separator: exponent") << QStringLiteral("15e2") << QString() << 1500.0;
+    // Where the one-pass reading of plain decimals hands over to the full one.
+    QTest::newRow("negative zero") << QStringLiteral("-0,00") << comma << -0.0;
+    QTest::newRow("sign and fraction only") << QStringLiteral("-,5") << comma << -0.5;
+    QTest::newRow("eighteen digits")
+        << QStringLiteral("12345678,9012345678") << comma << 12345678.9012345678;
+    QTest::newRow("nineteen digits")
+        << QStringLiteral("1234567890123456789") << comma << 1234567890123456789.0;
+    QTest::newRow("beyond 2^53, rounded")
+        << QStringLiteral("9007199254740993") << comma << 9007199254740992.0;
+    QTest::newRow("blank as separator, leading blank")
+        << QStringLiteral(" 5") << QStringLiteral(" ") << 5.0;
+    QTest::newRow("blank as separator") << QStringLiteral("5 25") << QStringLiteral(" ") << 5.25;
+    QTest::newRow("separator of two characters")
+        << QStringLiteral("5ab25") << QStringLiteral("ab") << 5.25;
+    QTest::newRow("letter as separator") << QStringLiteral("5d25") << QStringLiteral("d") << 5.25;
 }
 
 void TestConversions::localeNumberReadsNumbers()

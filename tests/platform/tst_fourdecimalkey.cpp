@@ -55,6 +55,7 @@ private slots:
         QTest::addRow("comma") << u","_s;
         QTest::addRow("point") << u"."_s;
         QTest::addRow("none") << QString();
+        QTest::addRow("two characters") << u"ab"_s;
     }
 
     void textIsThePatternText()
@@ -64,6 +65,13 @@ private slots:
             const std::optional<FourDecimalKey> key = FourDecimalKey::Of(number);
             QVERIFY(key);
             QCOMPARE(key->Text(separator), PatternKey(number, separator));
+            // Written without a string where it fits, the same text.
+            char16_t room[FourDecimalKey::ShortTextCapacity];
+            const qsizetype length = key->WriteShortText(room, separator);
+            if (length >= 0)
+                QCOMPARE(QStringView(room, length), PatternKey(number, separator));
+            else
+                QVERIFY(std::fabs(number) >= 0x1p49 || separator.size() > 1);
             QCOMPARE(FourDecimalKey::From(key->Pack()), *key);
         }
     }
