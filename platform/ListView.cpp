@@ -315,6 +315,27 @@ void ListView::doItemsLayout()
     rowsAtLastLayout_ = model_->Count();
 }
 
+void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles)
+{
+    // More rows than a screen holds: only the shown ones among them go to the tree view.
+    constexpr int kManyRows = 256;
+    if (!topLeft.isValid() || !bottomRight.isValid() ||
+        bottomRight.row() - topLeft.row() < kManyRows) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QModelIndex firstShown = indexAt(QPoint(0, 0));
+    const QModelIndex lastShown = indexAt(QPoint(0, viewport()->height() - 1));
+    const int first = std::max(topLeft.row(), firstShown.isValid() ? firstShown.row() : 0);
+    const int last =
+        std::min(bottomRight.row(), lastShown.isValid() ? lastShown.row() : model_->rowCount() - 1);
+    if (first > last)
+        return;
+    QTreeView::dataChanged(model_->index(first, topLeft.column()),
+                           model_->index(last, bottomRight.column()), roles);
+}
+
 std::optional<int> ListView::SelectedItem() const
 {
     const QItemSelection selection = selectionModel()->selection();

@@ -88,6 +88,11 @@ public:
     // After the model put all its rows in a new order, the rows' places stay as they are laid
     // out: a flat list of rows of one height has nothing to lay out again, only to repaint.
     void doItemsLayout() override;
+    // A change to many rows at once (a sort writes the keys of a whole column) is painted where
+    // it is shown: the tree view would work out the place of every changed row, shown or not,
+    // which for 100,000 rows takes longer than the sort.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 signals:
     // The user chose a row, with the mouse or the keyboard; it is the selected row.

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +86,7 @@ private slots:
     void widthsGoBothWays();
     void columnClickReportsColumn();
     void reorderedRowsStayWhereTheyAreShown();
+    void changesToManyRowsArePaintedWhereShown();
 
 private:
     QPoint rowCentre(int row) const
@@ -271,6 +274,54 @@ void TestListView::reorderedRowsStayWhereTheyAreShown()
         QCOMPARE(view_->Text(*view_->SelectedItem()), chosen);
     }
     QCOMPARE(view_->Count(), 240);
+}
+
+// The region a widget is asked to paint, collected from its paint events.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The keys of a whole column written at once, with the key column widened: whatever part of
+// the list is shown, every shown cell of the column is painted again.
+void TestListView::changesToManyRowsArePaintedWhereShown()
+{
+    std::vector<QStringList> more;
+    for (int i = 41; i <= 2000; ++i)
+        more.push_back({QStringLiteral("r%1").arg(i), QString::number(i % 97), QString(), {}});
+    view_->AddRows(more);
+    view_->SetColumnWidth(4, 160);
+    for (const int firstShown : {1, 1000, 1990}) {
+        view_->scrollTo(view_->model()->index(firstShown - 1, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        PaintedRegion painted(view_->viewport());
+        QCOMPARE(view_->WriteNumberKeys(4, 2, u","_s), view_->Count());
+        QCoreApplication::processEvents();
+        const QRect viewport = view_->viewport()->rect();
+        int cells = 0;
+        for (int row = 0; row < view_->Count(); ++row) {
+            const QRect cell = view_->visualRect(view_->model()->index(row, 3)) & viewport;
+            if (cell.isEmpty())
+                continue;
+            ++cells;
+            QVERIFY2((QRegion(cell) - painted.region).isEmpty(),
+                     qPrintable(QString::number(row + 1)));
+        }
+        QVERIFY(cells > 5);
+        // Texts again, for the next round.
+        for (int i = 1; i <= view_->Count(); ++i)
+            view_->SetSubItems(i, 3, QStringLiteral("t%1").arg(i));
+        QCoreApplication::processEvents();
+    }
 }
 
 void TestListView::headerShowsImageRightOfCaption()
