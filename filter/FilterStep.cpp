@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -36,21 +37,32 @@ bool Stays(std::optional<double> value, std::optional<double> threshold, int com
 void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& programFolder,
                        const QString& decimalSeparator, const std::function<bool(int row)>& keep)
 {
-    // The snapshot is made of the list as it stands on threads of their own while the snapshots
-    // of the levels above go and the verdicts are taken (both only read the list), then goes to
-    // disk on a thread of its own while the rows are removed: writing it waits for the disk to
-    // keep it (the whole-file writer syncs), and the removal does not need it. The step ends with
-    // it written. A snapshot that cannot be written is simply missing: the step goes on.
-    std::future<QByteArray> encoding = SnapshotBytesLater(list);
-    std::future<std::optional<QString>> writing;
-    const auto written = qScopeGuard([&encoding, &writing] {
-        if (encoding.valid())
-            encoding.wait();
-        if (writing.valid())
-            (void)writing.get();
-    });
+    // Three things go on at once, each waiting on something else: the snapshots of the levels
+    // above are removed (the disk); the snapshot of the list as it stands is encoded on threads
+    // of their own and written as soon as its name is known (the whole-file writer syncs, so
+    // this waits for the disk to keep it); the verdicts are taken here. Encoding and verdicts
+    // only read the list; the rows are removed once the encoding is done, while the snapshot is
+    // written. The step ends with it written. A snapshot that cannot be made or written is
+    // simply missing: the step goes on.
     const qint64 current = level.Level(decimalSeparator).value_or(0);
-    const qint64 highest = RemoveSnapshotsAbove(programFolder, current);
+    std::future<qint64> removingAbove = std::async(std::launch::async, [programFolder, current] {
+        return RemoveSnapshotsAbove(programFolder, current);
+    });
+    std::promise<void> encodedPromise;
+    std::future<void> encoded = encodedPromise.get_future();
+    std::future<void> writing =
+        std::async(std::launch::async, [&list, &removingAbove, &encodedPromise, programFolder] {
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = SnapshotBytesOffTheWindowThread(list);
+            } catch (const std::bad_alloc&) {
+            }
+            encodedPromise.set_value();
+            const qint64 highest = removingAbove.get();
+            if (bytes)
+                (void)WriteWholeFile(SnapshotPath(programFolder, highest + 1), *bytes);
+        });
+    const auto written = qScopeGuard([&writing] { writing.wait(); });
     level.SetLevel(current + 1, decimalSeparator);
 
     // The verdicts are taken before the removal starts, so the pass never reads a list in motion.
@@ -61,12 +73,8 @@ void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& progra
         fails[std::size_t(i)] = !keep(i);
     }
     constexpr std::size_t kWaitCountsAsRows = 1024;
-    while (encoding.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    while (encoded.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         list.Model().LetEventsRunIfDue(kWaitCountsAsRows);
-    writing = std::async(std::launch::async,
-                         [path = SnapshotPath(programFolder, highest + 1), bytes = encoding.get()] {
-                             return WriteWholeFile(path, bytes);
-                         });
     list.RemoveIf([&fails](int index) { return fails[std::size_t(index)]; });
 }
 

@@ -147,9 +147,9 @@ QByteArray SnapshotBytes(const ListView& list)
     return EncodeSnapshot(list, true);
 }
 
-std::future<QByteArray> SnapshotBytesLater(const ListView& list)
+QByteArray SnapshotBytesOffTheWindowThread(const ListView& list)
 {
-    return std::async(std::launch::async, [&list] { return EncodeSnapshot(list, false); });
+    return EncodeSnapshot(list, false);
 }
 
 std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,

@@ -9,7 +9,6 @@
 #include <QStringView>
 
 #include <array>
-#include <future>
 #include <optional>
 #include <vector>
 
@@ -37,9 +36,9 @@ std::optional<qint64> SnapshotNumber(QStringView fileName);
 
 // The file contents for the list as it is shown.
 QByteArray SnapshotBytes(const ListView& list);
-// The same, made on threads of their own while the caller goes on; the list may be read but not
-// changed until the bytes are there.
-std::future<QByteArray> SnapshotBytesLater(const ListView& list);
+// The same, for a thread other than the window's, which lets no events run: the window's thread
+// may read the list meanwhile but not change it.
+QByteArray SnapshotBytesOffTheWindowThread(const ListView& list);
 // Creates or replaces the file with the list's snapshot through WriteWholeFile: the file is
 // written aside and put in place only when complete and flushed, so a failure (a full disk among
 // them) never leaves a part of it. Gives the error text when the file could not be written; the
