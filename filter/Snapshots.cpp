@@ -1,6 +1,7 @@
 #include "filter/Snapshots.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ListModel.h"
 #include "platform/ListView.h"
 #include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
@@ -72,29 +75,34 @@ std::optional<qint64> SnapshotNumber(QStringView fileName)
 
 namespace {
 
-// The snapshot lines of rows first..last (1-based). Encoded cell by cell straight into the
-// file's bytes: no text of the whole list is made, and a character takes at most one byte, so
-// room is made once per row. Only the window's thread lets events run.
-QByteArray SnapshotRows(const ListView& list, int first, int last, bool letEventsRun)
+// Where a row's line lies among the lines encoded in storage order: which part, where in it.
+struct EncodedLine {
+    std::uint32_t part = 0;
+    std::uint32_t length = 0;
+    std::size_t offset = 0;
+};
+
+// The snapshot lines of the shown rows among records first..last - 1, encoded cell by cell one
+// after another in the order the records lie in memory, and for each its place (lines, by row).
+// No text of the whole list is made, and a character takes at most one byte, so room is made
+// once per row. Only the window's thread lets events run.
+QByteArray EncodeRecords(const ListModel& model, const std::vector<int>& rowOf, std::size_t first,
+                         std::size_t last, std::uint32_t part, std::vector<EncodedLine>& lines,
+                         bool letEventsRun)
 {
-    QByteArray bytes(qsizetype(last - first + 1) * 48, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(last - first) * 48, Qt::Uninitialized);
     qsizetype used = 0;
     std::array<QString, kFiguresPerRow + 1> scratch; // for cells that hold number keys
     std::array<QStringView, kFiguresPerRow + 1> cells;
-    // The rows of a sorted list lie anywhere in memory: their cells are asked for well ahead.
-    constexpr int kCellsAhead = 16;
-    constexpr int kTextsAhead = 8;
-    constexpr int kColumns = kFiguresPerRow + 1;
-    for (int i = first; i <= last; ++i) {
+    for (std::size_t record = first; record < last; ++record) {
         if (letEventsRun)
-            list.Model().LetEventsRunIfDue();
-        if (i + kCellsAhead <= last)
-            list.Model().PrefetchRowCells(i + kCellsAhead, kColumns);
-        if (i + kTextsAhead <= last)
-            list.Model().PrefetchRowTexts(i + kTextsAhead, kColumns);
+            model.LetEventsRunIfDue();
+        const int row = rowOf[record];
+        if (row == 0)
+            continue;
         qsizetype rowLength = kFiguresPerRow + 2;
         for (int c = 0; c <= kFiguresPerRow; ++c) {
-            cells[std::size_t(c)] = list.CellText(i, c + 1, scratch[std::size_t(c)]);
+            cells[std::size_t(c)] = model.RecordCellText(record, c + 1, scratch[std::size_t(c)]);
             rowLength += cells[std::size_t(c)].size();
         }
         if (used + rowLength > bytes.size())
@@ -107,36 +115,79 @@ QByteArray SnapshotRows(const ListView& list, int first, int last, bool letEvent
         }
         *out++ = '\r';
         *out++ = '\n';
-        used = out - bytes.constData();
+        const qsizetype end = out - bytes.constData();
+        lines[std::size_t(row - 1)] = {part, std::uint32_t(end - used), std::size_t(used)};
+        used = end;
     }
     bytes.truncate(used);
     return bytes;
 }
 
-} // namespace
+// Copies the lines of rows first..last - 1 (0-based) into the file's bytes at their places.
+void PlaceLines(const std::vector<QByteArray>& parts, const std::vector<EncodedLine>& lines,
+                const std::vector<std::size_t>& starts, std::size_t first, std::size_t last,
+                char* out)
+{
+    // The lines of a sorted list lie anywhere among the parts: they are asked for ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t row = first; row < last; ++row) {
+        if (row + kAhead < last) {
+            const EncodedLine& ahead = lines[row + kAhead];
+            __builtin_prefetch(parts[ahead.part].constData() + ahead.offset);
+        }
+        const EncodedLine& line = lines[row];
+        std::memcpy(out + starts[row], parts[line.part].constData() + line.offset, line.length);
+    }
+}
 
-namespace {
-
-// The snapshot encoded in ranges of rows, each on a thread of its own but the first: reading the
-// list is all they do, and nothing changes it meanwhile (commands wait while the window's thread
-// lets events run). The first range is encoded by the calling thread, letting events run when it
-// is the window's.
+// The snapshot of the shown rows. A sorted list's rows lie anywhere in memory, so the lines are
+// encoded in the order the rows' cells lie (in ranges of records, each on a thread of its own
+// but the first), then copied into the list's order (in ranges of rows, the same way). Reading
+// the list is all the threads do, and nothing changes it meanwhile (commands wait while the
+// window's thread lets events run). The first range is done by the calling thread, letting
+// events run when it is the window's.
 QByteArray EncodeSnapshot(const ListView& list, bool onTheWindowThread)
 {
-    const int count = list.Count();
-    const int parts = std::clamp<int>(
-        std::min<int>(int(std::thread::hardware_concurrency()), count / 16384), 1, 8);
-    std::vector<std::future<QByteArray>> later;
-    for (int part = 1; part < parts; ++part) {
-        const int first = int(qint64(count) * part / parts) + 1;
-        const int last = int(qint64(count) * (part + 1) / parts);
-        later.push_back(std::async(std::launch::async, [&list, first, last] {
-            return SnapshotRows(list, first, last, false);
+    const ListModel& model = list.Model();
+    const std::vector<int> rowOf = model.RowsOfRecords();
+    const std::size_t rows = std::size_t(list.Count());
+    const std::size_t records = rowOf.size();
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), rows / 16384), 1, 8);
+
+    std::vector<EncodedLine> lines(rows);
+    std::vector<QByteArray> encoded(parts);
+    {
+        std::vector<std::future<void>> later;
+        for (std::size_t part = 1; part < parts; ++part) {
+            later.push_back(std::async(std::launch::async, [&, part] {
+                encoded[part] =
+                    EncodeRecords(model, rowOf, records * part / parts,
+                                  records * (part + 1) / parts, std::uint32_t(part), lines, false);
+            }));
+        }
+        encoded[0] = EncodeRecords(model, rowOf, 0, records / parts, 0, lines, onTheWindowThread);
+        for (std::future<void>& part : later)
+            part.get();
+    }
+
+    std::vector<std::size_t> starts(rows);
+    std::size_t size = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        starts[row] = size;
+        size += lines[row].length;
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    char* const out = bytes.data();
+    std::vector<std::future<void>> later;
+    for (std::size_t part = 1; part < parts; ++part) {
+        later.push_back(std::async(std::launch::async, [&, part] {
+            PlaceLines(encoded, lines, starts, rows * part / parts, rows * (part + 1) / parts, out);
         }));
     }
-    QByteArray bytes = SnapshotRows(list, 1, int(qint64(count) / parts), onTheWindowThread);
-    for (std::future<QByteArray>& rows : later)
-        bytes.append(rows.get());
+    PlaceLines(encoded, lines, starts, 0, rows / parts, out);
+    for (std::future<void>& part : later)
+        part.get();
     return bytes;
 }
 

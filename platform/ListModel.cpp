@@ -167,15 +167,17 @@ QStringView ListModel::CellView(int index, int column) const
 QStringView ListModel::CellText(int index, int column, QString& scratch) const
 {
     const CellEntry* cell = entry(index, column);
-    if (!cell)
-        return {};
-    if (cell->kind == CellEntry::Text)
-        return viewOf(*cell);
+    return cell ? cellText(*cell, scratch) : QStringView();
+}
+
+QStringView ListModel::cellText(const CellEntry& cell, QString& scratch) const
+{
+    if (cell.kind == CellEntry::Text)
+        return viewOf(cell);
     // Callers read many cells with one scratch text: a key's text is written into its room.
-    const FourDecimalKey key =
-        FourDecimalKey::From({cell->payload, cell->magnitude, cell->negative});
+    const FourDecimalKey key = FourDecimalKey::From({cell.payload, cell.magnitude, cell.negative});
     const QStringView separator =
-        cell->separator == 0 ? QStringView() : QStringView(&cell->separator, 1);
+        cell.separator == 0 ? QStringView() : QStringView(&cell.separator, 1);
     scratch.resize(FourDecimalKey::ShortTextCapacity);
     const qsizetype length =
         key.WriteShortText(reinterpret_cast<char16_t*>(scratch.data()), separator);
@@ -186,27 +188,19 @@ QStringView ListModel::CellText(int index, int column, QString& scratch) const
     return scratch;
 }
 
-void ListModel::PrefetchRowCells(int index, int lastColumn) const
+std::vector<int> ListModel::RowsOfRecords() const
 {
-    if (index < 1 || index > Count())
-        return;
-    const std::size_t record = order_[std::size_t(index - 1)];
-    const std::size_t columns = std::min(storedColumns(), std::size_t(std::max(lastColumn, 0)));
-    for (std::size_t c = 0; c < columns; ++c)
-        __builtin_prefetch(&cells_[c][record]);
+    std::vector<int> rows(recordCount_, 0);
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        rows[order_[i]] = int(i) + 1;
+    return rows;
 }
 
-void ListModel::PrefetchRowTexts(int index, int lastColumn) const
+QStringView ListModel::RecordCellText(std::size_t record, int column, QString& scratch) const
 {
-    if (index < 1 || index > Count())
-        return;
-    const std::size_t record = order_[std::size_t(index - 1)];
-    const std::size_t columns = std::min(storedColumns(), std::size_t(std::max(lastColumn, 0)));
-    for (std::size_t c = 0; c < columns; ++c) {
-        const CellEntry& cell = cells_[c][record];
-        if (cell.kind == CellEntry::Text && cell.length > 0)
-            __builtin_prefetch(chars_.data() + cell.payload);
-    }
+    if (record >= recordCount_ || column < 1 || std::size_t(column) > storedColumns())
+        return {};
+    return cellText(cells_[std::size_t(column - 1)][record], scratch);
 }
 
 const std::vector<double>& ListModel::numbersOf(int column, QStringView decimalSeparator) const

@@ -105,12 +105,13 @@ public:
     // The text of any cell, without a copy where it is stored as a text; a number key's text is
     // made in scratch. Valid until the list or scratch next changes.
     QStringView CellText(int index, int column, QString& scratch) const;
-    // Ask the memory for the cells of columns 1 to lastColumn of a row, then for their texts,
-    // for loops that read the cells of row after row in the list's order: once sorted, each row's
-    // cells lie far from the last one's. The texts are found through the cells, so they are asked
-    // for some rows later than the cells. Change nothing.
-    void PrefetchRowCells(int index, int lastColumn) const;
-    void PrefetchRowTexts(int index, int lastColumn) const;
+    // The rows in the order their cells lie in memory, for loops that read every cell of every
+    // row: once the list is sorted, reading in its order jumps about in memory. A record is the
+    // storage of one row; RowsOfRecords gives for each record the row that shows it (1-based),
+    // or 0 for a record no row shows (a removed row's). RecordCellText reads a record's cell as
+    // CellText reads a row's.
+    std::vector<int> RowsOfRecords() const;
+    QStringView RecordCellText(std::size_t record, int column, QString& scratch) const;
 
     // Columns.
     int AddColumn(const QString& caption);
@@ -199,6 +200,7 @@ private:
     const CellEntry* entry(int index, int column) const;
     CellEntry& entryRef(int index, int column);
     QString textOf(const CellEntry& cell) const;
+    QStringView cellText(const CellEntry& cell, QString& scratch) const;
     QStringView viewOf(const CellEntry& cell) const;
     // Stores the text at the end of chars_ and points the cell at it.
     void storeText(CellEntry& cell, QStringView text);

@@ -12,6 +12,7 @@
 
 using namespace vantrel;
 using namespace vantrel::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -32,6 +33,7 @@ private slots:
     void snapshotNumber();
 
     void writesEveryRowByteForByte();
+    void sortedListWithRemovedRowsByteForByte();
     void emptyListGivesEmptyFile();
     void writeReplacesAnOlderFile();
     void failedWriteLeavesNoFile();
@@ -119,6 +121,41 @@ void TestSnapshots::writesEveryRowByteForByte()
     QVERIFY(bytes.startsWith("17;152,40;98;1,47;1,56;64,00;5,93\r\n"));
     QCOMPARE(bytes, ReadFileBytes(DataPath(QStringLiteral("snapshot_three_rows.flt"))));
     QCOMPARE(SnapshotBytes(*rig.list), bytes);
+}
+
+// A list of several threads' worth of rows, sorted so that no row lies where it was added, with
+// every third row removed: the snapshot holds the shown rows in the list's order, each as its
+// cells are shown, texts beyond the code page and a number key among them.
+void TestSnapshots::sortedListWithRemovedRowsByteForByte()
+{
+    FilterRig rig;
+    QList<QStringList> rows;
+    for (int i = 0; i < 70000; ++i) {
+        rows.append({QString::number(i), QString::number((i * 7919) % 100003), u"Ж%1"_s.arg(i % 7),
+                     i % 11 == 0 ? u"😀"_s : QString(), QString(), u"1,%1"_s.arg(i % 100),
+                     QString::number(i % 13)});
+    }
+    rig.Fill(rows);
+    QCOMPARE(rig.list->WriteNumberKeys(5, 6, u","_s), rig.list->Count());
+    rig.list->SetSortKey(1);
+    rig.list->SetSortOrder(1);
+    rig.list->SetSorted(true);
+    rig.list->SetSorted(false);
+    rig.list->RemoveIf([](int index) { return index % 3 == 0; });
+    QCOMPARE(rig.list->Count(), 70000 - 70000 / 3);
+
+    QByteArray expected;
+    for (int i = 1; i <= rig.list->Count(); ++i) {
+        for (int c = 1; c <= 7; ++c) {
+            if (c > 1)
+                expected += ';';
+            expected += EncodeCp1251(rig.list->Model().Cell(i, c));
+        }
+        expected += "\r\n";
+    }
+    QVERIFY(!expected.startsWith("0;"));
+    QCOMPARE(SnapshotBytes(*rig.list), expected);
+    QCOMPARE(SnapshotBytesOffTheWindowThread(*rig.list), expected);
 }
 
 void TestSnapshots::emptyListGivesEmptyFile()
