@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <future>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -52,10 +51,12 @@ void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& progra
     std::future<void> encoded = encodedPromise.get_future();
     std::future<void> writing =
         std::async(std::launch::async, [&list, &removingAbove, &encodedPromise, programFolder] {
+            // Whatever stops the encoding (no memory, no thread), the window's thread hears
+            // that it is over.
             std::optional<QByteArray> bytes;
             try {
                 bytes = SnapshotBytesOffTheWindowThread(list);
-            } catch (const std::bad_alloc&) {
+            } catch (...) {
             }
             encodedPromise.set_value();
             const qint64 highest = removingAbove.get();

@@ -325,6 +325,10 @@ void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
+    // A hidden list paints nothing; finding its shown rows would lay out all of them first (a
+    // load writes keys before the list is shown).
+    if (!isVisible())
+        return;
     const QModelIndex firstShown = indexAt(QPoint(0, 0));
     const QModelIndex lastShown = indexAt(QPoint(0, viewport()->height() - 1));
     const int first = std::max(topLeft.row(), firstShown.isValid() ? firstShown.row() : 0);
