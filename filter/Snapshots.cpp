@@ -225,7 +225,7 @@ std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit)
     return bytes;
 }
 
-SnapshotReader::SnapshotReader(QByteArrayView bytes) : bytes_(bytes.toByteArray())
+SnapshotReader::SnapshotReader(QByteArrayView bytes) : bytes_(bytes)
 {
     skipEmptyLines();
 }

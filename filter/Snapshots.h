@@ -58,7 +58,7 @@ std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit = M
 // Reads the rows of a snapshot one after the other. Lines end at CR LF; a lone CR or LF stays in
 // its field, and the last line needs no CR LF. Empty lines hold no row and are passed over.
 // Each row comes with exactly seven texts: fields beyond the seventh are dropped, missing ones
-// are empty.
+// are empty. The bytes are read where they lie: they must outlive the reader.
 class SnapshotReader {
 public:
     static constexpr int FieldCount = 7;
@@ -76,7 +76,7 @@ private:
     int nextFields(std::array<QByteArrayView, FieldCount>& fields);
     void skipEmptyLines();
 
-    QByteArray bytes_;
+    QByteArrayView bytes_;
     qsizetype pos_ = 0;
 };
 

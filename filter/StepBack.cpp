@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <algorithm>
 
 namespace vantrel {
 
@@ -22,7 +23,16 @@ void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
 {
     list.SetVisible(false);
     waitplease.show();
+    // Reading the snapshot and letting go of a large list take tens of milliseconds each: the
+    // window answers between them.
+    letEventsRun();
     list.Clear();
+    letEventsRun();
+    // Room for every row at once: growing a list of a million rows as it fills copies all of it
+    // now and then, for longer than the window may stand still. A row is a line, and a byte of
+    // the file at most one character.
+    list.Reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
+                 std::size_t(bytes.size()));
 
     SnapshotReader reader(bytes);
     ListRowBatch batch(SnapshotReader::FieldCount);
