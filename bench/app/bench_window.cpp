@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace vantrel;
 
@@ -79,10 +80,10 @@ qint64 CountMarkers(const QString& path, QByteArrayView marker = "td title=")
     return count;
 }
 
-double ScanMs(const QString& path, QByteArrayView marker = "td title=")
+double ScanMs(const QString& path, QByteArrayView marker = "td title=", int tries = 5)
 {
     double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < tries; ++i) {
         QElapsedTimer clock;
         clock.start();
         benchmark::DoNotOptimize(CountMarkers(path, marker));
@@ -136,23 +137,38 @@ private:
     qint64 longest_ = 0;
 };
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // Loads the report through the main window again and again: click to list shown, against a
-// scan of the same file for its row marker.
+// scan of the same file for its row marker. The machine's speed drifts while a benchmark runs,
+// so every load is paired with a scan (the best of two) just before it, outside the timing,
+// and the ratio is the median of the pairs'.
 void MeasureLoad(benchmark::State& state, const QString& path, QByteArrayView marker, int budget)
 {
-    const double scanMs = ScanMs(path, marker);
     QTemporaryDir folder;
     const auto form = MakeWindow(path, folder.path());
     QElapsedTimer clock;
-    double totalMs = 0;
+    std::vector<double> scans;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        state.PauseTiming();
+        const double scanMs = ScanMs(path, marker, 2);
+        state.ResumeTiming();
         clock.start();
         Load(*form);
-        totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        scans.push_back(scanMs);
+        ratios.push_back(loadMs / scanMs);
     }
-    const double loadMs = totalMs / static_cast<double>(state.iterations());
-    state.counters["scan_ms"] = scanMs;
-    state.counters["x_scan"] = loadMs / scanMs;
+    state.counters["scan_ms"] = Median(scans);
+    state.counters["x_scan"] = Median(ratios);
     state.counters["budget_x"] = budget;
     state.counters["rows"] = form->ListView1->Count();
 }
@@ -210,19 +226,23 @@ void BM_MillionPasses(benchmark::State& state)
         state.SkipWithError("set VANTREL_BENCH_MILLION=1 to write and load a 1,000,000-pass report");
         return;
     }
-    const double scanMs = ScanMs(path);
-    double loadMs = 0;
+    std::vector<double> scans;
+    std::vector<double> ratios;
     double closeMs = 0;
     qint64 stalled = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
+        // Paired with a scan just before it, as in MeasureLoad.
+        state.PauseTiming();
+        scans.push_back(ScanMs(path, "td title=", 2));
+        state.ResumeTiming();
         QTemporaryDir folder;
         auto form = MakeWindow(path, folder.path());
         StallMeter meter;
         meter.Start();
         clock.start();
         Load(*form);
-        loadMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        ratios.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6 / scans.back());
         form->ListView1_ColumnClick(6);
         form->ListView1_ColumnClick(6);
         form->undo_Click();
@@ -234,8 +254,8 @@ void BM_MillionPasses(benchmark::State& state)
         closeMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["scan_ms"] = scanMs;
-    state.counters["x_scan"] = loadMs / n / scanMs;
+    state.counters["scan_ms"] = Median(scans);
+    state.counters["x_scan"] = Median(ratios);
     state.counters["budget_x"] = 6;
     state.counters["longest_stall_ms"] = static_cast<double>(stalled);
     state.counters["close_ms"] = closeMs / n;
