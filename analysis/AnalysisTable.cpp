@@ -16,49 +16,9 @@ namespace {
 
 constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
 
-// The plain form the list shows figures in ("-1234,56", "391"), read without the general reader:
-// digits with at most one separator and 15 digits in all. The quotient of two exact doubles is
-// rounded once, so the value is the one the general reader gives. Anything else: nothing.
-std::optional<double> PlainNumber(QStringView text, QChar separator)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    qint64 mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            mantissa = mantissa * 10 + (c - u'0');
-            if (++digits > 15)
-                return std::nullopt;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == separator.unicode() && decimals < 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    double value = double(mantissa);
-    if (decimals > 0)
-        value /= powers[decimals];
-    return negative ? -value : value;
-}
-
 double FigureNumber(QStringView text, QStringView separator)
 {
-    if (separator.size() == 1) {
-        if (auto value = PlainNumber(text, separator[0]))
-            return *value;
-    }
+    // LocaleNumber reads the plain form the list shows figures in ("-1234,56", "391") in one pass.
     if (auto value = LocaleNumber(text, separator))
         return *value;
     if (separator != u".") {

@@ -61,23 +61,6 @@ void PassParameters::AcceptAnyPassNumber(bool accept)
 std::optional<qint64> PassParameters::slot(QStringView itemText,
                                            QStringView decimalSeparator) const
 {
-    // A pass number is nearly always a short run of digits, whose place is its value: the same
-    // as its locale number's whole part, without reading it as one.
-    if (!itemText.isEmpty() && itemText.size() <= 15) {
-        qint64 whole = 0;
-        qsizetype digits = 0;
-        for (; digits < itemText.size(); ++digits) {
-            const char16_t c = itemText[digits].unicode();
-            if (c < u'0' || c > u'9')
-                break;
-            whole = whole * 10 + (c - u'0');
-        }
-        if (digits == itemText.size()) {
-            if (whole < Size || acceptAny_)
-                return whole;
-            return std::nullopt;
-        }
-    }
     const std::optional<double> number = PassNumber(itemText, decimalSeparator);
     if (!number || *number < 0)
         return std::nullopt;
