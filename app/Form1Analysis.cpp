@@ -6,6 +6,7 @@
 #include "filter/FilterStep.h"
 #include "filter/LevelDescriptions.h"
 #include "platform/ListView.h"
+#include "report/ExportFigureColumns.h"
 #include "report/SpreadsheetExport.h"
 
 #include <QPushButton>
@@ -71,29 +72,14 @@ public:
             const qint64 number = text.trimmed().toLongLong(&ok);
             passOf.push_back(ok ? table.IndexOfPass(number) : std::nullopt);
         }
-        const auto column = [&](const QString& name, const auto& textOf) {
+        for (const ExportFigureColumn& further :
+             FurtherExportFigures(table, loaded.forward.get())) {
             SourceRows::Figure figure;
-            figure.name = name;
+            figure.name = further.name;
             figure.texts.reserve(passOf.size());
             for (const std::optional<qsizetype>& index : passOf)
-                figure.texts.push_back(index ? textOf(*index) : QString());
+                figure.texts.push_back(index ? further.text(*index) : QString());
             rows.further.push_back(std::move(figure));
-        };
-        for (const auto& [metric, name] :
-             {std::pair{ExportMetric::Result, QStringLiteral("Результат")},
-              std::pair{ExportMetric::ForwardResult, QStringLiteral("Форвард результат")},
-              std::pair{ExportMetric::BackResult, QStringLiteral("Бэк результат")},
-              std::pair{ExportMetric::RecoveryFactor,
-                        QStringLiteral("Фактор восстановления терминала")},
-              std::pair{ExportMetric::SharpeRatio, QStringLiteral("Коэффициент Шарпа")},
-              std::pair{ExportMetric::Custom, QStringLiteral("Custom")}}) {
-            if (table.HasMetric(metric))
-                column(name, [&, m = metric](qsizetype i) { return table.MetricText(i, m); });
-        }
-        if (loaded.forward && loaded.forward->kind == ForwardJoin::Joined) {
-            const ForwardJoin& forward = *loaded.forward;
-            for (int c = 0; c < int(forward.columns.size()); ++c)
-                column(forward.columns[c], [&, c](qsizetype i) { return forward.Text(i, c); });
         }
     }
     int RowCount() const override { return form_.ListView1->Count(); }

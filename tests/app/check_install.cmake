@@ -6,8 +6,9 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(file IN ITEMS bin/vantrel share/applications/vantrel.desktop
-    share/icons/hicolor/128x128/apps/vantrel.png share/man/man1/vantrel.1)
+foreach(file IN ITEMS bin/vantrel bin/vantrel-report share/applications/vantrel.desktop
+    share/icons/hicolor/128x128/apps/vantrel.png share/man/man1/vantrel.1
+    share/man/man1/vantrel-report.1)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -1,0 +1,281 @@
+// vantrel-report: its command line, its conditions and order, and its table held to the analysis
+// window's CSV of the same report; the program itself for its exit statuses and outputs.
+#include "analysis/AnalysisWindow.h"
+#include "app/Form1.h"
+#include "cli/PassFileReader.h"
+#include "cli/PassesCommand.h"
+#include "cli/ReportCommandLine.h"
+#include "cli/TableConditions.h"
+#include "cli/TableText.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Four passes over two numeric inputs and a text one.
+SourceRows SmallRows()
+{
+    SourceRows rows;
+    rows.pass = {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    rows.figures[0] = {u"-10.5"_s, u"0"_s, u"20.25"_s, u"100"_s};
+    rows.figures[1] = {u"5"_s, u"6"_s, u"7"_s, u"8"_s};
+    for (std::size_t k = 2; k < rows.figures.size(); ++k)
+        rows.figures[k] = {u"1"_s, u"1"_s, u"1"_s, u"1"_s};
+    rows.parameters = {u"A=1; B=10; Mode=up"_s, u"A=2; B=10; Mode=down"_s, u"A=1; B=20; Mode=up"_s,
+                       u"A=2; B=20; Mode=down"_s};
+    return rows;
+}
+
+QString GeneratorPath(const QString& name)
+{
+    return QFileInfo(qEnvironmentVariable("VANTREL_REPORT_GENERATOR")).dir().filePath(name);
+}
+
+} // namespace
+
+class TestReportCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+    test::FakeCommonDialog* dialog_ = nullptr;
+
+    std::unique_ptr<Form1> makeForm()
+    {
+        Form1Services services;
+        auto dialog = std::make_unique<test::FakeCommonDialog>();
+        dialog_ = dialog.get();
+        services.dialog = std::move(dialog);
+        services.decimalSeparator = [] { return u","_s; };
+        services.programFolder = folder_.path();
+        services.showWarning = [](const QString&) {};
+        const QString ini = QDir(folder_.path()).filePath(u"analysis.ini"_s);
+        services.analysisSettings = [ini] {
+            return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+        };
+        return std::make_unique<Form1>(std::move(services));
+    }
+
+    // The analysis window's CSV ("," and ".") of the report, as a user exports it.
+    void windowCsv(const QString& report, QByteArray& bytes)
+    {
+        const auto form = makeForm();
+        dialog_->answers = {report};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        const AnalysisTable& table = window->Table();
+        if (table.StabilityColumn() >= 0) {
+            QTRY_VERIFY(!std::isnan(window->Table().Number(0, window->Table().StabilityColumn())));
+        }
+        const QString csv = QDir(folder_.path()).filePath(u"окно.csv"_s);
+        dialog_->answers = {csv};
+        window->ExportCsvThroughDialog(CsvForm::CommaPoint);
+        bytes = test::ReadFileBytes(csv);
+    }
+
+    static QString program()
+    {
+        return QDir(QCoreApplication::applicationDirPath() + u"/../.."_s)
+            .filePath(u"vantrel-report"_s);
+    }
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("error");
+        using A = ReportCommandLine::Action;
+        QTest::newRow("passes") << QStringList{u"passes"_s, u"r.htm"_s} << int(A::Run) << QString();
+        QTest::newRow("options anywhere")
+            << QStringList{u"--csv"_s, u"passes"_s,  u"-o"_s,         u"x.csv"_s,
+                           u"r.htm"_s, u"--where"_s, u"Прибыль > 0"_s}
+            << int(A::Run) << QString();
+        QTest::newRow("help") << QStringList{u"passes"_s, u"--help"_s} << int(A::ShowHelp)
+                              << QString();
+        QTest::newRow("nothing") << QStringList{} << int(A::Fail) << u"Не указана команда."_s;
+        QTest::newRow("unknown command") << QStringList{u"pases"_s, u"r.htm"_s} << int(A::Fail)
+                                         << u"Неизвестная команда pases."_s;
+        QTest::newRow("no report")
+            << QStringList{u"passes"_s} << int(A::Fail) << u"Не указан отчет."_s;
+        QTest::newRow("two reports") << QStringList{u"passes"_s, u"a"_s, u"b"_s} << int(A::Fail)
+                                     << u"Команда passes читает один отчет."_s;
+        QTest::newRow("where without condition")
+            << QStringList{u"passes"_s, u"r.htm"_s, u"--where"_s} << int(A::Fail)
+            << u"После --where нужно условие."_s;
+        QTest::newRow("unknown option") << QStringList{u"passes"_s, u"r.htm"_s, u"--tsv"_s}
+                                        << int(A::Fail) << u"Неизвестный параметр --tsv."_s;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, error);
+        const ReportCommandLine line = ParseReportCommandLine(arguments);
+        QCOMPARE(int(line.action), action);
+        QCOMPARE(line.error, error);
+    }
+
+    void conditionsAndOrder_data()
+    {
+        QTest::addColumn<QStringList>("where");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("passes"); // shown, in order; or "error"
+        QTest::newRow("none") << QStringList{} << QString() << u"1 2 3 4"_s;
+        QTest::newRow("strictly above 0") << QStringList{u"Прибыль > 0"_s} << QString() << u"3 4"_s;
+        QTest::newRow("at least 0") << QStringList{u"Прибыль>=0"_s} << QString() << u"2 3 4"_s;
+        QTest::newRow("strictly below, comma mark")
+            << QStringList{u"Прибыль < 20,25"_s} << QString() << u"1 2"_s;
+        QTest::newRow("at most") << QStringList{u"Прибыль <= 20.25"_s} << QString() << u"1 2 3"_s;
+        QTest::newRow("equal on an input") << QStringList{u"A = 2"_s} << QString() << u"2 4"_s;
+        QTest::newRow("text column") << QStringList{u"Mode = up"_s} << QString() << u"1 3"_s;
+        QTest::newRow("two on one column hold together")
+            << QStringList{u"Прибыль > 0"_s, u"Прибыль < 50"_s} << QString() << u"3"_s;
+        QTest::newRow("two values of one text column")
+            << QStringList{u"Mode = up"_s, u"Mode = down"_s} << QString() << QString();
+        QTest::newRow("derived column with blanks in its name")
+            << QStringList{u"Прибыль на сделку > 2"_s} << QString() << u"3 4"_s;
+        QTest::newRow("sorted descending, then by an input")
+            << QStringList{} << u"B:desc,Прибыль"_s << u"3 4 1 2"_s;
+        QTest::newRow("unknown column") << QStringList{u"Убыток > 0"_s} << QString() << u"error"_s;
+        QTest::newRow("not a number")
+            << QStringList{u"Прибыль > много"_s} << QString() << u"error"_s;
+        QTest::newRow("order on a text column")
+            << QStringList{u"Mode > a"_s} << QString() << u"error"_s;
+        QTest::newRow("sort by unknown column") << QStringList{} << u"Нет"_s << u"error"_s;
+        QTest::newRow("four sort keys") << QStringList{} << u"A,B,Mode,Прибыль"_s << u"error"_s;
+    }
+    void conditionsAndOrder()
+    {
+        QFETCH(QStringList, where);
+        QFETCH(QString, sort);
+        QFETCH(QString, passes);
+        InputParser parser;
+        const SourceRows rows = SmallRows();
+        AnalysisTable table(rows, u".", parser);
+        RowQuery query;
+        query.SetTable(&table);
+        bool failed = false;
+        for (const QString& condition : where)
+            failed = failed || AddWhere(query, condition).has_value();
+        if (!sort.isEmpty())
+            failed = failed || SetSortSpec(query, sort).has_value();
+        if (passes == u"error") {
+            QVERIFY(failed);
+            return;
+        }
+        QVERIFY(!failed);
+        QStringList shown;
+        for (const int row : query.Shown())
+            shown.append(rows.pass[std::size_t(row)]);
+        QCOMPARE(shown.join(u' '), passes);
+    }
+
+    void tsvKeepsTheReportsTextsAndShortestNumbers()
+    {
+        InputParser parser;
+        SourceRows rows = SmallRows();
+        rows.figures[0][0] = u"-10.50"_s; // as the report writes it
+        AnalysisTable table(rows, u".", parser);
+        RowQuery query;
+        query.SetTable(&table);
+        const QList<QByteArray> lines = TsvBytes(query, rows).split('\n');
+        QCOMPARE(lines.size(), 6); // header, four rows, the empty piece after the last LF
+        QVERIFY(lines[0].startsWith("Проход\tПрибыль\tВсего сделок\t"));
+        const QList<QByteArray> first = lines[1].split('\t');
+        QCOMPARE(first[0], "1");
+        QCOMPARE(first[1], "-10.50");
+        const int perTrade = table.ColumnNamed(AnalysisTable::ProfitPerTradeCaption());
+        QCOMPARE(first[perTrade], "-2.1");
+        QCOMPARE(ShortestNumberText(0.1 + 0.2), "0.30000000000000004");
+        QCOMPARE(ShortestNumberText(1e300 * 10), "1e+301");
+        QVERIFY(ShortestNumberText(std::nan("")).isEmpty());
+    }
+
+    void passesEqualTheWindowsCsv_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("HTML report, Cyrillic inputs") << u"html"_s;
+        QTest::newRow("XML export with its forward file") << u"xml"_s;
+    }
+    void passesEqualTheWindowsCsv()
+    {
+        QFETCH(QString, kind);
+        QString report;
+        if (kind == u"html") {
+            report = test::MakeReport(folder_.path(), u"сравнение.htm"_s,
+                                      {u"--passes"_s, u"300"_s, u"--params"_s, u"4"_s, u"--order"_s,
+                                       u"shuffle"_s, u"--cyrillic"_s, u"--seed"_s, u"7"_s});
+        } else {
+            report = QDir(folder_.path()).filePath(u"выгрузка.xml"_s);
+            QProcess generator;
+            generator.start(u"python3"_s,
+                            {GeneratorPath(u"make_export.py"_s), u"--passes"_s, u"300"_s,
+                             u"--inputs"_s, u"3"_s, u"--lang"_s, u"ru"_s, u"--forward"_s,
+                             u"--order"_s, u"random"_s, u"--seed"_s, u"5"_s, u"--out"_s, report});
+            QVERIFY(generator.waitForFinished(60000));
+            QCOMPARE(generator.exitCode(), 0);
+        }
+        ReportCommandLine line;
+        line.command = u"passes"_s;
+        line.report = report;
+        line.csv = true;
+        const CommandOutcome outcome = RunPassesCommand(line);
+        QCOMPARE(outcome.status, CommandOutcome::Done);
+        QByteArray window;
+        windowCsv(report, window);
+        QVERIFY(window.size() > 1000);
+        QCOMPARE(outcome.output, window);
+    }
+
+    void programExitsAsDocumented()
+    {
+        const QString report =
+            test::MakeReport(folder_.path(), u"программа.htm"_s, {u"--passes"_s, u"20"_s});
+        const QString notReport = QDir(folder_.path()).filePath(u"readme.txt"_s);
+        test::WriteFileBytes(notReport, "no passes here\n");
+        const QString out = QDir(folder_.path()).filePath(u"вывод.tsv"_s);
+        struct Case {
+            QStringList arguments;
+            int status;
+            bool output;
+            bool error;
+        };
+        const QList<Case> cases = {
+            {{u"passes"_s, report}, 0, true, false},
+            {{u"passes"_s, report, u"-o"_s, out}, 0, false, false},
+            {{u"passes"_s, QDir(folder_.path()).filePath(u"нет.htm"_s)}, 1, false, true},
+            {{u"passes"_s, notReport}, 1, false, true},
+            {{u"passes"_s, report, u"--where"_s, u"Нет > 1"_s}, 2, false, true},
+            {{u"passes"_s}, 2, false, true},
+            {{u"--help"_s}, 0, true, false},
+        };
+        for (const Case& c : cases) {
+            QProcess process;
+            process.start(program(), c.arguments);
+            QVERIFY2(process.waitForFinished(30000), qPrintable(c.arguments.join(u' ')));
+            QCOMPARE(process.exitCode(), c.status);
+            QCOMPARE(!process.readAllStandardOutput().isEmpty(), c.output);
+            QCOMPARE(!process.readAllStandardError().isEmpty(), c.error);
+        }
+        const QByteArray written = test::ReadFileBytes(out);
+        QVERIFY(written.startsWith("Проход\tПрибыль\t"));
+        QCOMPARE(written.count('\n'), 21);
+    }
+};
+
+} // namespace vantrel
+
+QTEST_MAIN(vantrel::TestReportCli)
+#include "tst_reportcli.moc"
