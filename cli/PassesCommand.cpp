@@ -1,11 +1,7 @@
 #include "cli/PassesCommand.h"
 
-#include "analysis/AnalysisTable.h"
-#include "analysis/InputColumns.h"
-#include "analysis/RowQuery.h"
 #include "analysis/TableExport.h"
-#include "cli/PassFileReader.h"
-#include "cli/TableConditions.h"
+#include "cli/PreparedTable.h"
 #include "cli/TableText.h"
 
 namespace vantrel {
@@ -13,34 +9,12 @@ namespace vantrel {
 CommandOutcome RunPassesCommand(const ReportCommandLine& line)
 {
     CommandOutcome outcome;
-    const PassFile file = ReadPassFile(line.report);
-    outcome.warnings = file.warnings;
-    if (!file.Ok()) {
-        outcome.status = CommandOutcome::ReportUnreadable;
-        outcome.error = file.error;
+    const std::unique_ptr<PreparedTable> prepared =
+        PrepareTable(line, line.reports.value(0), outcome);
+    if (!prepared)
         return outcome;
-    }
-    InputParser parser;
-    AnalysisTable table(file.rows, u".", parser);
-    table.ComputeStability(AnalysisTable::ProfitColumn);
-
-    RowQuery query;
-    query.SetTable(&table);
-    for (const QString& condition : line.where) {
-        if (const std::optional<QString> error = AddWhere(query, condition)) {
-            outcome.status = CommandOutcome::UsageError;
-            outcome.error = *error;
-            return outcome;
-        }
-    }
-    if (!line.sort.isEmpty()) {
-        if (const std::optional<QString> error = SetSortSpec(query, line.sort)) {
-            outcome.status = CommandOutcome::UsageError;
-            outcome.error = *error;
-            return outcome;
-        }
-    }
-    outcome.output = line.csv ? CsvBytes(query, CsvForm::CommaPoint) : TsvBytes(query, file.rows);
+    outcome.output = line.csv ? CsvBytes(prepared->query, CsvForm::CommaPoint)
+                              : TsvBytes(prepared->query, prepared->file.rows);
     return outcome;
 }
 

@@ -47,6 +47,29 @@ QByteArray ShortestNumberText(double value)
     return error == std::errc() ? QByteArray(buffer, end - buffer) : QByteArray();
 }
 
+QByteArray ResultTsv(const ResultTable& table)
+{
+    QByteArray out;
+    for (qsizetype c = 0; c < table.columns.size(); ++c) {
+        if (c > 0)
+            out += '\t';
+        AppendCell(out, table.columns[c]);
+    }
+    out += '\n';
+    for (const std::vector<ResultCell>& row : table.rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                out += '\t';
+            if (row[c].isText)
+                AppendCell(out, row[c].text);
+            else
+                out += ShortestNumberText(row[c].number);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 QByteArray TsvBytes(const RowQuery& query, const SourceRows& rows)
 {
     QByteArray out;

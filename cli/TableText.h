@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisSource.h"
+#include "analysis/ResultTable.h"
 #include "analysis/RowQuery.h"
 
 #include <QByteArray>
@@ -14,6 +15,10 @@ namespace vantrel {
 // (inputs, derived figures, the stability columns) is the shortest text that reads back to the
 // same double; texts are as they are, tabs and line breaks in them turned into blanks.
 QByteArray TsvBytes(const RowQuery& query, const SourceRows& rows);
+
+// A small result table (importance, a profile, ...) as the command line prints it: the same form
+// as TsvBytes, numbers as their shortest round-trip text, empty cells empty.
+QByteArray ResultTsv(const ResultTable& table);
 
 // The shortest text that reads back to the same double, "." as the decimal mark; empty for NaN.
 QByteArray ShortestNumberText(double value);

@@ -1,6 +1,6 @@
 // vantrel-report: the analyses of the analysis window on the command line, without a window.
-#include "cli/PassesCommand.h"
 #include "cli/ReportCommandLine.h"
+#include "cli/ReportCommands.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
         return CommandOutcome::UsageError;
     }
 
-    const CommandOutcome outcome = vantrel::RunPassesCommand(line);
+    const CommandOutcome outcome = vantrel::RunReportCommand(line);
     for (const QString& warning : outcome.warnings)
         PrintError(warning);
     if (outcome.status != CommandOutcome::Done) {

@@ -113,9 +113,15 @@ private slots:
                                      << u"Команда passes читает один отчет."_s;
         QTest::newRow("where without condition")
             << QStringList{u"passes"_s, u"r.htm"_s, u"--where"_s} << int(A::Fail)
-            << u"После --where нужно условие."_s;
+            << u"После --where нужно значение."_s;
         QTest::newRow("unknown option") << QStringList{u"passes"_s, u"r.htm"_s, u"--tsv"_s}
                                         << int(A::Fail) << u"Неизвестный параметр --tsv."_s;
+        QTest::newRow("option the command does not take")
+            << QStringList{u"passes"_s, u"r.htm"_s, u"--level"_s, u"0.5"_s} << int(A::Fail)
+            << u"Команда passes не принимает параметр --level."_s;
+        QTest::newRow("level out of range")
+            << QStringList{u"passes"_s, u"r.htm"_s, u"--level"_s, u"2"_s} << int(A::Fail)
+            << u"--level - число от 0 до 1, а не 2."_s;
     }
     void commandLine()
     {
@@ -229,7 +235,7 @@ private slots:
         }
         ReportCommandLine line;
         line.command = u"passes"_s;
-        line.report = report;
+        line.reports = {report};
         line.csv = true;
         const CommandOutcome outcome = RunPassesCommand(line);
         QCOMPARE(outcome.status, CommandOutcome::Done);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vantrel {
+
+// What a command of vantrel-report gives: its exit status, the bytes of its output, what to tell
+// on the error output (in Russian) and the warnings met on the way.
+struct CommandOutcome {
+    enum Status { Done = 0, ReportUnreadable = 1, UsageError = 2 };
+    Status status = Done;
+    QByteArray output;
+    QString error;
+    QStringList warnings;
+
+    void Fail(Status failure, const QString& why)
+    {
+        status = failure;
+        error = why;
+    }
+};
+
+} // namespace vantrel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "analysis/AnalysisTable.h"
+#include "analysis/InputColumns.h"
+#include "analysis/RowQuery.h"
+#include "cli/CommandOutcome.h"
+#include "cli/PassFileReader.h"
+#include "cli/ReportCommandLine.h"
+
+#include <memory>
+
+namespace vantrel {
+
+// A report read and made into the analysis window's table, as the window makes it: the stability
+// columns of the chosen figure, the line's conditions and order in its query. It does not move:
+// the query points at the table.
+struct PreparedTable {
+    PassFile file;
+    InputParser parser;
+    AnalysisTable table;
+    RowQuery query;
+    // The column of --figure (profit when none is given).
+    int figureColumn = AnalysisTable::ProfitColumn;
+
+    PreparedTable() = default;
+    PreparedTable(const PreparedTable&) = delete;
+    PreparedTable& operator=(const PreparedTable&) = delete;
+};
+
+// Reads the report and prepares its table for the line; null when the report cannot be read or
+// the line names what the table lacks, with outcome saying why (status, error, warnings).
+std::unique_ptr<PreparedTable> PrepareTable(const ReportCommandLine& line, const QString& report,
+                                            CommandOutcome& outcome);
+
+// The column a figure name stands for in the table: a numeric column of that name; the error
+// text, in Russian, when there is none.
+int FigureColumnNamed(const AnalysisTable& table, const QString& name, QString& error);
+
+} // namespace vantrel

@@ -1,0 +1,26 @@
+#include "cli/ReportCommands.h"
+
+#include "cli/PassesCommand.h"
+
+#include <functional>
+#include <map>
+
+namespace vantrel {
+
+CommandOutcome RunReportCommand(const ReportCommandLine& line)
+{
+    static const std::map<QString, std::function<CommandOutcome(const ReportCommandLine&)>>
+        commands = {
+            {QStringLiteral("passes"), RunPassesCommand},
+        };
+    const auto command = commands.find(line.command);
+    if (command == commands.end()) {
+        CommandOutcome outcome;
+        outcome.Fail(CommandOutcome::UsageError,
+                     QStringLiteral("Неизвестная команда %1.").arg(line.command));
+        return outcome;
+    }
+    return command->second(line);
+}
+
+} // namespace vantrel
