@@ -42,7 +42,7 @@ PassFile ReadHtmlReport(const QString& path)
     return file;
 }
 
-PassFile ReadExport(const QString& path)
+PassFile ReadExport(const QString& path, const QString& forwardPath)
 {
     PassFile file;
     const SpreadsheetExport table = ReadSpreadsheetExportFile(path);
@@ -52,7 +52,10 @@ PassFile ReadExport(const QString& path)
         return file;
     }
     file.warnings = table.Warnings();
-    const ForwardJoin forward = JoinForwardExport(table, path);
+    const ForwardJoin forward =
+        forwardPath.isEmpty()
+            ? JoinForwardExport(table, path)
+            : JoinForward(table, ReadSpreadsheetExportFile(forwardPath), forwardPath);
     if (!forward.reason.isEmpty())
         file.warnings.append(
             QStringLiteral("Форвардный файл %1: %2").arg(forward.path, forward.reason));
@@ -130,9 +133,17 @@ void OrderAsLoaded(SourceRows& rows)
         Reorder(rows, *byPass);
 }
 
-PassFile ReadPassFile(const QString& path)
+PassFile ReadPassFile(const QString& path, const QString& forwardPath)
 {
-    PassFile file = LooksLikeSpreadsheetExportFile(path) ? ReadExport(path) : ReadHtmlReport(path);
+    const bool isExport = LooksLikeSpreadsheetExportFile(path);
+    if (!isExport && !forwardPath.isEmpty()) {
+        PassFile file;
+        file.error = QStringLiteral("Форвардный файл присоединяется только к xml-выгрузке, а %1 - "
+                                    "не выгрузка.")
+                         .arg(path);
+        return file;
+    }
+    PassFile file = isExport ? ReadExport(path, forwardPath) : ReadHtmlReport(path);
     if (file.Ok() && file.rows.Count() == 0)
         file.error = QStringLiteral("В файле %1 нет проходов оптимизации.").arg(path);
     if (file.Ok())

@@ -23,7 +23,9 @@ struct PassFile {
     bool Ok() const { return error.isEmpty(); }
 };
 
-PassFile ReadPassFile(const QString& path);
+// forwardPath, when given, names the forward file to join to an export instead of the one beside
+// it; an HTML report takes none.
+PassFile ReadPassFile(const QString& path, const QString& forwardPath = {});
 
 // Puts the rows into the main list's order after a load: a stable sort by profit, then a stable
 // sort by pass number, each as the list's number keys sort (four decimals); a sort some row of

@@ -23,7 +23,7 @@ std::unique_ptr<PreparedTable> PrepareTable(const ReportCommandLine& line, const
                                             CommandOutcome& outcome)
 {
     auto prepared = std::make_unique<PreparedTable>();
-    prepared->file = ReadPassFile(report);
+    prepared->file = ReadPassFile(report, line.forward);
     outcome.warnings += prepared->file.warnings;
     if (!prepared->file.Ok()) {
         outcome.Fail(CommandOutcome::ReportUnreadable, prepared->file.error);

@@ -29,6 +29,7 @@ struct PreparedTable {
 
 // Reads the report and prepares its table for the line; null when the report cannot be read or
 // the line names what the table lacks, with outcome saying why (status, error, warnings).
+// The line's --forward file is joined to the report.
 std::unique_ptr<PreparedTable> PrepareTable(const ReportCommandLine& line, const QString& report,
                                             CommandOutcome& outcome);
 

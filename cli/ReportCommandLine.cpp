@@ -17,6 +17,21 @@ const QList<ReportCommandSpec>& ReportCommandSpecs()
          QStringLiteral("все проходы: номер, показатели, входы, производные показатели,\n"
                         "            столбцы устойчивости (показателя --figure, по умолчанию\n"
                         "            прибыли), с именами столбцов окна анализа")},
+        {QStringLiteral("compare"),
+         2,
+         64,
+         {QStringLiteral("figure"), QStringLiteral("output")},
+         QStringLiteral("отчеты одной сетки рядом, по значениям входов: проход и показатели\n"
+                        "            каждого отчета, в скольких отчетах есть сочетание и в\n"
+                        "            скольких прибыльно, минимум, среднее и средний ранг\n"
+                        "            показателя --figure (по умолчанию прибыли)")},
+        {QStringLiteral("forward"),
+         1,
+         1,
+         {QStringLiteral("forward"), QStringLiteral("where"), QStringLiteral("output")},
+         QStringLiteral("вердикт форвардного теста: ранговая корреляция истории и форварда,\n"
+                        "            где оказались вперед лучшие проходы, наклон; затем пустая\n"
+                        "            строка и вывод словами (--forward ФАЙЛ - форвардный файл)")},
     };
     return specs;
 }
@@ -27,7 +42,7 @@ QString ReportUsage()
     for (const ReportCommandSpec& spec : ReportCommandSpecs())
         commands += QStringLiteral("  %1%2\n").arg(spec.name.leftJustified(10), spec.summary);
     return QStringLiteral(
-               "Использование: vantrel-report КОМАНДА ОТЧЕТ [параметры]\n"
+               "Использование: vantrel-report КОМАНДА ОТЧЕТ [ОТЧЕТ...] [параметры]\n"
                "\n"
                "Читает отчет оптимизации (HTML или xml-выгрузку тестера, с форвардным файлом "
                "рядом)\n"

@@ -1,5 +1,7 @@
 #include "cli/ReportCommands.h"
 
+#include "cli/CompareCommand.h"
+#include "cli/ForwardCommand.h"
 #include "cli/PassesCommand.h"
 
 #include <functional>
@@ -12,6 +14,8 @@ CommandOutcome RunReportCommand(const ReportCommandLine& line)
     static const std::map<QString, std::function<CommandOutcome(const ReportCommandLine&)>>
         commands = {
             {QStringLiteral("passes"), RunPassesCommand},
+            {QStringLiteral("compare"), RunCompareCommand},
+            {QStringLiteral("forward"), RunForwardCommand},
         };
     const auto command = commands.find(line.command);
     if (command == commands.end()) {

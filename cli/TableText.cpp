@@ -1,6 +1,7 @@
 #include "cli/TableText.h"
 
-#include <charconv>
+#include "platform/Conversions.h"
+
 #include <cmath>
 
 namespace vantrel {
@@ -40,11 +41,7 @@ const std::vector<QString>* ReportTexts(const AnalysisTable& table, int column,
 
 QByteArray ShortestNumberText(double value)
 {
-    if (std::isnan(value))
-        return {};
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? QByteArray(buffer, end - buffer) : QByteArray();
+    return ShortestRoundTripText(value).toLatin1();
 }
 
 QByteArray ResultTsv(const ResultTable& table)

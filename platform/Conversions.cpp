@@ -644,4 +644,13 @@ QString TrimBlanks(QStringView text)
     return WithoutOuterBlanks(text).toString();
 }
 
+QString ShortestRoundTripText(double x)
+{
+    if (std::isnan(x))
+        return {};
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x);
+    return error == std::errc() ? QString::fromLatin1(buffer, end - buffer) : QString();
+}
+
 } // namespace vantrel

@@ -36,6 +36,11 @@ std::optional<qint32> RoundToEven(double x);
 // very large or small ones in exponent form ("1E+16").
 QString LocaleText(double x, QStringView decimalSeparator);
 
+// The shortest text that reads back to the same double, "." as the decimal mark, an exponent
+// where that is shorter ("1e+301"); "inf", "-inf", and the empty text for NaN. For output that
+// programs read again (the command line's tables, keys made of values).
+QString ShortestRoundTripText(double x);
+
 // Formats a number by a pattern: "0" is a zero-filled digit (a value with more integer digits
 // than zeros shows them all), "." is the decimal separator followed by as many decimals as there
 // are zeros after it (rounded, halves away from zero), a negative value gets "-" in front of

@@ -1,10 +1,13 @@
 // vantrel-report: its command line, its conditions and order, and its table held to the analysis
 // window's CSV of the same report; the program itself for its exit statuses and outputs.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/ForwardVerdict.h"
 #include "app/Form1.h"
 #include "cli/PassFileReader.h"
 #include "cli/PassesCommand.h"
+#include "cli/PreparedTable.h"
 #include "cli/ReportCommandLine.h"
+#include "cli/ReportCommands.h"
 #include "cli/TableConditions.h"
 #include "cli/TableText.h"
 #include "tests/support/TestSupport.h"
@@ -243,6 +246,79 @@ private slots:
         windowCsv(report, window);
         QVERIFY(window.size() > 1000);
         QCOMPARE(outcome.output, window);
+    }
+
+    void forwardVerdictOfAJoinedAndOfAForwardFile()
+    {
+        const QString report = QDir(folder_.path()).filePath(u"вперед.xml"_s);
+        QProcess generator;
+        generator.start(u"python3"_s,
+                        {GeneratorPath(u"make_export.py"_s), u"--passes"_s, u"400"_s, u"--inputs"_s,
+                         u"3"_s, u"--forward"_s, u"--seed"_s, u"9"_s, u"--out"_s, report});
+        QVERIFY(generator.waitForFinished(60000));
+        QCOMPARE(generator.exitCode(), 0);
+        const QString forwardFile = QDir(folder_.path()).filePath(u"вперед.forward.xml"_s);
+        const QString elsewhere = QDir(folder_.path()).filePath(u"другое имя.xml"_s);
+        QVERIFY(QFile::copy(forwardFile, elsewhere));
+
+        const auto run = [](QStringList arguments) {
+            return RunReportCommand(ParseReportCommandLine(arguments));
+        };
+        const CommandOutcome joined = run({u"forward"_s, report});
+        QCOMPARE(joined.status, CommandOutcome::Done);
+        QVERIFY(joined.output.startsWith("Показатель\tЗначение\nПроходов\t100\n"));
+        // The forward file holds both results itself; joined by name, the same passes.
+        QCOMPARE(run({u"forward"_s, forwardFile}).output, joined.output);
+        QCOMPARE(run({u"forward"_s, report, u"--forward"_s, elsewhere}).output, joined.output);
+
+        // The command prints what the analysis gives.
+        CommandOutcome outcome;
+        ReportCommandLine line;
+        line.forward = elsewhere;
+        const auto prepared = PrepareTable(line, report, outcome);
+        QVERIFY(prepared);
+        const auto columns = FindForwardColumns(prepared->table);
+        QVERIFY(columns);
+        const ForwardVerdict verdict =
+            ComputeForwardVerdict(prepared->table, prepared->query.Shown(), *columns);
+        QVERIFY(joined.output.startsWith(ResultTsv(ForwardVerdictTable(verdict))));
+
+        const CommandOutcome none =
+            run({u"forward"_s, test::MakeReport(folder_.path(), u"без форварда.htm"_s, {})});
+        QCOMPARE(none.status, CommandOutcome::ReportUnreadable);
+        QVERIFY(none.error.contains(u"нет форвардных результатов"_s));
+    }
+
+    void compareJoinsReportsOfOtherPassNumbers()
+    {
+        // One grid written twice with other pass numbers and in another order.
+        const QString one = test::MakeReport(folder_.path(), u"период 1.htm"_s,
+                                             {u"--passes"_s, u"60"_s, u"--params"_s, u"3"_s});
+        const QString two = test::MakeReport(folder_.path(), u"период 2.htm"_s,
+                                             {u"--passes"_s, u"60"_s, u"--params"_s, u"3"_s,
+                                              u"--first"_s, u"1001"_s, u"--order"_s, u"shuffle"_s});
+        const CommandOutcome outcome =
+            RunReportCommand(ParseReportCommandLine({u"compare"_s, one, two}));
+        QCOMPARE(outcome.status, CommandOutcome::Done);
+        const QList<QByteArray> lines = outcome.output.split('\n');
+        QCOMPARE(lines.size(), 62);
+        const QList<QByteArray> header = lines[0].split('\t');
+        const int reports = int(header.indexOf("Отчётов"));
+        QVERIFY(reports > 0);
+        QCOMPARE(header[reports + 4], "Прибыль: средний ранг");
+        for (int r = 1; r <= 60; ++r)
+            QCOMPARE(lines[r].split('\t')[reports], "2");
+
+        const QString other = QDir(folder_.path()).filePath(u"другие входы.xml"_s);
+        QProcess generator;
+        generator.start(u"python3"_s, {GeneratorPath(u"make_export.py"_s), u"--passes"_s, u"5"_s,
+                                       u"--out"_s, other});
+        QVERIFY(generator.waitForFinished(60000));
+        const CommandOutcome refused =
+            RunReportCommand(ParseReportCommandLine({u"compare"_s, one, other}));
+        QCOMPARE(refused.status, CommandOutcome::ReportUnreadable);
+        QVERIFY(refused.output.isEmpty());
+        QVERIFY(refused.error.contains(u"разные входы"_s));
     }
 
     void programExitsAsDocumented()
