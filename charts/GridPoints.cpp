@@ -107,7 +107,109 @@ private:
     std::size_t mask_ = 0;
 };
 
+// Points by the mixed-radix code of their tuple, for grids whose codes fit 64 bits but are too
+// many for a table of every code: an open table of codes.
+// Numbers the distinct finite values of a column as they come: an open table of their bit
+// patterns, grown as they grow.
+class ValueNumbers {
+public:
+    ValueNumbers() { grow(64); }
+
+    int Of(double value)
+    {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(value + 0.0); // -0 is 0
+        std::size_t at = start(bits);
+        while (ids_[at] >= 0) {
+            if (keys_[at] == bits)
+                return ids_[at];
+            at = (at + 1) & mask_;
+        }
+        const int id = static_cast<int>(values_.size());
+        keys_[at] = bits;
+        ids_[at] = id;
+        values_.push_back(value + 0.0);
+        if (values_.size() * 2 > keys_.size())
+            grow(keys_.size() * 2);
+        return id;
+    }
+
+    const std::vector<double>& Values() const { return values_; }
+
+private:
+    std::size_t start(std::uint64_t bits) const
+    {
+        bits ^= bits >> 33;
+        bits *= 0xFF51AFD7ED558CCDull;
+        bits ^= bits >> 33;
+        return static_cast<std::size_t>(bits) & mask_;
+    }
+    void grow(std::size_t size)
+    {
+        keys_.assign(size, 0);
+        ids_.assign(size, -1);
+        mask_ = size - 1;
+        for (std::size_t v = 0; v < values_.size(); ++v) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(values_[v]);
+            std::size_t at = start(bits);
+            while (ids_[at] >= 0)
+                at = (at + 1) & mask_;
+            keys_[at] = bits;
+            ids_[at] = static_cast<int>(v);
+        }
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<int> ids_;
+    std::vector<double> values_;
+    std::size_t mask_ = 0;
+};
+
 } // namespace
+
+class GridPoints::CodeIndex {
+public:
+    void Reserve(std::size_t codes)
+    {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(codes * 2, 16));
+        keys_.assign(size, 0);
+        points_.assign(size, -1);
+        mask_ = size - 1;
+    }
+
+    // The point of the code, to be written by the caller when it is -1 (a new code).
+    int& Slot(std::uint64_t code)
+    {
+        std::size_t at = start(code);
+        while (points_[at] >= 0 && keys_[at] != code)
+            at = (at + 1) & mask_;
+        keys_[at] = code;
+        return points_[at];
+    }
+
+    int Find(std::uint64_t code) const
+    {
+        for (std::size_t at = start(code); points_[at] >= 0; at = (at + 1) & mask_) {
+            if (keys_[at] == code)
+                return points_[at];
+        }
+        return -1;
+    }
+
+private:
+    std::size_t start(std::uint64_t code) const
+    {
+        code ^= code >> 31;
+        code *= 0x7FB5D329728EA185ull;
+        code ^= code >> 27;
+        code *= 0x81DADEF4BC2DD44Dull;
+        code ^= code >> 33;
+        return static_cast<std::size_t>(code) & mask_;
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<int> points_;
+    std::size_t mask_ = 0;
+};
 
 class GridPoints::TupleIndex : public TupleIndexBase {
 public:
@@ -125,37 +227,90 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
     }
     const std::size_t count = taken_.size();
 
-    // Each input's sorted distinct values, and every pass's position on them.
+    // Each input's sorted distinct values, and every pass's position on them. An input takes few
+    // values in a grid: they are numbered as they come in a small open table (no sort of every
+    // pass's value), and only the distinct ones are sorted.
     places_.assign(count * width_, -1);
     sizes_.assign(width_, 0);
+    hasEmpty_.assign(width_, false);
     std::vector<double> distinct;
+    std::vector<int> rank;
     for (std::size_t k = 0; k < width_; ++k) {
         const std::vector<double>& column = *numericInputs[k];
-        distinct.clear();
-        for (const int row : taken_) {
-            const double value = At(column, static_cast<std::size_t>(row));
-            if (std::isfinite(value))
-                distinct.push_back(value);
-        }
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        sizes_[k] = static_cast<int>(distinct.size());
+        ValueNumbers numbers;
         for (std::size_t i = 0; i < count; ++i) {
             const double value = At(column, static_cast<std::size_t>(taken_[i]));
-            if (!std::isfinite(value))
-                continue;
-            places_[i * width_ + k] = static_cast<int>(
-                std::lower_bound(distinct.begin(), distinct.end(), value) - distinct.begin());
+            if (std::isfinite(value))
+                places_[i * width_ + k] = numbers.Of(value);
+            else
+                hasEmpty_[k] = true;
+        }
+        distinct = numbers.Values();
+        std::vector<int> order(distinct.size());
+        for (std::size_t v = 0; v < order.size(); ++v)
+            order[v] = static_cast<int>(v);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return distinct[std::size_t(a)] < distinct[std::size_t(b)];
+        });
+        rank.assign(order.size(), 0);
+        for (std::size_t v = 0; v < order.size(); ++v)
+            rank[std::size_t(order[v])] = static_cast<int>(v);
+        sizes_[k] = static_cast<int>(distinct.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            int& place = places_[i * width_ + k];
+            if (place >= 0)
+                place = rank[std::size_t(place)];
         }
     }
+    pointOf_.resize(count);
+
+    // A tuple's code: position p of input k is digit p in base ValueCount(k), or base
+    // ValueCount(k) + 1 with the last digit for no value where some pass has none. When the codes
+    // fit 64 bits a neighbour is one stride away; when they are few enough a table of every code
+    // finds it in one look, which keeps a full grid's look-ups near each other in memory.
+    strides_.resize(width_);
+    std::uint64_t product = 1;
+    coded_ = true;
+    for (std::size_t k = 0; k < width_; ++k) {
+        strides_[k] = product;
+        const auto radix = std::max<std::uint64_t>(
+            static_cast<std::uint64_t>(sizes_[k]) + (hasEmpty_[k] ? 1 : 0), 1);
+        if (product > std::numeric_limits<std::uint64_t>::max() / radix) {
+            coded_ = false;
+            break;
+        }
+        product *= radix;
+    }
+    if (coded_) {
+        const bool dense = product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16);
+        if (dense)
+            pointOfCode_.assign(static_cast<std::size_t>(product), -1);
+        else {
+            codeIndex_ = std::make_unique<CodeIndex>();
+            codeIndex_->Reserve(count);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t code = 0;
+            for (std::size_t k = 0; k < width_; ++k)
+                code += digit(places_[i * width_ + k], k) * strides_[k];
+            int& point =
+                dense ? pointOfCode_[static_cast<std::size_t>(code)] : codeIndex_->Slot(code);
+            if (point < 0) {
+                point = static_cast<int>(pointSlot_.size());
+                pointSlot_.push_back(i);
+                pointCode_.push_back(code);
+            }
+            pointOf_[i] = point;
+        }
+        return;
+    }
+
+    // Too many places for codes: points found by their tuples' hashes.
     multipliers_.resize(width_);
     for (std::size_t k = 0; k < width_; ++k)
         multipliers_[k] = Multiplier(k);
-
-    // Grid points: passes with equal tuples share one.
-    index_ = new TupleIndex(places_, width_);
+    index_ = std::make_unique<TupleIndex>(places_, width_);
     index_->Reserve(count);
-    pointOf_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint64_t hash = 0;
         for (std::size_t k = 0; k < width_; ++k)
@@ -170,10 +325,7 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
     }
 }
 
-GridPoints::~GridPoints()
-{
-    delete index_;
-}
+GridPoints::~GridPoints() = default;
 
 int GridPoints::Neighbour(int point, std::size_t input, int step) const
 {
@@ -181,6 +333,13 @@ int GridPoints::Neighbour(int point, std::size_t input, int step) const
     const int place = places_[slot * width_ + input];
     if (place < 0 || place + step < 0 || place + step >= sizes_[input])
         return OutsideGrid;
+    if (coded_) {
+        const std::uint64_t code =
+            step > 0 ? pointCode_[static_cast<std::size_t>(point)] + strides_[input]
+                     : pointCode_[static_cast<std::size_t>(point)] - strides_[input];
+        return pointOfCode_.empty() ? codeIndex_->Find(code)
+                                    : pointOfCode_[static_cast<std::size_t>(code)];
+    }
     const std::uint64_t hash =
         pointHash_[static_cast<std::size_t>(point)] +
         static_cast<std::uint64_t>(static_cast<std::int64_t>(step)) * multipliers_[input];

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vantrel {
@@ -61,16 +62,32 @@ public:
 
 private:
     class TupleIndex;
+    class CodeIndex;
 
     std::vector<int> taken_;
     std::size_t width_ = 0;
     std::vector<int> places_; // pass i's tuple is places_[i*width .. i*width + width)
     std::vector<int> sizes_;
+    std::vector<bool> hasEmpty_; // some pass has no value for the input
+    // The digit of a place in a tuple's code: the position, or the last digit for no value.
+    std::uint64_t digit(int place, std::size_t input) const
+    {
+        return place < 0 ? static_cast<std::uint64_t>(sizes_[input])
+                         : static_cast<std::uint64_t>(place);
+    }
     std::vector<std::uint64_t> multipliers_;
     std::vector<int> pointOf_;
-    std::vector<std::size_t> pointSlot_;   // the first pass of each point
-    std::vector<std::uint64_t> pointHash_; // its tuple's hash
-    TupleIndex* index_ = nullptr;
+    std::vector<std::size_t> pointSlot_; // the first pass of each point
+    // Grids whose tuples' codes fit 64 bits: each point's code, and the points by code (every code
+    // in a table when they are few, else an open table).
+    bool coded_ = false;
+    std::vector<std::uint64_t> strides_;
+    std::vector<std::uint64_t> pointCode_;
+    std::vector<int> pointOfCode_;
+    std::unique_ptr<CodeIndex> codeIndex_;
+    // Other grids: by their tuples' hashes.
+    std::vector<std::uint64_t> pointHash_;
+    std::unique_ptr<TupleIndex> index_;
 };
 
 } // namespace vantrel

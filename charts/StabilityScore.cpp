@@ -25,20 +25,25 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
                                  const std::vector<double>& profit, const std::vector<int>& rows)
 {
     const std::size_t n = figure.size();
-    StabilityResult result;
-    result.score.assign(n, NaN);
-    result.positiveShare.assign(n, NaN);
-    result.neighbours.assign(n, 0);
-    result.possibleNeighbours.assign(n, 0);
-    result.edge.assign(n, false);
-
     std::vector<int> taken;
     taken.reserve(rows.size());
     for (const int row : rows) {
         if (row >= 0 && static_cast<std::size_t>(row) < n)
             taken.push_back(row);
     }
-    const GridPoints grid(numericInputs, taken);
+    return ComputeStability(GridPoints(numericInputs, taken), figure, profit);
+}
+
+StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
+                                 const std::vector<double>& profit)
+{
+    const std::size_t n = figure.size();
+    StabilityResult result;
+    result.score.assign(n, NaN);
+    result.positiveShare.assign(n, NaN);
+    result.neighbours.assign(n, 0);
+    result.possibleNeighbours.assign(n, 0);
+    result.edge.assign(n, false);
     const std::size_t count = grid.PassCount();
 
     std::vector<double> figureSum(grid.PointCount(), 0), profitSum(grid.PointCount(), 0);

@@ -42,4 +42,10 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
                                  const std::vector<double>& profit,
                                  const std::vector<int>& rows /* the passes taken into account */);
 
+class GridPoints;
+// The same on a grid made already of the inputs over the passes taken into account (whose rows
+// must lie inside the figure column), for callers that use the grid themselves.
+StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
+                                 const std::vector<double>& profit);
+
 } // namespace vantrel

@@ -14,6 +14,8 @@ struct CommandOutcome {
     QByteArray output;
     QString error;
     QStringList warnings;
+    // The command wrote its own file (-o): output goes to the standard output whatever -o says.
+    bool wroteOwnFile = false;
 
     void Fail(Status failure, const QString& why)
     {

@@ -45,6 +45,7 @@ PassFile ReadHtmlReport(const QString& path)
 PassFile ReadExport(const QString& path, const QString& forwardPath)
 {
     PassFile file;
+    file.fromExport = true;
     const SpreadsheetExport table = ReadSpreadsheetExportFile(path);
     if (!table.Ok()) {
         file.error = QStringLiteral("Файл не прочитан как xml-отчет оптимизации:\n%1\n\n%2")

@@ -19,6 +19,8 @@ struct PassFile {
     // What of a file that was read was left out or odd (an export's warnings, an ignored forward
     // file), in Russian.
     QStringList warnings;
+    // The passes come from the newer terminal's XML export (their settings files are UTF-16).
+    bool fromExport = false;
 
     bool Ok() const { return error.isEmpty(); }
 };

@@ -32,6 +32,21 @@ const QList<ReportCommandSpec>& ReportCommandSpecs()
          QStringLiteral("вердикт форвардного теста: ранговая корреляция истории и форварда,\n"
                         "            где оказались вперед лучшие проходы, наклон; затем пустая\n"
                         "            строка и вывод словами (--forward ФАЙЛ - форвардный файл)")},
+        {QStringLiteral("regions"),
+         1,
+         1,
+         {QStringLiteral("figure"), QStringLiteral("level"), QStringLiteral("where"),
+          QStringLiteral("output")},
+         QStringLiteral("устойчивые области: связные группы проходов с оценкой устойчивости\n"
+                        "            не ниже max - (1 - Q) * |max| (--level Q, по умолчанию 0.8)")},
+        {QStringLiteral("next-set"),
+         1,
+         1,
+         {QStringLiteral("output"), QStringLiteral("region"), QStringLiteral("finer"),
+          QStringLiteral("figure"), QStringLiteral("level"), QStringLiteral("where")},
+         QStringLiteral("файл .set с диапазонами следующей оптимизации вокруг области\n"
+                        "            (--region N, по умолчанию 1; --finer - шаг вдвое мельче);\n"
+                        "            нужен -o ФАЙЛ")},
     };
     return specs;
 }
@@ -62,6 +77,10 @@ QString ReportUsage()
                "него -\n"
                "                                по номеру прохода\n"
                "  --figure ИМЯ                  показатель анализа (любой числовой столбец)\n"
+               "  --level Q                     уровень устойчивых областей, от 0 до 1\n"
+               "  --region N                    номер области для next-set\n"
+               "  --finer                       шаг следующей оптимизации вдвое мельче\n"
+               "  --forward ФАЙЛ                форвардный файл к выгрузке (для forward)\n"
                "  --csv                         CSV, как его пишет окно анализа (\",\" и \".\"), "
                "вместо TSV\n"
                "  -o ФАЙЛ                       записать в файл вместо стандартного вывода\n"

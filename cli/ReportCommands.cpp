@@ -3,6 +3,7 @@
 #include "cli/CompareCommand.h"
 #include "cli/ForwardCommand.h"
 #include "cli/PassesCommand.h"
+#include "cli/RegionsCommand.h"
 
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@ CommandOutcome RunReportCommand(const ReportCommandLine& line)
             {QStringLiteral("passes"), RunPassesCommand},
             {QStringLiteral("compare"), RunCompareCommand},
             {QStringLiteral("forward"), RunForwardCommand},
+            {QStringLiteral("regions"), RunRegionsCommand},
+            {QStringLiteral("next-set"), RunNextSetCommand},
         };
     const auto command = commands.find(line.command);
     if (command == commands.end()) {

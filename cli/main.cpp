@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
                        : outcome.error);
         return outcome.status;
     }
-    if (!line.output.isEmpty()) {
+    if (!line.output.isEmpty() && !outcome.wroteOwnFile) {
         if (const std::optional<QString> error =
                 vantrel::WriteWholeFile(line.output, outcome.output)) {
             PrintError(QStringLiteral("Файл %1 не записан: %2").arg(line.output, *error));
