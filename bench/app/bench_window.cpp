@@ -7,6 +7,7 @@
 //   1,000,000 passes: load <= 6 x the scan, longest stretch without events <= 200 ms, closing
 //   <= 200 ms
 #include "app/Form1.h"
+#include "bench/support/MarkerScan.h"
 #include "bench/support/ReportWriter.h"
 #include "platform/ListView.h"
 
@@ -28,6 +29,8 @@
 #include <vector>
 
 using namespace vantrel;
+using vantrel::bench::CountMarkers;
+using vantrel::bench::ScanMs;
 
 namespace {
 
@@ -59,37 +62,6 @@ long PeakRssKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// The floor: the file read in pieces and the row marker counted, as grep -c does.
-qint64 CountMarkers(const QString& path, QByteArrayView marker = "td title=")
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
-    qint64 count = 0;
-    for (qint64 read; (read = file.read(piece.data(), piece.size())) > 0;) {
-        const char* at = piece.constData();
-        const char* end = at + read;
-        while ((at = static_cast<const char*>(
-                    memmem(at, std::size_t(end - at), marker.data(), std::size_t(marker.size())))) !=
-               nullptr)
-            ++count, ++at;
-    }
-    return count;
-}
-
-double ScanMs(const QString& path, QByteArrayView marker = "td title=", int tries = 5)
-{
-    double best = 1e300;
-    for (int i = 0; i < tries; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        benchmark::DoNotOptimize(CountMarkers(path, marker));
-        best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 std::unique_ptr<Form1> MakeWindow(const QString& path, const QString& programFolder)
