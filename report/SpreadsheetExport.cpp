@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <string_view>
 #include <thread>
 
@@ -443,6 +444,16 @@ std::optional<qsizetype> SpreadsheetExport::IndexOfPass(qint64 number) const
     if (found == passIndex_.end() || found->first != number)
         return std::nullopt;
     return qsizetype(found->second);
+}
+
+std::optional<qsizetype> SpreadsheetExport::IndexOfLastPass(qint64 number) const
+{
+    const auto after =
+        std::upper_bound(passIndex_.begin(), passIndex_.end(),
+                         std::pair<qint64, quint32>(number, std::numeric_limits<quint32>::max()));
+    if (after == passIndex_.begin() || std::prev(after)->first != number)
+        return std::nullopt;
+    return qsizetype(std::prev(after)->second);
 }
 
 QString SpreadsheetExport::MetricText(qsizetype pass, ExportMetric metric) const

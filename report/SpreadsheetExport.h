@@ -175,6 +175,8 @@ public:
     qint64 PassNumber(qsizetype pass) const { return passNumbers_[size_t(pass)]; }
     // The position of the first pass with that number, if any (by binary search over an index).
     std::optional<qsizetype> IndexOfPass(qint64 number) const;
+    // The position of the last pass with that number, if any.
+    std::optional<qsizetype> IndexOfLastPass(qint64 number) const;
 
     // The list's six figures (see ExportFigure), "." as the decimal mark: each the metric's cell
     // text trimmed of blanks, empty when the column or the cell is missing. The drawdown is

@@ -71,17 +71,24 @@ class Inputs:
             ("MaximumRisk", "real"), ("StopLoss", "int"), ("TakeProfit", "int"),
             ("DecreaseFactor", "real"), ("Filter", "enum"), ("MovingShift", "int")]
 
-    def __init__(self, rng, count):
+    def __init__(self, rng, count, name_length=0, absent=0.0):
         self.names = []
         self.kinds = []
+        self.absent = absent
         for i in range(count):
             name, kind = self.BASE[i % len(self.BASE)]
-            self.names.append(name + ("" if i < len(self.BASE) else str(i // len(self.BASE))))
+            name += "" if i < len(self.BASE) else str(i // len(self.BASE))
+            if len(name) < name_length:
+                name = (name + "_" * name_length)[:name_length - len(str(i))] + str(i)
+            self.names.append(name)
             self.kinds.append(kind)
 
     def values(self, rng):
         out = []
         for kind in self.kinds:
+            if self.absent and rng.random() < self.absent:
+                out.append(None)
+                continue
             if kind == "int":
                 out.append(str(rng.randrange(1, 500)))
             elif kind == "real":
@@ -173,6 +180,9 @@ def write_export(path, args, lang, order, rows, input_names, title, expect_path)
             line.append(cell(text, kind, col + 1 if skipped else None, style))
             skipped = False
         for col, value in enumerate(values):
+            if value is None:
+                skipped = True  # an absent input: the next cell says where it stands
+                continue
             kind = "String" if value in ("true", "false") else "Number"
             line.append(cell(value, kind, len(order) + col + 1 if skipped else None))
             skipped = False
@@ -183,7 +193,8 @@ def write_export(path, args, lang, order, rows, input_names, title, expect_path)
             for key in ("custom", "sharpe", "result"):
                 if got.get(key) == "0":
                     got[key] = ""
-        params = "; ".join("%s=%s" % (n, v) for n, v in zip(input_names, values))
+        params = "; ".join("%s=%s" % (n, "" if v is None else v)
+                           for n, v in zip(input_names, values))
         expect.append("\t".join([figures["pass"], got["profit"], got["trades"], got["pf"],
                                  got["payoff"], drawdown_text(got["profit"], got["rf"]),
                                  got["dd"], params]))
@@ -229,13 +240,18 @@ def main():
     p.add_argument("--first-pass", type=int, default=0)
     p.add_argument("--sparse", action="store_true", help="large pass numbers with gaps")
     p.add_argument("--encoding", choices=["utf-8", "utf-8-bom", "utf-16"], default="utf-8")
+    p.add_argument("--name-length", type=int, default=0,
+                   help="pad every input name to this many characters")
+    p.add_argument("--absent", type=float, default=0.0,
+                   help="leave out each input cell with this probability (the next cell gets "
+                        "ss:Index): a wide export whose passes hold few of its inputs")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--expect", action="store_true")
     p.add_argument("--out", required=True)
     args = p.parse_args()
 
     rng = random.Random(args.seed)
-    inputs = Inputs(rng, args.inputs)
+    inputs = Inputs(rng, args.inputs, args.name_length, args.absent)
     rows = []
     for number in pass_numbers(rng, args):
         figures = make_figures(rng)
