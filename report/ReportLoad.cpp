@@ -140,7 +140,8 @@ void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, 
 }
 
 // One figure of an export pass as the list shows it (SpreadsheetExport::Figures with the
-// separator): a plain ASCII text is widened as it is copied, anything else decoded.
+// separator), from its shown text: a plain ASCII text is widened as it is copied, anything else
+// decoded.
 void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator,
                         ListRowBatch& batch)
 {
@@ -153,14 +154,14 @@ void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
         QString text = QString::fromUtf8(utf8);
-        if (decimal && comma)
+        if (comma)
             text.replace(u'.', u',');
         batch.AppendText(text);
         return;
     }
     char16_t* out = batch.AppendText(utf8.size());
     for (const char c : utf8)
-        *out++ = decimal && comma && c == '.' ? u',' : char16_t(c);
+        *out++ = comma && c == '.' ? u',' : char16_t(c);
 }
 
 // The list's texts of a range of an export's passes, as Figures and PassText give them, made from
@@ -177,6 +178,7 @@ ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype fr
         ExportMetric::Profit,         ExportMetric::Trades, ExportMetric::ProfitFactor,
         ExportMetric::ExpectedPayoff, ExportMetric::Profit, ExportMetric::EquityDdPercent};
     ExportPassTexts texts;
+    std::string shown;
     for (qsizetype pass = from; pass < to; ++pass) {
         // A kept pass's number is digits.
         const QByteArrayView number = table.MetricBytes(pass, ExportMetric::Pass);
@@ -187,8 +189,8 @@ ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype fr
                 const QByteArray drawdown = table.DrawdownText(pass).toLatin1();
                 AppendExportFigure(drawdown, decimal, separator, texts.batch);
             } else {
-                AppendExportFigure(table.MetricBytes(pass, figureMetrics[k]), decimal, separator,
-                                   texts.batch);
+                AppendExportFigure(table.ShownMetricBytes(pass, figureMetrics[k], shown), decimal,
+                                   separator, texts.batch);
             }
         }
     }
