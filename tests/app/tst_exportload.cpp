@@ -97,6 +97,41 @@ private slots:
         QVERIFY(form->Command3->isEnabled());
     }
 
+    // As the terminal styles its figures: each shown in its cell's number format.
+    void showsTheFiguresInTheirNumberFormats_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("firstRow");
+        QTest::addColumn<QStringList>("secondRow");
+        QTest::addRow("comma") << u","_s
+                               << QStringList{u"12"_s, u"450,30"_s, u"1617"_s, u"1,86"_s,
+                                              u"4,54900"_s, u"225,15"_s, u"21,19"_s}
+                               << QStringList{u"13"_s, u"0,00"_s, u"0"_s, u""_s, u"0,00000"_s,
+                                              u""_s, u"0,00"_s};
+        QTest::addRow("point") << u"."_s
+                               << QStringList{u"12"_s, u"450.30"_s, u"1617"_s, u"1.86"_s,
+                                              u"4.54900"_s, u"225.15"_s, u"21.19"_s}
+                               << QStringList{u"13"_s, u"0.00"_s, u"0"_s, u""_s, u"0.00000"_s,
+                                              u""_s, u"0.00"_s};
+    }
+
+    void showsTheFiguresInTheirNumberFormats()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QStringList, firstRow);
+        QFETCH(QStringList, secondRow);
+        const auto form = makeForm(separator);
+        QVERIFY(form->OpenReport(fixture(u"xml_styled.xml"_s, u"styled.xml"_s)));
+        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(Row(*form->ListView1, 1), firstRow);
+        QCOMPARE(Row(*form->ListView1, 2), secondRow);
+        QVERIFY(warnings_.isEmpty());
+        // The inputs stay as written.
+        form->ListView1->SetSelected(1);
+        form->ListView1_ItemClick();
+        QCOMPARE(form->ParameterBoxText(), u"Period=14"_s);
+    }
+
     void savesThePassInTheNewerTerminalsForm()
     {
         const auto form = makeForm(u","_s);

@@ -37,6 +37,20 @@ QStringList passLines(const SpreadsheetExport& table)
     return lines;
 }
 
+// The same with the figures as the list shows them, "." as the mark.
+QStringList shownPassLines(const SpreadsheetExport& table)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < table.PassCount(); ++i) {
+        QStringList parts{table.PassText(i)};
+        for (const QString& figure : table.Figures(i, u"."))
+            parts.append(figure);
+        parts.append(table.ParameterText(i));
+        lines.append(parts.join(u'|'));
+    }
+    return lines;
+}
+
 // The same document in another outward form.
 QByteArray transformed(const QByteArray& bytes, const QString& how)
 {
@@ -680,7 +694,7 @@ void TestSpreadsheet::generatedExports()
         expected.removeAll(QString());
         for (QString& line : expected)
             line.replace(u'\t', u'|');
-        QCOMPARE(passLines(table), expected);
+        QCOMPARE(shownPassLines(table), expected);
         QVERIFY(table.StorageBytes() < bytes.size());
         QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
         // the fast way is the way for what the terminal writes in UTF-8
