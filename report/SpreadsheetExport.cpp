@@ -289,6 +289,12 @@ bool shownNumber(QByteArrayView text, int decimals, std::string& out)
         const qsizetype point = digits.indexOf('.');
         const QByteArrayView whole = point < 0 ? digits : digits.first(point);
         const QByteArrayView fraction = point < 0 ? QByteArrayView() : digits.sliced(point + 1);
+        const bool zero =
+            std::all_of(whole.begin(), whole.end(), [](char c) { return c == '0'; }) &&
+            std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
+        // Mostly the cell holds just the digits its format shows.
+        if (decimals >= 0 && fraction.size() == decimals && !(negative && zero))
+            return false;
         if (decimals < 0) {
             if (std::any_of(fraction.begin(), fraction.end(), [](char c) { return c != '0'; }))
                 return false;
@@ -308,10 +314,10 @@ bool shownNumber(QByteArrayView text, int decimals, std::string& out)
             else
                 ++out[std::size_t(k)];
         }
-        const bool zero = out.find_first_not_of('0') == std::string::npos;
+        const bool roundedZero = out.find_first_not_of('0') == std::string::npos;
         if (decimals > 0)
             out.insert(out.end() - decimals, '.');
-        if (negative && !zero)
+        if (negative && !roundedZero)
             out.insert(out.begin(), '-');
         return true;
     }
@@ -853,6 +859,20 @@ private:
                    std::optional<std::string_view> styleId);
     // The number of a style a cell names, given in order of first use (0 for none).
     quint16 styleNumber(std::optional<std::string_view> styleId);
+    // The same for a value the table scanner read: it points into the file's bytes, and the
+    // scanner gives a tag it knows again with the same view, so the view tells the style.
+    quint16 scannedStyleNumber(std::optional<std::string_view> styleId)
+    {
+        if (!styleId)
+            return 0;
+        for (const auto& [known, number] : scannedStyles_)
+            if (known.data() == styleId->data() && known.size() == styleId->size())
+                return number;
+        const quint16 number = styleNumber(styleId);
+        scannedStyles_[nextScannedStyle_] = {*styleId, number};
+        nextScannedStyle_ = (nextScannedStyle_ + 1) % scannedStyles_.size();
+        return number;
+    }
     // The decimals of every style named, from the Styles section read in the head.
     void resolveStyles();
     void endCell();
@@ -879,7 +899,8 @@ private:
                    std::optional<std::string_view> mergeAcross,
                    std::optional<std::string_view> styleId) override
     {
-        startCell(index, mergeAcross, styleId);
+        startCell(index, mergeAcross, std::nullopt);
+        cellStyle_ = headerRead_ ? scannedStyleNumber(styleId) : 0;
     }
     void Characters(const char* text, int length) override
     {
@@ -972,6 +993,8 @@ private:
     std::unordered_map<std::string, quint16> styleNumbers_;
     std::string lastStyle_;
     quint16 lastStyleNumber_ = 0;
+    std::array<std::pair<std::string_view, quint16>, 8> scannedStyles_{};
+    std::size_t nextScannedStyle_ = 0;
     quint16 cellStyle_ = 0;
 };
 
