@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,12 @@ struct SourceRows {
     std::vector<QString> pass;                   // column 1
     std::array<std::vector<QString>, 6> figures; // sub-items 1 to 6
     std::vector<QString> parameters;             // the stored parameter text of the row's pass
+    // Instead of `parameters` (which is then empty): the text of a pass, made when it is asked
+    // for. An XML export makes its texts from its cells, and all of a wide export's texts at once
+    // would take many times the file. Within one nonzero parameterSerial a pass always gives the
+    // same text, so its parse can be kept from one build to the next.
+    std::function<QString(const QString& pass)> parameterTextOf;
+    quint64 parameterSerial = 0;
     // Further figures of the row's pass that the list has no column for (the XML export's Result,
     // Sharpe Ratio, its forward results ...): a caption and one text per row, "." or the
     // separator as the decimal mark, empty where the pass has none.

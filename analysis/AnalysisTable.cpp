@@ -101,7 +101,10 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
         columns_.push_back(std::move(column));
     }
 
-    std::vector<InputColumn> inputs = parser.Build(rows.pass, rows.parameters, decimalSeparator);
+    std::vector<InputColumn> inputs =
+        rows.parameterTextOf
+            ? parser.Build(rows.pass, rows.parameterTextOf, rows.parameterSerial, decimalSeparator)
+            : parser.Build(rows.pass, rows.parameters, decimalSeparator);
     std::vector<TableColumn> constants;
     for (InputColumn& input : inputs) {
         if (input.constant)

@@ -98,8 +98,9 @@ qint32 InputParser::parse(const QString& pass, const QString& text)
         return parseNew(text);
     const auto found = parsedByPass_.constFind(pass);
     if (found != parsedByPass_.cend()) {
-        const QString& known = parsed_[std::size_t(*found)].text;
-        if (known.constData() == text.constData() || known == text)
+        const Parsed& known = parsed_[std::size_t(*found)];
+        // A made text was not kept: its parse says nothing of this one.
+        if (known.serial == 0 && (known.text.constData() == text.constData() || known.text == text))
             return *found;
     }
     const qint32 id = parseNew(text);
@@ -107,7 +108,22 @@ qint32 InputParser::parse(const QString& pass, const QString& text)
     return id;
 }
 
-qint32 InputParser::parseNew(const QString& text)
+qint32 InputParser::parseMade(const QString& pass,
+                              const std::function<QString(const QString& pass)>& textOf,
+                              quint64 serial)
+{
+    if (serial != 0) {
+        const auto found = parsedByPass_.constFind(pass);
+        if (found != parsedByPass_.cend() && parsed_[std::size_t(*found)].serial == serial)
+            return *found;
+    }
+    const qint32 id = parseNew(textOf(pass), false, serial);
+    if (serial != 0)
+        parsedByPass_.insert(pass, id);
+    return id;
+}
+
+qint32 InputParser::parseNew(const QString& text, bool keepText, quint64 serial)
 {
     const qint32 first = qint32(pieces_.size());
     QString unnamed;
@@ -173,7 +189,7 @@ qint32 InputParser::parseNew(const QString& text)
         expectedNames_.push_back(pieces_[p].name);
 
     const qint32 id = qint32(parsed_.size());
-    parsed_.push_back({first, qint32(pieces_.size()) - first, text});
+    parsed_.push_back({first, qint32(pieces_.size()) - first, keepText ? text : QString(), serial});
     return id;
 }
 
@@ -191,7 +207,31 @@ std::vector<InputColumn> InputParser::Build(const std::vector<QString>& passes,
                                             const std::vector<QString>& parameterTexts,
                                             QStringView decimalSeparator)
 {
-    const std::size_t rows = parameterTexts.size();
+    return build(
+        parameterTexts.size(),
+        [&](std::size_t r) {
+            return parse(r < passes.size() ? passes[r] : QString(), parameterTexts[r]);
+        },
+        decimalSeparator);
+}
+
+std::vector<InputColumn>
+InputParser::Build(const std::vector<QString>& passes,
+                   const std::function<QString(const QString& pass)>& textOf, quint64 serial,
+                   QStringView decimalSeparator)
+{
+    // Texts of another serial were parsed for another report: they are of no use any more.
+    if (std::any_of(parsed_.begin(), parsed_.end(),
+                    [serial](const Parsed& parsed) { return parsed.serial != serial; }))
+        forget();
+    return build(
+        passes.size(), [&](std::size_t r) { return parseMade(passes[r], textOf, serial); },
+        decimalSeparator);
+}
+
+std::vector<InputColumn> InputParser::build(std::size_t rows, const RowParse& parseRow,
+                                            QStringView decimalSeparator)
+{
     if (parsed_.size() > 4 * rows + 1000)
         forget();
 
@@ -200,8 +240,7 @@ std::vector<InputColumn> InputParser::Build(const std::vector<QString>& passes,
     std::vector<std::vector<qint32>> ids;
     std::vector<qint32> nameOfColumn;
     for (std::size_t r = 0; r < rows; ++r) {
-        const QString pass = r < passes.size() ? passes[r] : QString();
-        const Parsed& parsed = parsed_[std::size_t(parse(pass, parameterTexts[r]))];
+        const Parsed& parsed = parsed_[std::size_t(parseRow(r))];
         for (qint32 p = parsed.first; p < parsed.first + parsed.count; ++p) {
             const Piece piece = pieces_[std::size_t(p)];
             if (std::size_t(piece.name) >= columnOfName.size())

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vantrel {
@@ -75,6 +76,12 @@ public:
     {
         return Build({}, parameterTexts, decimalSeparator);
     }
+    // The same for texts made one at a time by textOf from each row's pass, none of them kept:
+    // within one nonzero serial a pass's text is taken to stay the same, so a pass parsed before
+    // is not asked for again; serial 0 parses every text afresh.
+    std::vector<InputColumn> Build(const std::vector<QString>& passes,
+                                   const std::function<QString(const QString& pass)>& textOf,
+                                   quint64 serial, QStringView decimalSeparator);
 
 private:
     struct Piece {
@@ -85,9 +92,16 @@ private:
         qint32 first;
         qint32 count;
         QString text; // shares the caller's text: a same-pointer check is enough most often
+        quint64 serial = 0; // a made text's serial (the text is not kept), 0 for a given one
     };
+    // Row r's parse, its text given or made.
+    using RowParse = std::function<qint32(std::size_t row)>;
+    std::vector<InputColumn> build(std::size_t rows, const RowParse& parseRow,
+                                   QStringView decimalSeparator);
     qint32 parse(const QString& pass, const QString& text);
-    qint32 parseNew(const QString& text);
+    qint32 parseMade(const QString& pass, const std::function<QString(const QString& pass)>& textOf,
+                     quint64 serial);
+    qint32 parseNew(const QString& text, bool keepText = true, quint64 serial = 0);
     void forget();
 
     QHash<QString, qint32> parsedByPass_;

@@ -5,6 +5,7 @@
 #include "filter/FilterLevel.h"
 #include "filter/FilterStep.h"
 #include "filter/LevelDescriptions.h"
+#include "passes/PassTable.h"
 #include "platform/ListView.h"
 #include "report/ExportFigureColumns.h"
 #include "report/SpreadsheetExport.h"
@@ -42,8 +43,18 @@ public:
         const QString separator = form_.decimalSeparator();
         SourceRows rows;
         const int count = list.Count();
+        // Texts made on demand (an export's) are taken one at a time as the inputs are read.
+        const PassParameters& parameters = form_.passParameters_;
+        const bool made = parameters.Source() != nullptr;
+        if (made) {
+            rows.parameterTextOf = [&parameters, separator](const QString& pass) {
+                return parameters.LookUp(pass, separator);
+            };
+            rows.parameterSerial = serialOf(parameters.Source());
+        }
         rows.pass.reserve(std::size_t(count));
-        rows.parameters.reserve(std::size_t(count));
+        if (!made)
+            rows.parameters.reserve(std::size_t(count));
         for (auto& figure : rows.figures)
             figure.reserve(std::size_t(count));
         for (int i = 1; i <= count; ++i) {
@@ -51,7 +62,8 @@ public:
             rows.pass.push_back(pass);
             for (int k = 1; k <= 6; ++k)
                 rows.figures[std::size_t(k - 1)].push_back(list.SubItems(i, k));
-            rows.parameters.push_back(form_.passParameters_.LookUp(pass, separator));
+            if (!made)
+                rows.parameters.push_back(parameters.LookUp(pass, separator));
         }
         addExportFigures(rows);
         return rows;
@@ -118,7 +130,21 @@ public:
     QStringList LevelLines() const override { return form_.levelDescriptions_->Lines(); }
 
 private:
+    // A number of its own for each source of parameter texts the link has met: a source stays
+    // alive while the weak pointer is kept, so a new one is never taken for the last.
+    quint64 serialOf(const std::shared_ptr<const PassParameterSource>& source) const
+    {
+        if (lastSource_.owner_before(source) || source.owner_before(lastSource_) ||
+            lastSerial_ == 0) {
+            lastSource_ = source;
+            ++lastSerial_;
+        }
+        return lastSerial_;
+    }
+
     Form1& form_;
+    mutable std::weak_ptr<const PassParameterSource> lastSource_;
+    mutable quint64 lastSerial_ = 0;
 };
 
 void Form1::AnalysisLinkDeleter::operator()(AnalysisLink* link) const

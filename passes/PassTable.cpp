@@ -178,6 +178,10 @@ QString PassParameters::LookUp(QStringView itemText, QStringView decimalSeparato
     const std::optional<qint64> index = slot(itemText, decimalSeparator);
     if (!index)
         return {};
+    if (source_) {
+        if (std::optional<QString> made = source_->Text(*index))
+            return *std::move(made);
+    }
     const Entry* entry = findEntry(*index);
     return entry ? textOf(*entry) : QString();
 }

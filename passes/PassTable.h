@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -58,8 +59,21 @@ int AddSortKeyColumn(ListView& list);
 // The pass number of a row: the whole part of its text read as a locale number.
 std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator);
 
+// Parameter texts made when they are asked for rather than stored. An XML export keeps its inputs
+// as columns: a text naming every input of the header for each pass would, for a wide export
+// whose passes hold few of them, take many times the file.
+class PassParameterSource {
+public:
+    virtual ~PassParameterSource() = default;
+    // The parameter text of the pass with that number, or nothing when the source has no such
+    // pass. The same number always gives the same text.
+    virtual std::optional<QString> Text(qint64 passNumber) const = 0;
+};
+
 // The parameter texts of the passes, one place for each pass number from 0 to 99999. Nothing can
 // be stored or found for another pass number. Entries are only ever overwritten, never cleared.
+// A source, while one is set, is asked first: what it has for a pass number with a place is the
+// pass's text, and only a pass it does not have is looked up among the stored texts.
 //
 // The texts lie in a few large blocks of bytes, as the report's own bytes in the Windows-1251
 // table where they came from a report (or could be written so), so a pass costs its text's size
@@ -75,6 +89,13 @@ public:
     // which are emptied; the table of 0 to 99999 stays as it is.
     void AcceptAnyPassNumber(bool accept);
 
+    // The source asked before the stored texts; none (nullptr) at first and after a reset.
+    void SetSource(std::shared_ptr<const PassParameterSource> source)
+    {
+        source_ = std::move(source);
+    }
+    const std::shared_ptr<const PassParameterSource>& Source() const { return source_; }
+
     // Stores the text at the row's pass number; nothing happens when it has no place.
     void Store(QStringView itemText, QStringView decimalSeparator, const QString& parameterText);
     // The same for a text given as bytes in the Windows-1251 table.
@@ -82,6 +103,8 @@ public:
     // The text stored for the row's pass number, or the empty text.
     QString LookUp(QStringView itemText, QStringView decimalSeparator) const;
     QString At(int index) const;
+    // Bytes of the stored texts still in use, for the memory budget (what a source makes is not).
+    std::size_t StoredBytes() const { return storedBytes_ - wastedBytes_; }
 
 private:
     friend class PassParameterWriter;
@@ -121,6 +144,7 @@ private:
         std::size_t live = 0; // bytes of entries that still point here
     };
 
+    std::shared_ptr<const PassParameterSource> source_;
     std::vector<Entry> entries_;
     std::unordered_map<qint64, Entry> beyond_;
     bool acceptAny_ = false;

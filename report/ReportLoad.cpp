@@ -140,7 +140,8 @@ void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, 
 }
 
 // One figure of an export pass as the list shows it (SpreadsheetExport::Figures with the
-// separator): a plain ASCII text is widened as it is copied, anything else decoded.
+// separator), from its shown text: a plain ASCII text is widened as it is copied, anything else
+// decoded.
 void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator,
                         ListRowBatch& batch)
 {
@@ -153,23 +154,20 @@ void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
         QString text = QString::fromUtf8(utf8);
-        if (decimal && comma)
+        if (comma)
             text.replace(u'.', u',');
         batch.AppendText(text);
         return;
     }
     char16_t* out = batch.AppendText(utf8.size());
     for (const char c : utf8)
-        *out++ = decimal && comma && c == '.' ? u',' : char16_t(c);
+        *out++ = comma && c == '.' ? u',' : char16_t(c);
 }
 
-// The list's texts and the parameter texts of a range of an export's passes, as Figures, PassText
-// and ParameterText give them, made from the bytes without a text per call. Made off the
-// window's thread: nothing here touches the list or the parameter table.
+// The list's texts of a range of an export's passes, as Figures and PassText give them, made from
+// the bytes without a text per call. Made off the window's thread: nothing here touches the list.
 struct ExportPassTexts {
     ListRowBatch batch{TextsPerRow};
-    std::string parameters; // UTF-8, one after another
-    std::vector<std::size_t> parameterEnds;
 };
 
 ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype from, qsizetype to,
@@ -180,7 +178,7 @@ ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype fr
         ExportMetric::Profit,         ExportMetric::Trades, ExportMetric::ProfitFactor,
         ExportMetric::ExpectedPayoff, ExportMetric::Profit, ExportMetric::EquityDdPercent};
     ExportPassTexts texts;
-    texts.parameterEnds.reserve(std::size_t(to - from));
+    std::string shown;
     for (qsizetype pass = from; pass < to; ++pass) {
         // A kept pass's number is digits.
         const QByteArrayView number = table.MetricBytes(pass, ExportMetric::Pass);
@@ -191,40 +189,36 @@ ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype fr
                 const QByteArray drawdown = table.DrawdownText(pass).toLatin1();
                 AppendExportFigure(drawdown, decimal, separator, texts.batch);
             } else {
-                AppendExportFigure(table.MetricBytes(pass, figureMetrics[k]), decimal, separator,
-                                   texts.batch);
+                AppendExportFigure(table.ShownMetricBytes(pass, figureMetrics[k], shown), decimal,
+                                   separator, texts.batch);
             }
         }
-        table.AppendParameterBytes(pass, texts.parameters);
-        texts.parameterEnds.push_back(texts.parameters.size());
     }
     return texts;
 }
 
-// Stores the parameter texts of a range of passes made by MakeExportPassTexts.
-void StoreExportParameters(const SpreadsheetExport& table, qsizetype from,
-                           const ExportPassTexts& texts, QStringView separator,
-                           PassParameters& parameters)
-{
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < texts.parameterEnds.size(); ++k) {
-        const std::size_t end = texts.parameterEnds[k];
-        const QByteArrayView text(texts.parameters.data() + start, qsizetype(end - start));
-        start = end;
-        const QByteArrayView number = table.MetricBytes(from + qsizetype(k), ExportMetric::Pass);
-        char16_t wide[32];
-        const qsizetype length = std::min<qsizetype>(number.size(), qsizetype(std::size(wide)));
-        std::copy(number.begin(), number.begin() + length, wide);
-        const QStringView pass(wide, length);
-        // ASCII is the code page's lower half; other texts take the checked way.
-        const bool ascii = std::all_of(text.begin(), text.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii)
-            parameters.StoreBytes(pass, separator, text);
-        else
-            parameters.Store(pass, separator, QString::fromUtf8(text));
+// The parameter texts of an export's passes, made from its cells when one is shown or saved: a
+// text names every input of the header, so for a wide export whose passes hold few of them the
+// texts of all passes would take many times the file. A pass number the export holds twice gives
+// its last pass's text, as storing the texts one after another left it.
+class ExportParameterTexts final : public PassParameterSource {
+public:
+    explicit ExportParameterTexts(std::shared_ptr<const SpreadsheetExport> table)
+        : table_(std::move(table))
+    {
     }
-}
+
+    std::optional<QString> Text(qint64 passNumber) const override
+    {
+        const std::optional<qsizetype> pass = table_->IndexOfLastPass(passNumber);
+        if (!pass)
+            return std::nullopt;
+        return table_->ParameterText(*pass);
+    }
+
+private:
+    std::shared_ptr<const SpreadsheetExport> table_;
+};
 
 // Reads the rows into the list and the parameter table; false when the window closed meanwhile.
 bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host)
@@ -299,6 +293,9 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
                             .arg(read.forward->path, read.forward->reason));
     }
 
+    // The rows' parameter texts are the export's, made as they are asked for.
+    parameters.SetSource(std::make_shared<const ExportParameterTexts>(read.table));
+
     // The texts are made on threads of their own, a range of passes each; the window's thread
     // puts them into the list in order and lets events run meanwhile.
     const qsizetype passes = table.PassCount();
@@ -325,7 +322,6 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
         }
         ExportPassTexts made = texts.get();
         list.AddRows(made.batch);
-        StoreExportParameters(table, from, made, separator, parameters);
         host.SetProgress(passes, std::max<qsizetype>(from, 1));
         if (!host.LetEventsRun())
             return false;
@@ -359,6 +355,7 @@ void LoadReportFile(const QString& path, ListView& list, PassParameters& paramet
     const bool isExport = LooksLikeSpreadsheetExportFile(path);
     // Exports number their passes as they like; a report's passes keep their table of 100,000.
     parameters.AcceptAnyPassNumber(isExport);
+    parameters.SetSource(nullptr);
     QStringList problems;
     if (isExport) {
         if (!ReadExportRows(path, list, parameters, host, problems))

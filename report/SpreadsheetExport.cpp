@@ -17,8 +17,10 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace vantrel {
 
@@ -256,6 +258,89 @@ QString drawdownText(std::optional<double> profit, std::optional<double> factor)
     return text;
 }
 
+// The decimals a NumberFormat's ss:Format shows, or -1 for the number as written.
+int decimalsOfFormat(std::string_view format)
+{
+    if (format == "Fixed" || format == "Standard")
+        return 2;
+    // "0", "0.00", "#,##0.000": digits before the point (with grouping, not shown), zeros after.
+    const std::size_t point = format.find('.');
+    const std::string_view whole = format.substr(0, point);
+    if (whole.empty() || whole.back() != '0' ||
+        whole.find_first_not_of("#,0") != std::string_view::npos)
+        return -1;
+    if (point == std::string_view::npos)
+        return 0;
+    const std::string_view fraction = format.substr(point + 1);
+    if (fraction.empty() || fraction.find_first_not_of('0') != std::string_view::npos)
+        return -1;
+    return int(std::min<std::size_t>(fraction.size(), MaxShownDecimals));
+}
+
+// A figure as its format shows it (see SpreadsheetExport::ShownMetricBytes), into `out`; false
+// when it is the text as written.
+bool shownNumber(QByteArrayView text, int decimals, std::string& out)
+{
+    out.clear();
+    if (isPlainNumber(text)) {
+        // Digits as written, rounded on the digits themselves: exact for any length.
+        const bool negative = text.front() == '-';
+        const QByteArrayView digits = negative ? text.sliced(1) : text;
+        const qsizetype point = digits.indexOf('.');
+        const QByteArrayView whole = point < 0 ? digits : digits.first(point);
+        const QByteArrayView fraction = point < 0 ? QByteArrayView() : digits.sliced(point + 1);
+        const bool zero =
+            std::all_of(whole.begin(), whole.end(), [](char c) { return c == '0'; }) &&
+            std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
+        // Mostly the cell holds just the digits its format shows.
+        if (decimals >= 0 && fraction.size() == decimals && !(negative && zero))
+            return false;
+        if (decimals < 0) {
+            if (std::any_of(fraction.begin(), fraction.end(), [](char c) { return c != '0'; }))
+                return false;
+            if (fraction.isEmpty() && !(negative && whole.count('0') == whole.size()))
+                return false;
+            decimals = 0;
+        }
+        out.assign(whole.data(), std::size_t(whole.size()));
+        for (qsizetype k = 0; k < decimals; ++k)
+            out.push_back(k < fraction.size() ? fraction[k] : '0');
+        if (fraction.size() > decimals && fraction[decimals] >= '5') {
+            qsizetype k = qsizetype(out.size()) - 1;
+            for (; k >= 0 && out[std::size_t(k)] == '9'; --k)
+                out[std::size_t(k)] = '0';
+            if (k < 0)
+                out.insert(out.begin(), '1');
+            else
+                ++out[std::size_t(k)];
+        }
+        const bool roundedZero = out.find_first_not_of('0') == std::string::npos;
+        if (decimals > 0)
+            out.insert(out.end() - decimals, '.');
+        if (negative && !roundedZero)
+            out.insert(out.begin(), '-');
+        return true;
+    }
+    // Other forms of numbers ("1E-05", "+5"), as long as their digits stay few.
+    const std::optional<double> value = numberOf(text);
+    if (!value || !(std::abs(*value) < 1e15))
+        return false;
+    if (decimals < 0) {
+        if (*value != std::trunc(*value))
+            return false;
+        out = std::to_string(qint64(*value));
+        return true;
+    }
+    const QString pattern =
+        decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
+    QString shown = PatternText(*value, pattern, u".");
+    if (shown.startsWith(u'-') &&
+        std::all_of(shown.begin() + 1, shown.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
+        shown.remove(0, 1);
+    out = shown.toStdString();
+    return true;
+}
+
 bool isBomOrBlank(QByteArrayView head, qsizetype& at)
 {
     const qsizetype before = at;
@@ -392,22 +477,28 @@ QByteArrayView SpreadsheetExport::cellAt(quint32 cellIndex) const
     return QByteArrayView(text_.data() + begin, cells_[cellIndex].end - begin);
 }
 
-QByteArrayView SpreadsheetExport::cellBytes(qsizetype pass, int column) const
+const SpreadsheetExport::StoredCell* SpreadsheetExport::findCell(qsizetype pass, int column) const
 {
     if (pass < 0 || pass >= PassCount() || column < 0)
-        return {};
+        return nullptr;
     const auto first = cells_.begin() + rowFirstCell_[size_t(pass)];
     const auto last = cells_.begin() + rowFirstCell_[size_t(pass) + 1];
     // A full row holds every column at its own place.
     if (last - first > column && first[column].column == quint32(column))
-        return cellAt(quint32(first - cells_.begin() + column));
+        return &first[column];
     const auto found =
         std::lower_bound(first, last, quint32(column), [](const StoredCell& cell, quint32 wanted) {
             return cell.column < wanted;
         });
     if (found == last || found->column != quint32(column))
-        return {};
-    return cellAt(quint32(found - cells_.begin()));
+        return nullptr;
+    return &*found;
+}
+
+QByteArrayView SpreadsheetExport::cellBytes(qsizetype pass, int column) const
+{
+    const StoredCell* cell = findCell(pass, column);
+    return cell ? cellAt(quint32(cell - cells_.data())) : QByteArrayView();
 }
 
 bool operator==(const SpreadsheetExport& a, const SpreadsheetExport& b)
@@ -415,7 +506,7 @@ bool operator==(const SpreadsheetExport& a, const SpreadsheetExport& b)
     const auto sameCells = [](const std::vector<SpreadsheetExport::StoredCell>& x,
                               const std::vector<SpreadsheetExport::StoredCell>& y) {
         return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& c, const auto& d) {
-            return c.column == d.column && c.end == d.end;
+            return c.column == d.column && c.style == d.style && c.end == d.end;
         });
     };
     return a.error_ == b.error_ && a.warnings_ == b.warnings_ && a.truncated_ == b.truncated_ &&
@@ -423,7 +514,8 @@ bool operator==(const SpreadsheetExport& a, const SpreadsheetExport& b)
            a.header_ == b.header_ && a.metricColumn_ == b.metricColumn_ &&
            a.inputNames_ == b.inputNames_ && a.inputColumns_ == b.inputColumns_ &&
            a.text_ == b.text_ && sameCells(a.cells_, b.cells_) &&
-           a.rowFirstCell_ == b.rowFirstCell_ && a.passNumbers_ == b.passNumbers_;
+           a.rowFirstCell_ == b.rowFirstCell_ && a.passNumbers_ == b.passNumbers_ &&
+           a.styleDecimals_ == b.styleDecimals_;
 }
 
 QString SpreadsheetExport::CellText(qsizetype pass, int column) const
@@ -443,6 +535,16 @@ std::optional<qsizetype> SpreadsheetExport::IndexOfPass(qint64 number) const
     if (found == passIndex_.end() || found->first != number)
         return std::nullopt;
     return qsizetype(found->second);
+}
+
+std::optional<qsizetype> SpreadsheetExport::IndexOfLastPass(qint64 number) const
+{
+    const auto after =
+        std::upper_bound(passIndex_.begin(), passIndex_.end(),
+                         std::pair<qint64, quint32>(number, std::numeric_limits<quint32>::max()));
+    if (after == passIndex_.begin() || std::prev(after)->first != number)
+        return std::nullopt;
+    return qsizetype(std::prev(after)->second);
 }
 
 QString SpreadsheetExport::MetricText(qsizetype pass, ExportMetric metric) const
@@ -484,16 +586,43 @@ QString SpreadsheetExport::DrawdownText(qsizetype pass) const
                         MetricValue(pass, ExportMetric::RecoveryFactor));
 }
 
+QByteArrayView SpreadsheetExport::ShownMetricBytes(qsizetype pass, ExportMetric metric,
+                                                   std::string& scratch) const
+{
+    const auto column = MetricColumn(metric);
+    if (!column)
+        return {};
+    const StoredCell* cell = findCell(pass, *column);
+    if (!cell)
+        return {};
+    const QByteArrayView text = trimmedBytes(cellAt(quint32(cell - cells_.data())));
+    const int decimals = cell->style < styleDecimals_.size() ? styleDecimals_[cell->style] : -1;
+    if (!shownNumber(text, decimals, scratch))
+        return text;
+    return QByteArrayView(scratch.data(), qsizetype(scratch.size()));
+}
+
+QString SpreadsheetExport::ShownMetricText(qsizetype pass, ExportMetric metric) const
+{
+    std::string scratch;
+    return QString::fromUtf8(ShownMetricBytes(pass, metric, scratch));
+}
+
 std::array<QString, ExportFigure::Count>
 SpreadsheetExport::Figures(qsizetype pass, QStringView decimalSeparator) const
 {
-    std::array<QString, ExportFigure::Count> figures = Figures(pass);
+    std::array<QString, ExportFigure::Count> figures = {
+        ShownMetricText(pass, ExportMetric::Profit),
+        ShownMetricText(pass, ExportMetric::Trades),
+        ShownMetricText(pass, ExportMetric::ProfitFactor),
+        ShownMetricText(pass, ExportMetric::ExpectedPayoff),
+        DrawdownText(pass),
+        ShownMetricText(pass, ExportMetric::EquityDdPercent),
+    };
     for (int k = 0; k < ExportFigure::Count; ++k) {
-        if (k == ExportFigure::Trades)
-            continue;
         if (decimalSeparator == u",")
             figures[size_t(k)].replace(u'.', u',');
-        else if (decimalSeparator != u".")
+        else if (decimalSeparator != u"." && k != ExportFigure::Trades)
             figures[size_t(k)].clear();
     }
     return figures;
@@ -540,7 +669,7 @@ qsizetype SpreadsheetExport::StorageBytes() const
 {
     return qsizetype(text_.capacity()) + qsizetype(cells_.capacity() * sizeof(StoredCell)) +
            qsizetype(rowFirstCell_.capacity() * sizeof(quint32)) +
-           qsizetype(passNumbers_.capacity() * sizeof(qint64)) +
+           qsizetype(passNumbers_.capacity() * sizeof(qint64)) + qsizetype(styleDecimals_.size()) +
            qsizetype(passIndex_.capacity() * sizeof(std::pair<qint64, quint32>));
 }
 
@@ -648,7 +777,18 @@ public:
     }
 
 private:
-    enum class Place { Outside, Properties, Property, Sheet, Table, Row, Cell, Data };
+    enum class Place {
+        Outside,
+        Properties,
+        Property,
+        Styles,
+        Style,
+        Sheet,
+        Table,
+        Row,
+        Cell,
+        Data
+    };
 
     static SpreadsheetExportBuilder& of(void* self)
     {
@@ -715,7 +855,26 @@ private:
     void startRow();
     void endRow();
     void startCell(std::optional<std::string_view> index,
-                   std::optional<std::string_view> mergeAcross);
+                   std::optional<std::string_view> mergeAcross,
+                   std::optional<std::string_view> styleId);
+    // The number of a style a cell names, given in order of first use (0 for none).
+    quint16 styleNumber(std::optional<std::string_view> styleId);
+    // The same for a value the table scanner read: it points into the file's bytes, and the
+    // scanner gives a tag it knows again with the same view, so the view tells the style.
+    quint16 scannedStyleNumber(std::optional<std::string_view> styleId)
+    {
+        if (!styleId)
+            return 0;
+        for (const auto& [known, number] : scannedStyles_)
+            if (known.data() == styleId->data() && known.size() == styleId->size())
+                return number;
+        const quint16 number = styleNumber(styleId);
+        scannedStyles_[nextScannedStyle_] = {*styleId, number};
+        nextScannedStyle_ = (nextScannedStyle_ + 1) % scannedStyles_.size();
+        return number;
+    }
+    // The decimals of every style named, from the Styles section read in the head.
+    void resolveStyles();
     void endCell();
     void finishSheet();
     void finishHeader();
@@ -737,9 +896,11 @@ private:
     // SpreadsheetRowSink: the table scanner's events.
     void StartRow() override { startRow(); }
     void StartCell(std::optional<std::string_view> index,
-                   std::optional<std::string_view> mergeAcross) override
+                   std::optional<std::string_view> mergeAcross,
+                   std::optional<std::string_view> styleId) override
     {
-        startCell(index, mergeAcross);
+        startCell(index, mergeAcross, std::nullopt);
+        cellStyle_ = headerRead_ ? scannedStyleNumber(styleId) : 0;
     }
     void Characters(const char* text, int length) override
     {
@@ -819,6 +980,22 @@ private:
     std::array<qsizetype, ExportMetricCount> badNumbers_{};
     std::array<qsizetype, ExportMetricCount> firstBadNumberRow_{};
     std::vector<qint32> columnMetric_; // per header column: its metric, or -1 for an input
+
+    // The Styles section: per ss:ID its ss:Parent and NumberFormat's ss:Format, if any.
+    struct StyleEntry {
+        std::string parent;
+        std::optional<std::string> format;
+    };
+    std::unordered_map<std::string, StyleEntry> styles_;
+    std::string styleBeingRead_;
+    // The styles cells name, by number, and the last one looked up.
+    std::vector<std::string> styleNames_{std::string()};
+    std::unordered_map<std::string, quint16> styleNumbers_;
+    std::string lastStyle_;
+    quint16 lastStyleNumber_ = 0;
+    std::array<std::pair<std::string_view, quint16>, 8> scannedStyles_{};
+    std::size_t nextScannedStyle_ = 0;
+    quint16 cellStyle_ = 0;
 };
 
 QString SpreadsheetExportBuilder::where() const
@@ -969,8 +1146,12 @@ void SpreadsheetExportBuilder::appendRowsOf(const SpreadsheetExportBuilder& late
     const auto textBase = quint32(out_.text_.size());
     const auto cellBase = quint32(out_.cells_.size());
     out_.text_.append(from.text_);
+    // The later half numbered the styles it met on its own.
+    std::vector<quint16> style(later.styleNames_.size(), 0);
+    for (std::size_t k = 1; k < later.styleNames_.size(); ++k)
+        style[k] = styleNumber(later.styleNames_[k]);
     for (const SpreadsheetExport::StoredCell& cell : from.cells_)
-        out_.cells_.push_back({cell.column, cell.end + textBase});
+        out_.cells_.push_back({cell.column, style[cell.style], cell.end + textBase});
     for (const quint32 first : from.rowFirstCell_)
         out_.rowFirstCell_.push_back(first + cellBase);
     out_.passNumbers_.insert(out_.passNumbers_.end(), from.passNumbers_.begin(),
@@ -1060,6 +1241,7 @@ SpreadsheetExport SpreadsheetExportBuilder::finish(qsizetype total)
     if (!out_.Ok())
         return Failed(out_.error_);
     warnAboutRows();
+    resolveStyles();
 
     out_.passIndex_.reserve(out_.passNumbers_.size());
     for (size_t k = 0; k < out_.passNumbers_.size(); ++k)
@@ -1152,6 +1334,8 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
     case Place::Outside:
         if (name.local == "DocumentProperties" || name.local == "CustomDocumentProperties") {
             place_ = Place::Properties;
+        } else if (inSpreadsheet(name, "Styles")) {
+            place_ = Place::Styles;
         } else if (inSpreadsheet(name, "Worksheet")) {
             const std::optional<std::string_view> sheetAttribute =
                 attributeValue(attributes, "Name");
@@ -1195,6 +1379,31 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
     case Place::Property:
         ++propertyDepth_;
         return;
+    case Place::Styles:
+        if (inSpreadsheet(name, "Style")) {
+            const std::optional<std::string_view> id = attributeValue(attributes, "ID");
+            // A style given twice keeps its first form.
+            styleBeingRead_ = id ? std::string(*id) : std::string();
+            if (id && !styles_.count(styleBeingRead_)) {
+                const std::optional<std::string_view> parent = attributeValue(attributes, "Parent");
+                styles_[styleBeingRead_].parent = parent ? std::string(*parent) : std::string();
+            } else {
+                styleBeingRead_.clear();
+            }
+            place_ = Place::Style;
+        } else {
+            skipDepth_ = 1;
+        }
+        return;
+    case Place::Style:
+        if (inSpreadsheet(name, "NumberFormat") && !styleBeingRead_.empty()) {
+            const std::optional<std::string_view> format = attributeValue(attributes, "Format");
+            StyleEntry& style = styles_[styleBeingRead_];
+            if (!style.format)
+                style.format = format ? std::string(*format) : std::string();
+        }
+        skipDepth_ = 1;
+        return;
     case Place::Sheet:
         if (inSpreadsheet(name, "Table") && !tableSeen_) {
             tableSeen_ = true;
@@ -1217,10 +1426,11 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
     case Place::Row:
         if (inSpreadsheet(name, "Cell")) {
             if (attributes.count == 0)
-                startCell(std::nullopt, std::nullopt);
+                startCell(std::nullopt, std::nullopt, std::nullopt);
             else
                 startCell(attributeValue(attributes, "Index"),
-                          attributeValue(attributes, "MergeAcross"));
+                          attributeValue(attributes, "MergeAcross"),
+                          attributeValue(attributes, "StyleID"));
         } else
             skipDepth_ = 1;
         return;
@@ -1273,7 +1483,11 @@ void SpreadsheetExportBuilder::end()
     case Place::Outside:
         return; // the end of Workbook
     case Place::Properties:
+    case Place::Styles:
         place_ = Place::Outside;
+        return;
+    case Place::Style:
+        place_ = Place::Styles;
         return;
     case Place::Property:
         if (--propertyDepth_ == 0) {
@@ -1323,10 +1537,66 @@ void SpreadsheetExportBuilder::startRow()
     rowFirst_ = quint32(out_.cells_.size());
 }
 
+quint16 SpreadsheetExportBuilder::styleNumber(std::optional<std::string_view> styleId)
+{
+    if (!styleId)
+        return 0;
+    // The parser gives a value with its blanks made spaces (a CR LF as one); the table scanner
+    // gives it as written.
+    std::string_view id = *styleId;
+    std::string normal;
+    if (id.find_first_of("\t\r\n") != std::string_view::npos) {
+        for (std::size_t k = 0; k < id.size(); ++k) {
+            if (id[k] == '\r' && k + 1 < id.size() && id[k + 1] == '\n')
+                continue;
+            normal.push_back(id[k] == '\t' || id[k] == '\r' || id[k] == '\n' ? ' ' : id[k]);
+        }
+        id = normal;
+    }
+    // Rows name a few styles over and over.
+    if (lastStyleNumber_ != 0 && id == lastStyle_)
+        return lastStyleNumber_;
+    auto found = styleNumbers_.find(std::string(id));
+    if (found == styleNumbers_.end()) {
+        // Past the bound of the numbers, further styles show their numbers as written.
+        if (styleNames_.size() > 0xFFFF)
+            return 0;
+        found = styleNumbers_.emplace(std::string(id), quint16(styleNames_.size())).first;
+        styleNames_.emplace_back(id);
+    }
+    lastStyle_.assign(id);
+    lastStyleNumber_ = found->second;
+    return found->second;
+}
+
+void SpreadsheetExportBuilder::resolveStyles()
+{
+    const auto decimalsOf = [this](const std::string& name) {
+        // Through the parents to the first style with a format; a chain that goes on and on
+        // (a loop) has none.
+        const std::string* at = &name;
+        for (int depth = 0; depth < 32; ++depth) {
+            const auto found = styles_.find(*at);
+            if (found == styles_.end())
+                return -1;
+            if (found->second.format)
+                return decimalsOfFormat(*found->second.format);
+            at = &found->second.parent;
+        }
+        return -1;
+    };
+    out_.styleDecimals_.resize(styleNames_.size());
+    out_.styleDecimals_[0] = qint8(decimalsOf("Default"));
+    for (std::size_t k = 1; k < styleNames_.size(); ++k)
+        out_.styleDecimals_[k] = qint8(decimalsOf(styleNames_[k]));
+}
+
 void SpreadsheetExportBuilder::startCell(std::optional<std::string_view> index,
-                                         std::optional<std::string_view> mergeAcrossText)
+                                         std::optional<std::string_view> mergeAcrossText,
+                                         std::optional<std::string_view> styleId)
 {
     place_ = Place::Cell;
+    cellStyle_ = headerRead_ ? styleNumber(styleId) : 0;
     rowHasCell_ = true;
     qint64 column = nextColumn_;
     qint64 mergeAcross = 0;
@@ -1366,7 +1636,7 @@ void SpreadsheetExportBuilder::endCell()
     }
     if (cellColumn_ < 0 || qsizetype(out_.text_.size()) == cellStart_)
         return; // empty cells are not stored
-    out_.cells_.push_back({quint32(cellColumn_), quint32(out_.text_.size())});
+    out_.cells_.push_back({quint16(cellColumn_), cellStyle_, quint32(out_.text_.size())});
 }
 
 void SpreadsheetExportBuilder::endRow()

@@ -87,6 +87,8 @@ inline constexpr qint64 MaxExportBytes = qint64(1) << 30;
 inline constexpr qsizetype MaxCellBytes = qsizetype(1) << 20;
 // A header with more columns than this is refused.
 inline constexpr int MaxExportColumns = 10000;
+// A number format with more decimals shows this many.
+inline constexpr int MaxShownDecimals = 30;
 
 // How the rows are read. Both ways give the same result; the table scanner's is several times
 // faster on an export's plain rows and hands every other file to the parser alone.
@@ -175,17 +177,30 @@ public:
     qint64 PassNumber(qsizetype pass) const { return passNumbers_[size_t(pass)]; }
     // The position of the first pass with that number, if any (by binary search over an index).
     std::optional<qsizetype> IndexOfPass(qint64 number) const;
+    // The position of the last pass with that number, if any.
+    std::optional<qsizetype> IndexOfLastPass(qint64 number) const;
 
     // The list's six figures (see ExportFigure), "." as the decimal mark: each the metric's cell
     // text trimmed of blanks, empty when the column or the cell is missing. The drawdown is
     // Profit / Recovery Factor with two decimals (halves away from zero), empty when either is
     // no number or the factor is 0.
     std::array<QString, ExportFigure::Count> Figures(qsizetype pass) const;
-    // The same in the list's form, as the HTML reader gives its figures: with the separator ","
-    // every "." of the five decimal figures becomes ","; with "." they stay; with anything else
-    // those five are empty. Trades stays as written.
+    // The same as the list shows them: each cell as its style's number format shows it (see
+    // ShownMetricBytes), then with the separator "," every "." becomes ","; with "." they stay;
+    // with anything else the five decimal figures are empty and Trades stays.
     std::array<QString, ExportFigure::Count> Figures(qsizetype pass,
                                                      QStringView decimalSeparator) const;
+    // A metric's cell as its number format shows it, "." as the decimal mark. The format is the
+    // one of the cell's ss:StyleID (a cell without one takes the style "Default"), through the
+    // <NumberFormat ss:Format> of that <Style> in the Styles section, or of its ss:Parent:
+    // "Fixed", "Standard" and "0.00"-like patterns ("0", "0.0", "#,##0.000"; no grouping is
+    // shown) give that many decimals (at most MaxShownDecimals), rounded half away from zero;
+    // none, "General" or any other format shows the number as written, a whole one without its
+    // zero decimals ("1617.00" is "1617"). A rounded zero has no sign; a text that is no number
+    // stays as written. Gives a view of the cell's bytes or of `scratch`.
+    QByteArrayView ShownMetricBytes(qsizetype pass, ExportMetric metric,
+                                    std::string& scratch) const;
+    QString ShownMetricText(qsizetype pass, ExportMetric metric) const;
     // A metric's cell text (trimmed) and its value; no value when the cell is empty or no number.
     QString MetricText(qsizetype pass, ExportMetric metric) const;
     std::optional<double> MetricValue(qsizetype pass, ExportMetric metric) const;
@@ -219,11 +234,13 @@ private:
     friend class SpreadsheetExportBuilder;
 
     struct StoredCell {
-        quint32 column;
-        quint32 end; // end offset in text_; the start is the previous cell's end
+        quint16 column; // below MaxExportColumns
+        quint16 style;  // index into styleDecimals_: the cell's ss:StyleID
+        quint32 end;    // end offset in text_; the start is the previous cell's end
     };
 
     QByteArrayView cellBytes(qsizetype pass, int column) const;
+    const StoredCell* findCell(qsizetype pass, int column) const;
     QByteArrayView cellAt(quint32 cellIndex) const;
 
     QString error_;
@@ -241,6 +258,9 @@ private:
     std::vector<StoredCell> cells_;
     std::vector<quint32> rowFirstCell_; // one per pass and one more at the end
     std::vector<qint64> passNumbers_;
+    // Per style a cell names (0: none named), the decimals its number format shows, or -1 for
+    // the number as written.
+    std::vector<qint8> styleDecimals_;
     std::vector<std::pair<qint64, quint32>> passIndex_; // sorted by number, then position
 };
 

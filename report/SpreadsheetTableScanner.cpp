@@ -190,7 +190,7 @@ public:
 
 private:
     enum class Element { Row, Cell, Data };
-    enum class AttributeKind { Index, MergeAcross, Other };
+    enum class AttributeKind { Index, MergeAcross, StyleId, Other };
 
     struct Tag {
         Element element = Element::Row;
@@ -198,6 +198,7 @@ private:
         bool empty = false;
         std::optional<std::string_view> index;
         std::optional<std::string_view> mergeAcross;
+        std::optional<std::string_view> styleId;
     };
 
     // The content of a row (cells) or a cell (data), up to and with the element's end tag.
@@ -212,7 +213,7 @@ private:
             if (!startTag(tag, inner))
                 return false;
             if (inner == Element::Cell) {
-                sink_.StartCell(tag.index, tag.mergeAcross);
+                sink_.StartCell(tag.index, tag.mergeAcross, tag.styleId);
                 if (!tag.empty && !content(tag.name, Element::Data))
                     return false;
                 sink_.EndCell();
@@ -439,6 +440,8 @@ private:
                 tag.index = value;
             else if (*kind == AttributeKind::MergeAcross && !tag.mergeAcross)
                 tag.mergeAcross = value;
+            else if (*kind == AttributeKind::StyleId && !tag.styleId)
+                tag.styleId = value;
         }
     }
 
@@ -541,6 +544,8 @@ private:
                 kind = AttributeKind::Index;
             else if (local == "MergeAcross")
                 kind = AttributeKind::MergeAcross;
+            else if (local == "StyleID")
+                kind = AttributeKind::StyleId;
         }
         attributes_.push_back({qname, kind, local});
         return kind;

@@ -26,10 +26,11 @@ namespace vantrel {
 class SpreadsheetRowSink {
 public:
     virtual void StartRow() = 0;
-    // The values (as written, without decoding) of the cell's first Index and MergeAcross
-    // attributes in the spreadsheet namespace or none, if it has them.
+    // The values (as written, without decoding) of the cell's first Index, MergeAcross and
+    // StyleID attributes in the spreadsheet namespace or none, if it has them.
     virtual void StartCell(std::optional<std::string_view> index,
-                           std::optional<std::string_view> mergeAcross) = 0;
+                           std::optional<std::string_view> mergeAcross,
+                           std::optional<std::string_view> styleId) = 0;
     // Character data, decoded, in any number of pieces.
     virtual void Characters(const char* text, int length) = 0;
     virtual void EndCell() = 0;

@@ -7,8 +7,11 @@ The output is fully determined by the options and --seed, so tests and benchmark
 the same file. With --expect the rows the reader should give go beside each file as
 <file>.expect, one tab-separated line per pass in file order:
 pass, profit, trades, profit factor, expected payoff, drawdown, equity dd %, parameter text.
-The drawdown is profit / recovery factor rounded to two decimals (halves away from zero),
-empty when the factor is 0 or its cell is empty.
+The figures are as the list shows them, "." as the decimal mark: each in its cell's number
+format, as the terminal styles them (profit and equity dd % "0.00", profit factor "Fixed",
+expected payoff "0.00000", trades none: as written, a whole number without decimals). The
+drawdown is profit / recovery factor rounded to two decimals (halves away from zero), empty
+when the factor is 0 or its cell is empty.
 """
 
 import argparse
@@ -56,6 +59,27 @@ def fmt_money(value):
     return "%.2f" % value
 
 
+# The number format of each figure's cells, as the terminal writes them.
+FIGURE_STYLES = {"profit": "s62", "dd": "s62", "pf": "s63", "payoff": "s64"}
+STYLE_DECIMALS = {"s62": 2, "s63": 2, "s64": 5}
+
+
+def shown(text, style):
+    """A figure's text as its style shows it: that many decimals (halves away from zero), or
+    with no format the number as written, a whole one without its zero decimals."""
+    if text == "":
+        return text
+    value = decimal.Decimal(text)
+    decimals = STYLE_DECIMALS.get(style)
+    if decimals is None:
+        if value == value.to_integral_value() and "." in text:
+            return "%d" % value
+        return text
+    out = "%s" % value.quantize(decimal.Decimal(1).scaleb(-decimals),
+                                rounding=decimal.ROUND_HALF_UP)
+    return out[1:] if out.startswith("-") and decimal.Decimal(out) == 0 else out
+
+
 def drawdown_text(profit_text, rf_text):
     if rf_text == "" or float(rf_text) == 0.0:
         return ""
@@ -71,17 +95,24 @@ class Inputs:
             ("MaximumRisk", "real"), ("StopLoss", "int"), ("TakeProfit", "int"),
             ("DecreaseFactor", "real"), ("Filter", "enum"), ("MovingShift", "int")]
 
-    def __init__(self, rng, count):
+    def __init__(self, rng, count, name_length=0, absent=0.0):
         self.names = []
         self.kinds = []
+        self.absent = absent
         for i in range(count):
             name, kind = self.BASE[i % len(self.BASE)]
-            self.names.append(name + ("" if i < len(self.BASE) else str(i // len(self.BASE))))
+            name += "" if i < len(self.BASE) else str(i // len(self.BASE))
+            if len(name) < name_length:
+                name = (name + "_" * name_length)[:name_length - len(str(i))] + str(i)
+            self.names.append(name)
             self.kinds.append(kind)
 
     def values(self, rng):
         out = []
         for kind in self.kinds:
+            if self.absent and rng.random() < self.absent:
+                out.append(None)
+                continue
             if kind == "int":
                 out.append(str(rng.randrange(1, 500)))
             elif kind == "real":
@@ -108,8 +139,8 @@ def make_figures(rng):
     return {
         "profit": fmt_money(profit),
         "trades": str(trades),
-        "pf": "%.2f" % pf,
-        "payoff": "%.2f" % (profit / trades),
+        "pf": "%.4f" % pf,
+        "payoff": "%.6f" % (profit / trades),
         "rf": "%.2f" % rf if abs(rf) >= 0.005 else "0",
         "sharpe": "%.2f" % rng.uniform(-2.0, 5.0),
         "custom": rng.choice(["0", "%.3f" % rng.uniform(0.0, 100.0)]),
@@ -148,6 +179,8 @@ def write_export(path, args, lang, order, rows, input_names, title, expect_path)
                '<Font ss:FontName="Calibri" ss:Size="11"/></Style>')
     out.append('  <Style ss:ID="s21"><Font ss:Bold="1"/></Style>')
     out.append('  <Style ss:ID="s62"><NumberFormat ss:Format="0.00"/></Style>')
+    out.append('  <Style ss:ID="s63"><NumberFormat ss:Format="Fixed"/></Style>')
+    out.append('  <Style ss:ID="s64"><NumberFormat ss:Format="0.00000"/></Style>')
     out.append(' </Styles>')
     out.append(' <Worksheet ss:Name="Tester Optimizator Results">')
     out.append('  <Table ss:ExpandedColumnCount="%d" ss:ExpandedRowCount="%d" x:FullColumns="1" '
@@ -169,10 +202,13 @@ def write_export(path, args, lang, order, rows, input_names, title, expect_path)
                 skipped = True  # an empty cell: the next one says where it stands
                 continue
             kind = "Number" if key in numeric or (key == "pf" and text != "") else "String"
-            style = "s62" if kind == "Number" and "." in text else None
+            style = FIGURE_STYLES.get(key, "s62" if kind == "Number" and "." in text else None)
             line.append(cell(text, kind, col + 1 if skipped else None, style))
             skipped = False
         for col, value in enumerate(values):
+            if value is None:
+                skipped = True  # an absent input: the next cell says where it stands
+                continue
             kind = "String" if value in ("true", "false") else "Number"
             line.append(cell(value, kind, len(order) + col + 1 if skipped else None))
             skipped = False
@@ -183,10 +219,13 @@ def write_export(path, args, lang, order, rows, input_names, title, expect_path)
             for key in ("custom", "sharpe", "result"):
                 if got.get(key) == "0":
                     got[key] = ""
-        params = "; ".join("%s=%s" % (n, v) for n, v in zip(input_names, values))
-        expect.append("\t".join([figures["pass"], got["profit"], got["trades"], got["pf"],
-                                 got["payoff"], drawdown_text(got["profit"], got["rf"]),
-                                 got["dd"], params]))
+        params = "; ".join("%s=%s" % (n, "" if v is None else v)
+                           for n, v in zip(input_names, values))
+        look = {k: shown(got[k], FIGURE_STYLES.get(k)) for k in ("profit", "trades", "pf",
+                                                                  "payoff", "dd")}
+        expect.append("\t".join([figures["pass"], look["profit"], look["trades"], look["pf"],
+                                 look["payoff"], drawdown_text(got["profit"], got["rf"]),
+                                 look["dd"], params]))
     out.append("  </Table>")
     out.append(" </Worksheet>")
     out.append("</Workbook>")
@@ -229,13 +268,18 @@ def main():
     p.add_argument("--first-pass", type=int, default=0)
     p.add_argument("--sparse", action="store_true", help="large pass numbers with gaps")
     p.add_argument("--encoding", choices=["utf-8", "utf-8-bom", "utf-16"], default="utf-8")
+    p.add_argument("--name-length", type=int, default=0,
+                   help="pad every input name to this many characters")
+    p.add_argument("--absent", type=float, default=0.0,
+                   help="leave out each input cell with this probability (the next cell gets "
+                        "ss:Index): a wide export whose passes hold few of its inputs")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--expect", action="store_true")
     p.add_argument("--out", required=True)
     args = p.parse_args()
 
     rng = random.Random(args.seed)
-    inputs = Inputs(rng, args.inputs)
+    inputs = Inputs(rng, args.inputs, args.name_length, args.absent)
     rows = []
     for number in pass_numbers(rng, args):
         figures = make_figures(rng)

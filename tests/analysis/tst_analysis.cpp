@@ -158,6 +158,43 @@ private slots:
         for (const InputColumn& column : built)
             got.append(column.name + u'=' + Describe(column));
         QCOMPARE(got, columns);
+
+        // Texts made one at a time from the passes read as the same texts given.
+        std::vector<QString> passes;
+        for (int k = 0; k < texts.size(); ++k)
+            passes.push_back(QString::number(k + 1));
+        InputParser made;
+        const std::vector<InputColumn> fromMade = made.Build(
+            passes, [&](const QString& pass) { return texts.at(pass.toInt() - 1); }, 1, u",");
+        QStringList gotMade;
+        for (const InputColumn& column : fromMade)
+            gotMade.append(column.name + u'=' + Describe(column));
+        QCOMPARE(gotMade, columns);
+    }
+
+    void keepsTheParseOfAMadeTextWithinItsSerial()
+    {
+        InputParser parser;
+        int made = 0;
+        QString suffix = u"x"_s;
+        const auto textOf = [&](const QString& pass) {
+            ++made;
+            return u"A="_s + pass + u"; B="_s + suffix;
+        };
+        const std::vector<QString> passes{u"1"_s, u"2"_s, u"3"_s};
+        QCOMPARE(Describe(parser.Build(passes, textOf, 7, u",")[1]), u"=t:x|x|x"_s);
+        QCOMPARE(made, 3);
+        // The same serial: nothing is made again, also for fewer passes.
+        QCOMPARE(Describe(parser.Build({passes[2], passes[0]}, textOf, 7, u",")[0]), u"n:3|1"_s);
+        QCOMPARE(made, 3);
+        // Another serial (another report): every text is made anew.
+        suffix = u"y"_s;
+        QCOMPARE(Describe(parser.Build(passes, textOf, 8, u",")[1]), u"=t:y|y|y"_s);
+        QCOMPARE(made, 6);
+        // Serial 0 keeps nothing, and given texts never take a made text's parse.
+        QCOMPARE(Describe(parser.Build(passes, textOf, 0, u",")[1]), u"=t:y|y|y"_s);
+        QCOMPARE(made, 9);
+        QCOMPARE(Describe(parser.Build(passes, {u""_s, u"A=5"_s, u""_s}, u",")[0]), u"n:|5|"_s);
     }
 
     void parsesEachTextOnceAndAgainTheSame()

@@ -97,6 +97,41 @@ private slots:
         QVERIFY(form->Command3->isEnabled());
     }
 
+    // As the terminal styles its figures: each shown in its cell's number format.
+    void showsTheFiguresInTheirNumberFormats_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("firstRow");
+        QTest::addColumn<QStringList>("secondRow");
+        QTest::addRow("comma") << u","_s
+                               << QStringList{u"12"_s, u"450,30"_s, u"1617"_s, u"1,86"_s,
+                                              u"4,54900"_s, u"225,15"_s, u"21,19"_s}
+                               << QStringList{u"13"_s, u"0,00"_s, u"0"_s, u""_s, u"0,00000"_s,
+                                              u""_s, u"0,00"_s};
+        QTest::addRow("point") << u"."_s
+                               << QStringList{u"12"_s, u"450.30"_s, u"1617"_s, u"1.86"_s,
+                                              u"4.54900"_s, u"225.15"_s, u"21.19"_s}
+                               << QStringList{u"13"_s, u"0.00"_s, u"0"_s, u""_s, u"0.00000"_s,
+                                              u""_s, u"0.00"_s};
+    }
+
+    void showsTheFiguresInTheirNumberFormats()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QStringList, firstRow);
+        QFETCH(QStringList, secondRow);
+        const auto form = makeForm(separator);
+        QVERIFY(form->OpenReport(fixture(u"xml_styled.xml"_s, u"styled.xml"_s)));
+        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(Row(*form->ListView1, 1), firstRow);
+        QCOMPARE(Row(*form->ListView1, 2), secondRow);
+        QVERIFY(warnings_.isEmpty());
+        // The inputs stay as written.
+        form->ListView1->SetSelected(1);
+        form->ListView1_ItemClick();
+        QCOMPARE(form->ParameterBoxText(), u"Period=14"_s);
+    }
+
     void savesThePassInTheNewerTerminalsForm()
     {
         const auto form = makeForm(u","_s);
@@ -164,6 +199,53 @@ private slots:
         for (int row = 0; row < table.RowCount(); ++row)
             withForward += table.Empty(row, forward) ? 0 : 1;
         QVERIFY(withForward > 0);
+    }
+
+    // A pass that lacks inputs names them all the same, as the export's header does; the texts
+    // are the export's, made when shown, saved or analysed, and not stored for every pass.
+    void aSparseExportsPassesNameEveryInput()
+    {
+        const auto form = makeForm(u","_s);
+        QVERIFY(form->OpenReport(test::DataPath(u"report_cyrillic.htm"_s)));
+        const std::size_t stored = form->Parameters().StoredBytes();
+        QVERIFY(stored > 0);
+        QVERIFY(form->OpenReport(fixture(u"xml_sparse_inputs.xml"_s, u"sparse.xml"_s)));
+        QCOMPARE(form->ListView1->Count(), 4);
+        QVERIFY(form->Parameters().Source());
+        QCOMPARE(form->Parameters().StoredBytes(), stored);
+        form->ListView1->SetSelected(1);
+        form->ListView1_ItemClick();
+        QCOMPARE(form->ParameterBoxText(), u"Период_скользящей_средней=\r\nLots=0.10\r\nMode="_s);
+        // A pass number given twice shows its last row's inputs, on both rows.
+        for (const int row : {3, 4}) {
+            form->ListView1->SetSelected(row);
+            form->ListView1_ItemClick();
+            QCOMPARE(form->ParameterBoxText(),
+                     u"Период_скользящей_средней=14\r\nLots=\r\nMode=два"_s);
+        }
+        const QString target = QDir(folder_.path()).filePath(u"sparse.set"_s);
+        dialog_->answers = {target};
+        form->Command2_Click();
+        const QString expected = u"Период_скользящей_средней=14\r\nLots=\r\nMode=два\r\n"_s;
+        QByteArray bytes("\xFF\xFE", 2);
+        for (const QChar c : expected)
+            bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QCOMPARE(test::ReadFileBytes(target), bytes);
+
+        form->Command5_Click();
+        const AnalysisTable& table = form->Analysis()->Table();
+        const int lots = table.ColumnNamed(u"Lots"_s);
+        const int period = table.ColumnNamed(u"Период_скользящей_средней"_s);
+        const int mode = table.ColumnNamed(u"Mode"_s);
+        QVERIFY(lots >= 0 && period >= 0 && mode >= 0);
+        QCOMPARE(table.Number(0, lots), 0.1);
+        QVERIFY(table.Empty(1, lots));
+        QCOMPARE(table.Number(3, period), 14.0);
+        QCOMPARE(table.Text(2, mode, u","), u"два"_s);
+
+        // Another load takes the export's texts away.
+        QVERIFY(form->OpenReport(test::DataPath(u"report_cyrillic.htm"_s)));
+        QVERIFY(!form->Parameters().Source());
     }
 
     void anExportThatCannotBeReadSaysWhy_data()

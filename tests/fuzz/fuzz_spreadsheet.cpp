@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QString& figure : table.Figures(i))
             if (figure.size() > qsizetype(size) + 8)
                 std::abort();
+        // As the list shows them: a number format adds its decimals and a carry at most.
+        for (const QString& figure : table.Figures(i, u","))
+            if (figure.size() > qsizetype(size) + vantrel::MaxShownDecimals + 8)
+                std::abort();
         if (table.ParameterText(i).size() > 4 * qsizetype(size))
             std::abort();
         if (table.IndexOfPass(table.PassNumber(i)) > i)

@@ -97,6 +97,34 @@ private slots:
         QCOMPARE(parameters.At(0), u"L0 P0 "_s + big);
     }
 
+    void aSourceIsAskedBeforeTheStoredTexts()
+    {
+        // A source with texts for the even pass numbers only.
+        class Even final : public PassParameterSource {
+        public:
+            std::optional<QString> Text(qint64 number) const override
+            {
+                if (number % 2 != 0)
+                    return std::nullopt;
+                return u"N=%1"_s.arg(number);
+            }
+        };
+        PassParameters parameters;
+        parameters.AcceptAnyPassNumber(true);
+        parameters.Store(u"4"_s, u"."_s, u"stored 4"_s);
+        parameters.Store(u"5"_s, u"."_s, u"stored 5"_s);
+        parameters.SetSource(std::make_shared<const Even>());
+        QCOMPARE(parameters.LookUp(u"4"_s, u"."_s), u"N=4"_s);
+        QCOMPARE(parameters.LookUp(u"004"_s, u"."_s), u"N=4"_s);
+        QCOMPARE(parameters.LookUp(u"4000000000"_s, u"."_s), u"N=4000000000"_s);
+        QCOMPARE(parameters.LookUp(u"5"_s, u"."_s), u"stored 5"_s);
+        // No place, no text, whatever the source holds.
+        QCOMPARE(parameters.LookUp(u"-2"_s, u"."_s), QString());
+        QCOMPARE(parameters.LookUp(u"x"_s, u"."_s), QString());
+        parameters.SetSource(nullptr);
+        QCOMPARE(parameters.LookUp(u"4"_s, u"."_s), u"stored 4"_s);
+    }
+
     void theWriterStoresAsStoreBytesDoes()
     {
         // Loads over loads in random pass order, with passes given twice (close together and far

@@ -37,6 +37,20 @@ QStringList passLines(const SpreadsheetExport& table)
     return lines;
 }
 
+// The same with the figures as the list shows them, "." as the mark.
+QStringList shownPassLines(const SpreadsheetExport& table)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < table.PassCount(); ++i) {
+        QStringList parts{table.PassText(i)};
+        for (const QString& figure : table.Figures(i, u"."))
+            parts.append(figure);
+        parts.append(table.ParameterText(i));
+        lines.append(parts.join(u'|'));
+    }
+    return lines;
+}
+
 // The same document in another outward form.
 QByteArray transformed(const QByteArray& bytes, const QString& how)
 {
@@ -95,6 +109,8 @@ private slots:
     void documentProperties();
     void figuresInTheLocaleForm_data();
     void figuresInTheLocaleForm();
+    void figuresInTheirNumberFormat_data();
+    void figuresInTheirNumberFormat();
     void metricsByName_data();
     void metricsByName();
     void otherMetrics();
@@ -205,6 +221,97 @@ void TestSpreadsheet::figuresInTheLocaleForm()
     for (const QString& figure : table.Figures(2, separator))
         texts.append(figure);
     QCOMPARE(texts.join(u'|'), figures);
+}
+
+void TestSpreadsheet::figuresInTheirNumberFormat_data()
+{
+    QTest::addColumn<QByteArray>("styles"); // the Styles section's Style elements
+    QTest::addColumn<QByteArray>("cell");   // the Profit cell's attributes
+    QTest::addColumn<QByteArray>("text");   // and its number
+    QTest::addColumn<QString>("shown");     // "." as the mark
+    const QByteArray formats =
+        "<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Font/></Style>"
+        "<Style ss:ID=\"s62\"><NumberFormat ss:Format=\"0.00\"/></Style>"
+        "<Style ss:ID=\"s63\"><NumberFormat ss:Format=\"Fixed\"/></Style>"
+        "<Style ss:ID=\"s64\"><NumberFormat ss:Format=\"0.00000\"/></Style>"
+        "<Style ss:ID=\"s65\"><Font ss:Bold=\"1\"/></Style>"
+        "<Style ss:ID=\"s66\"><NumberFormat ss:Format=\"0\"/></Style>"
+        "<Style ss:ID=\"s67\"><NumberFormat ss:Format=\"#,##0.000\"/></Style>"
+        "<Style ss:ID=\"s68\"><NumberFormat ss:Format=\"Percent\"/></Style>"
+        "<Style ss:ID=\"s69\" ss:Parent=\"s62\"><Font/></Style>"
+        "<Style ss:ID=\"s70\"><NumberFormat/></Style>"
+        "<Style ss:ID=\"a b\"><NumberFormat ss:Format=\"0.0\"/></Style>";
+    const auto row = [&](const char* name, const char* cell, const char* text, const char* shown) {
+        QTest::newRow(name) << formats << QByteArray(cell) << QByteArray(text)
+                            << QString::fromUtf8(shown);
+    };
+    row("0.00: two decimals", " ss:StyleID=\"s62\"", "4.549000", "4.55");
+    row("0.00000: five", " ss:StyleID=\"s64\"", "21.1864", "21.18640");
+    row("0.00000 beside a bare 0", " ss:StyleID=\"s64\"", "0", "0.00000");
+    row("Fixed: two", " ss:StyleID=\"s63\"", "1617", "1617.00");
+    row("none: as written", "", "4.549000", "4.549000");
+    row("none: whole without decimals", "", "1617.00", "1617");
+    row("none: a negative whole zero", "", "-0.00", "0");
+    row("a style without a format", " ss:StyleID=\"s65\"", "21.1864", "21.1864");
+    row("a format without a pattern", " ss:StyleID=\"s70\"", "3.50", "3.50");
+    row("a style no Styles section names", " ss:StyleID=\"s99\"", "2.000", "2");
+    row("half away from zero", " ss:StyleID=\"s62\"", "-2.345", "-2.35");
+    row("a carry to the next place", " ss:StyleID=\"s62\"", "9.999", "10.00");
+    row("a rounded zero has no sign", " ss:StyleID=\"s62\"", "-0.001", "0.00");
+    row("0: no decimals", " ss:StyleID=\"s66\"", "12.5", "13");
+    row("grouping is not shown", " ss:StyleID=\"s67\"", "1234.5", "1234.500");
+    row("another format: as written", " ss:StyleID=\"s68\"", "0.25", "0.25");
+    row("the parent's format", " ss:StyleID=\"s69\"", "7", "7.00");
+    row("an exponent", " ss:StyleID=\"s62\"", "1.5E-3", "0.00");
+    row("an exponent, as written", "", "2E3", "2000");
+    row("no number stays", " ss:StyleID=\"s62\"", "n/a", "n/a");
+    row("blanks in the name, as the parser makes them", " ss:StyleID=\"a\tb\"", "2.25", "2.3");
+    row("the style before the index", " ss:StyleID=\"s62\" ss:Index=\"2\"", "1", "1.00");
+    QTest::newRow("the Default style's format")
+        << QByteArray("<Style ss:ID=\"Default\"><NumberFormat ss:Format=\"0.000\"/></Style>")
+        << QByteArray() << QByteArray("1.5") << u"1.500"_s;
+    QTest::newRow("a style given twice keeps its first form")
+        << QByteArray("<Style ss:ID=\"s1\"><NumberFormat ss:Format=\"0.0\"/></Style>"
+                      "<Style ss:ID=\"s1\"><NumberFormat ss:Format=\"0.000\"/></Style>")
+        << QByteArray(" ss:StyleID=\"s1\"") << QByteArray("1") << u"1.0"_s;
+    QTest::newRow("a parent loop")
+        << QByteArray("<Style ss:ID=\"p\" ss:Parent=\"q\"/>"
+                      "<Style ss:ID=\"q\" ss:Parent=\"p\"/>")
+        << QByteArray(" ss:StyleID=\"p\"") << QByteArray("1.0") << u"1"_s;
+}
+
+// As the terminal writes them: the styles in the head, each figure's on its Cell.
+void TestSpreadsheet::figuresInTheirNumberFormat()
+{
+    QFETCH(QByteArray, styles);
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+    const QByteArray bytes =
+        "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n <Styles>\n  " +
+        styles +
+        "\n </Styles>\n <Worksheet ss:Name=\"Tester Optimizator Results\">\n  <Table>\n"
+        "   <Row><Cell><Data ss:Type=\"String\">Pass</Data></Cell><Cell><Data ss:Type=\"String\">"
+        "Profit</Data></Cell><Cell><Data ss:Type=\"String\">Trades</Data></Cell></Row>\n"
+        "   <Row><Cell ss:StyleID=\"s62\"><Data ss:Type=\"Number\">1</Data></Cell><Cell" +
+        cell + "><Data ss:Type=\"Number\">" + text +
+        "</Data></Cell><Cell ss:StyleID=\"s62\"><Data ss:Type=\"Number\">1617.00</Data></Cell>"
+        "</Row>\n  </Table>\n </Worksheet>\n</Workbook>\n";
+    const SpreadsheetExport table = ReadSpreadsheetExport(bytes);
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QVERIFY(table.TableScanned());
+    QVERIFY(table == ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly));
+    QCOMPARE(table.PassCount(), 1);
+    // The cell's own text is kept as written; the list shows it in its format.
+    QCOMPARE(table.Figures(0)[ExportFigure::Profit], QString::fromUtf8(text));
+    QCOMPARE(table.Figures(0, u".")[ExportFigure::Profit], shown);
+    QCOMPARE(table.Figures(0, u",")[ExportFigure::Profit], QString(shown).replace(u'.', u','));
+    // Trades in "0.00" where the section has that style, else as a whole number.
+    QCOMPARE(table.Figures(0, u",")[ExportFigure::Trades],
+             styles.contains("\"s62\"") ? u"1617,00"_s : u"1617"_s);
+    QCOMPARE(table.PassText(0), u"1"_s);
 }
 
 void TestSpreadsheet::metricsByName_data()
@@ -587,7 +694,7 @@ void TestSpreadsheet::generatedExports()
         expected.removeAll(QString());
         for (QString& line : expected)
             line.replace(u'\t', u'|');
-        QCOMPARE(passLines(table), expected);
+        QCOMPARE(shownPassLines(table), expected);
         QVERIFY(table.StorageBytes() < bytes.size());
         QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
         // the fast way is the way for what the terminal writes in UTF-8
