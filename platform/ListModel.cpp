@@ -10,7 +10,9 @@
 #include <limits>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace vantrel {
@@ -339,10 +341,18 @@ void ListModel::AddRows(ListRowBatch& batch)
 
 void ListModel::Reserve(std::size_t rows, std::size_t characters)
 {
-    for (std::vector<CellEntry>& column : cells_)
-        column.reserve(column.size() + rows);
-    order_.reserve(order_.size() + rows);
-    chars_.reserve(chars_.size() + characters);
+    // Room is a hint: no more rows than a list counted in int can take, no more characters than
+    // their cells can point at, and when even that cannot be had the rows grow as they come.
+    rows = std::min(rows, std::size_t(std::numeric_limits<int>::max()) - order_.size());
+    characters = std::min(characters, chars_.max_size() - chars_.size());
+    try {
+        for (std::vector<CellEntry>& column : cells_)
+            column.reserve(column.size() + rows);
+        order_.reserve(order_.size() + rows);
+        chars_.reserve(chars_.size() + characters);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
 }
 
 void ListModel::Clear()

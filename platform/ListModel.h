@@ -74,7 +74,8 @@ public:
     void AddRows(ListRowBatch& batch);
     // Makes room for this many more rows and characters of text, so that a reader that knows
     // about how much is coming appends without moving what it appended before. Room that stays
-    // unused costs address space, not memory.
+    // unused costs address space, not memory. The room is only a hint: counts beyond what a list
+    // can hold are cut to it, and room that cannot be had is not made (nothing is thrown).
     void Reserve(std::size_t rows, std::size_t characters);
     void Clear();
     void Remove(int index);
