@@ -341,10 +341,10 @@ void ListModel::AddRows(ListRowBatch& batch)
 
 void ListModel::Reserve(std::size_t rows, std::size_t characters)
 {
-    // Room is a hint: no more rows than a list counted in int can take, no more characters than
-    // their cells can point at, and when even that cannot be had the rows grow as they come.
-    rows = std::min(rows, std::size_t(std::numeric_limits<int>::max()) - order_.size());
-    characters = std::min(characters, chars_.max_size() - chars_.size());
+    // Room is a hint: never more than the largest list a reader hands over can need, and when
+    // even that cannot be had the rows grow as they come.
+    rows = std::min(rows, MaxReservedRows);
+    characters = std::min(characters, MaxReservedCharacters);
     try {
         for (std::vector<CellEntry>& column : cells_)
             column.reserve(column.size() + rows);

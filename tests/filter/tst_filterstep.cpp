@@ -66,6 +66,7 @@ private slots:
     void stepBackWithMissingSnapshotKeepsTheList();
     void damagedSnapshotKeepsListAndLevel_data();
     void damagedSnapshotKeepsListAndLevel();
+    void gibibyteOfLineFeedsKeepsListAndLevel();
     void stepBackOfEmptySnapshot();
     void stepBackAtLevel0DoesNothing();
     void levelsBeyond1000();
@@ -568,6 +569,30 @@ void TestFilterStep::damagedSnapshotKeepsListAndLevel()
     QVERIFY(rig.undo->isEnabled());
     QVERIFY(rig.list->Visible());
     QVERIFY(rig.waitplease->isHidden());
+}
+
+void TestFilterStep::gibibyteOfLineFeedsKeepsListAndLevel()
+{
+    // As large as a snapshot may be, a row per byte if line feeds were rows: room for them all
+    // was asked for, and the program ended on std::bad_alloc.
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    rig.level.SetLevel(1, rig.separator);
+    {
+        QFile file(rig.PathOf(QStringLiteral("1.flt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, '\n');
+        for (qint64 written = 0; written < MaxSnapshotBytes; written += chunk.size())
+            QCOMPARE(file.write(chunk), chunk.size());
+    }
+    const QList<QStringList> before = rig.Rows();
+
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+
+    QVERIFY(problem && problem->contains(QStringLiteral("повреждён")));
+    QCOMPARE(rig.Rows(), before);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
 }
 
 void TestFilterStep::stepBackOfEmptySnapshot()
