@@ -63,7 +63,9 @@ QString PassThatBreaksTheFormat(const ListView& list)
 
 QString RefusalText(const SnapshotRefusal& refusal, const ListView& list, qint64 limit)
 {
-    const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    const auto megabytes = [](qint64 bytes) {
+        return QString::number((bytes + (1 << 20) - 1) >> 20);
+    };
     if (refusal.kind == SnapshotRefusal::OverTheBound) {
         return QStringLiteral("Фильтр не применён: снимок списка для кнопки «<» занял бы %1 МБ, "
                               "а больше %2 МБ программа не читает, так что вернуться к этому "
@@ -79,10 +81,8 @@ QString RefusalText(const SnapshotRefusal& refusal, const ListView& list, qint64
 } // namespace
 
 FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
-                                    const QString& programFolder,
-                                    const QString& decimalSeparator,
-                                    const std::function<bool(int row)>& keep,
-                                    qint64 snapshotLimit)
+                                    const QString& programFolder, const QString& decimalSeparator,
+                                    const std::function<bool(int row)>& keep, qint64 snapshotLimit)
 {
     // Three things go on at once, each waiting on something else: the snapshots of the levels
     // above are removed (the disk); the snapshot of the list as it stands is encoded and checked
@@ -107,8 +107,8 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
             bytes = SnapshotBytesOffTheWindowThread(list);
         } catch (...) {
         }
-        const SnapshotRefusal refusal = bytes ? RefusalOf(*bytes, count, snapshotLimit)
-                                              : SnapshotRefusal{};
+        const SnapshotRefusal refusal =
+            bytes ? RefusalOf(*bytes, count, snapshotLimit) : SnapshotRefusal{};
         checkedPromise.set_value(refusal);
         removingAbove.wait();
         if (!bytes)

@@ -54,8 +54,7 @@ FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& 
 // the step is refused. FilterStep is this step with the figure test as its keep. snapshotLimit
 // is the bound of part 2 (the step back reads no larger snapshot); tests lower it.
 FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
-                                    const QString& programFolder,
-                                    const QString& decimalSeparator,
+                                    const QString& programFolder, const QString& decimalSeparator,
                                     const std::function<bool(int row)>& keep,
                                     qint64 snapshotLimit = MaxSnapshotBytes);
 

@@ -53,8 +53,8 @@ std::unique_ptr<QLockFile> TakeLock(const QString& path)
 bool IsRealFolderOfTheUser(const QString& path)
 {
     struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 &&
-           S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid();
 }
 
 // What the program puts in an own folder: snapshots, the hidden file of a snapshot write that
@@ -77,12 +77,11 @@ void RemoveOwnFolder(const QString& path)
     if (!IsRealFolderOfTheUser(path))
         return;
     const QDir folder(path);
-    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QByteArray entry = QFile::encodeName(folder.filePath(name));
         struct stat status {};
-        if (IsOwnFile(name) && ::lstat(entry.constData(), &status) == 0 &&
-            !S_ISDIR(status.st_mode))
+        if (IsOwnFile(name) && ::lstat(entry.constData(), &status) == 0 && !S_ISDIR(status.st_mode))
             ::unlink(entry.constData());
     }
     ::rmdir(QFile::encodeName(path).constData());
@@ -92,9 +91,9 @@ void RemoveOwnFolder(const QString& path)
 void RemoveLeftovers(const QString& userDataLocation)
 {
     const QDir data(userDataLocation);
-    for (const QString& name : data.entryList({OwnFolderPattern()}, QDir::AllEntries | QDir::System |
-                                                                        QDir::Hidden |
-                                                                        QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         data.entryList({OwnFolderPattern()},
+                        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString path = data.filePath(name);
         if (!IsRealFolderOfTheUser(path))
             continue;

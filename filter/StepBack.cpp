@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QWidget>
 
-
 namespace vantrel {
 
 namespace {

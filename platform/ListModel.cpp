@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <stdexcept>

@@ -89,7 +89,8 @@ std::optional<QString> WriteReplacingLink(const QString& path, QByteArrayView by
     const QFileInfo info(path);
     const QString folderPath = info.dir().path();
     const QByteArray name = QFile::encodeName(info.fileName());
-    const QByteArray partName = QFile::encodeName(QFileInfo(WholeFileTemporaryPath(path)).fileName());
+    const QByteArray partName =
+        QFile::encodeName(QFileInfo(WholeFileTemporaryPath(path)).fileName());
     const QString shown = QDir::toNativeSeparators(path);
 
     const Descriptor folder(
@@ -111,7 +112,8 @@ std::optional<QString> WriteReplacingLink(const QString& path, QByteArrayView by
             return QStringLiteral("%1 — это папка").arg(shown);
         if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
             return QStringLiteral("%1 — не обычный файл").arg(shown);
-        if (S_ISREG(status.st_mode) && ::faccessat(folder.Get(), name.constData(), W_OK, AT_EACCESS))
+        if (S_ISREG(status.st_mode) &&
+            ::faccessat(folder.Get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return QStringLiteral("Нет права на запись в файл %1").arg(shown);
     }
 

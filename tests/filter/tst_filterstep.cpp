@@ -222,8 +222,8 @@ void TestFilterStep::stepNamesItsSnapshotAfterTheLevel()
     rig.level.SetLevel(2, rig.separator);
     const QByteArray level2List = SnapshotBytes(*rig.list);
 
-    const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, rig.Folder(),
-                                                 rig.separator, 0, Greater, QStringLiteral("0"));
+    const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
+                                                 0, Greater, QStringLiteral("0"));
 
     QVERIFY(outcome.taken);
     QCOMPARE(outcome.problem, QString());
@@ -240,8 +240,8 @@ void TestFilterStep::failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList()
     rig.Fill(kLoaded);
     QVERIFY(QDir(rig.Folder()).mkdir(QStringLiteral(".1.flt.vantrel-part")));
 
-    const FilterStepOutcome first = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
-                                               0, Greater, QStringLiteral("0"));
+    const FilterStepOutcome first = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0,
+                                               Greater, QStringLiteral("0"));
     QVERIFY(first.taken);
     QVERIFY(first.problem.contains(QStringLiteral("1.flt")));
     QVERIFY(first.problem.contains(QStringLiteral("«<»")));
@@ -362,8 +362,8 @@ void TestFilterStep::unwritableFolderStillFilters()
         QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"5.flt"}));
 
         // The level has no snapshot: "<" says so and keeps the list and the level.
-        QVERIFY(StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator,
-                         [] {}));
+        QVERIFY(
+            StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {}));
         QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
         QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
         QVERIFY(rig.undo->isEnabled());
@@ -506,8 +506,9 @@ void TestFilterStep::stepBackWithMissingSnapshotKeepsTheList()
     const QList<QStringList> before = rig.Rows();
     bool eventsRan = false;
 
-    const std::optional<QString> problem = StepBack(
-        *rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [&] { eventsRan = true; });
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator,
+                 [&] { eventsRan = true; });
 
     QVERIFY(problem && problem->contains(QStringLiteral("уровня фильтра 2")));
     QCOMPARE(rig.Rows(), before);
@@ -521,23 +522,23 @@ void TestFilterStep::stepBackWithMissingSnapshotKeepsTheList()
 
 void TestFilterStep::damagedSnapshotKeepsListAndLevel_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // what 1.flt holds
+    QTest::addColumn<QByteArray>("bytes");   // what 1.flt holds
     QTest::addColumn<QString>("linkedText"); // not empty: 1.flt is a link to a file holding it
     QTest::addColumn<QString>("told");
     const QByteArray sound = "1;2;3;4;5;6;7\r\n8;9;10;11;12;13;14\r\n";
     QTest::newRow("truncated") << sound.first(sound.size() - 9) << QString()
                                << QStringLiteral("строка 2");
-    QTest::newRow("cut before the last line end") << sound.chopped(2) << QString()
-                                                  << QStringLiteral("строка 2");
+    QTest::newRow("cut before the last line end")
+        << sound.chopped(2) << QString() << QStringLiteral("строка 2");
     QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff;\xfe", 18)
                              << QString() << QStringLiteral("повреждён");
     QTest::newRow("short lines (an older reader filled them)")
         << ReadFileBytes(DataPath(QStringLiteral("snapshot_short_lines.flt"))) << QString()
         << QStringLiteral("строка 1");
-    QTest::newRow("link to a text file") << QByteArray() << QStringLiteral("1;2;3;4;5;6;7\r\n")
-                                         << QStringLiteral("ссылка");
-    QTest::newRow("link to a text of no rows") << QByteArray() << QStringLiteral("Dear diary\n")
-                                               << QStringLiteral("ссылка");
+    QTest::newRow("link to a text file")
+        << QByteArray() << QStringLiteral("1;2;3;4;5;6;7\r\n") << QStringLiteral("ссылка");
+    QTest::newRow("link to a text of no rows")
+        << QByteArray() << QStringLiteral("Dear diary\n") << QStringLiteral("ссылка");
 }
 
 void TestFilterStep::damagedSnapshotKeepsListAndLevel()

@@ -259,8 +259,7 @@ private slots:
         QTest::addColumn<bool>("folderGoes");
         QTest::newRow("a leftover of the program's files only") << u"own"_s << true;
         QTest::newRow("a link of an own folder's name to the user's folder") << u"link"_s << false;
-        QTest::newRow("a leftover that holds a file of someone else")
-            << u"foreign file"_s << false;
+        QTest::newRow("a leftover that holds a file of someone else") << u"foreign file"_s << false;
         QTest::newRow("a leftover whose snapshot name links to a folder")
             << u"snapshot link"_s << true;
         QTest::newRow("a leftover of another user") << u"other user"_s << false;
@@ -309,7 +308,8 @@ private slots:
                  (QStringList{u"1.flt"_s, u"notes.txt"_s}));
         QCOMPARE(ReadFileBytes(QDir(precious).filePath(u"1.flt"_s)), QByteArray("chapter one"));
         if (kind == u"foreign file"_s) {
-            QCOMPARE(QDir(leftover).entryList(QDir::Files | QDir::Hidden), QStringList{u"notes.txt"_s});
+            QCOMPARE(QDir(leftover).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{u"notes.txt"_s});
         }
         if (kind == u"other user"_s) {
             QCOMPARE(QDir(leftover).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -367,8 +367,8 @@ private slots:
         // Handed the shared folder all the same, the filter step refuses it and says so.
         FilterRig rig;
         rig.Fill({Texts({"1", "10", "5", "1", "1", "1", "1"})});
-        const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, shared, u","_s, 0,
-                                                     FilterComparison::Greater, u"0"_s);
+        const FilterStepOutcome outcome =
+            FilterStep(*rig.list, rig.level, shared, u","_s, 0, FilterComparison::Greater, u"0"_s);
         QVERIFY(outcome.taken);
         QVERIFY2(outcome.problem.contains(u"общая"_s), qPrintable(outcome.problem));
         QVERIFY(!QFileInfo::exists(planted));

@@ -495,21 +495,20 @@ void TestSnapshots::checkSnapshot_data()
         << QByteArray("a\rb;\n;;;;;c\r\r\n") << qint64(0) << qint64(1) << qint64(6);
     QTest::newRow("last line without its line end")
         << QByteArray("1;2;3;4;5;6;7\r\n8;2;3;4;5;6;7") << qint64(2) << qint64(0) << qint64(0);
-    QTest::newRow("cut after the CR") << QByteArray("1;2;3;4;5;6;7\r") << qint64(1) << qint64(0)
-                                      << qint64(0);
-    QTest::newRow("cut inside a line") << QByteArray("1;2;3;4;5;6;7\r\n8;2;3") << qint64(2)
-                                       << qint64(0) << qint64(0);
+    QTest::newRow("cut after the CR")
+        << QByteArray("1;2;3;4;5;6;7\r") << qint64(1) << qint64(0) << qint64(0);
+    QTest::newRow("cut inside a line")
+        << QByteArray("1;2;3;4;5;6;7\r\n8;2;3") << qint64(2) << qint64(0) << qint64(0);
     QTest::newRow("six fields") << QByteArray("1;2;3;4;5;6\r\n") << qint64(1) << qint64(0)
                                 << qint64(0);
-    QTest::newRow("eight fields")
-        << QByteArray("1;2;3;4;5;6;7\r\n1;2;3;4;5;6;7;8\r\n") << qint64(2) << qint64(0)
-        << qint64(0);
+    QTest::newRow("eight fields") << QByteArray("1;2;3;4;5;6;7\r\n1;2;3;4;5;6;7;8\r\n") << qint64(2)
+                                  << qint64(0) << qint64(0);
     QTest::newRow("an empty line") << QByteArray("1;2;3;4;5;6;7\r\n\r\n1;2;3;4;5;6;7\r\n")
                                    << qint64(2) << qint64(0) << qint64(0);
-    QTest::newRow("line feeds only") << QByteArray(4096, '\n') << qint64(1) << qint64(0)
-                                     << qint64(0);
-    QTest::newRow("Unix line ends") << QByteArray("1;2;3;4;5;6;7\n1;2;3;4;5;6;7\n") << qint64(1)
-                                    << qint64(0) << qint64(0);
+    QTest::newRow("line feeds only")
+        << QByteArray(4096, '\n') << qint64(1) << qint64(0) << qint64(0);
+    QTest::newRow("Unix line ends")
+        << QByteArray("1;2;3;4;5;6;7\n1;2;3;4;5;6;7\n") << qint64(1) << qint64(0) << qint64(0);
     QTest::newRow("a text file") << QByteArray("Dear diary,\r\ntoday;\r\n") << qint64(1)
                                  << qint64(0) << qint64(0);
 }
@@ -565,8 +564,8 @@ void TestSnapshots::writeReplacesALinkAndNeverWritesThroughIt()
         QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              targetExists ? Texts({".bashrc"}) : QStringList());
-    QCOMPARE(QDir(rig.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(rig.Folder())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              Texts({"1.flt"}));
 }
 

@@ -149,9 +149,9 @@ void TestFiles::replacesALinkItself()
     const QString link = dir.filePath(u"1.flt"_s);
     QVERIFY(QFile::link(target, link));
 
-    const std::optional<QString> error =
-        WriteWholeFile(link, "new", shortWrite.isEmpty() ? ByteWriter() : FaultyWriter(Fault::HalfTaken),
-                       LinkAtPath::Replace);
+    const std::optional<QString> error = WriteWholeFile(
+        link, "new", shortWrite.isEmpty() ? ByteWriter() : FaultyWriter(Fault::HalfTaken),
+        LinkAtPath::Replace);
 
     if (targetExists)
         QCOMPARE(ReadFileBytes(target), QByteArray("old"));
