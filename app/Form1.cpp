@@ -373,17 +373,24 @@ void Form1::Command3_Click()
     if (commandRunning_)
         return;
     bool stepped = false;
-    Form2 dialog(
-        this, [this, &stepped](int columnChoice, int comparison, const QString& threshold) {
-            const CommandScope scope(commandRunning_, ListView1->Model());
-            stepped = true;
+    QString problem;
+    Form2 dialog(this, [this, &stepped, &problem](int columnChoice, int comparison,
+                                                  const QString& threshold) {
+        const CommandScope scope(commandRunning_, ListView1->Model());
+        const FilterStepOutcome outcome =
             FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                        columnChoice, comparison, threshold);
+        stepped = outcome.taken;
+        problem = outcome.problem;
+        if (stepped)
             describeLevel(LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
-        });
+    });
     dialog.exec();
     if (stepped)
         analysisFollow();
+    // Told once the dialog is gone, over the list it speaks of.
+    if (!problem.isEmpty())
+        services_.showWarning(problem);
 }
 
 void Form1::Command4_Click()
@@ -396,13 +403,16 @@ void Form1::undo_Click()
 {
     if (commandRunning_)
         return;
+    std::optional<QString> problem;
     {
         const CommandScope scope(commandRunning_, ListView1->Model());
         analysisBusy();
-        StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
-                 decimalSeparator(), [this] { letEventsRun(); });
+        problem = StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
+                           decimalSeparator(), [this] { letEventsRun(); });
     }
     analysisFollow();
+    if (problem)
+        services_.showWarning(*problem);
 }
 
 void Form1::ListView1_ColumnClick(int column)

@@ -120,12 +120,18 @@ public:
     {
         if (form_.commandRunning_ || int(keep.size()) != form_.ListView1->Count())
             return;
-        const CommandScope scope(form_.commandRunning_, form_.ListView1->Model());
-        FilterStepKeeping(*form_.ListView1, *form_.filterLevel_, form_.services_.programFolder,
-                          form_.decimalSeparator(),
-                          [&keep](int row) { return keep[std::size_t(row - 1)]; });
-        form_.describeLevel(description);
-        form_.analysisFollow();
+        FilterStepOutcome outcome;
+        {
+            const CommandScope scope(form_.commandRunning_, form_.ListView1->Model());
+            outcome = FilterStepKeeping(*form_.ListView1, *form_.filterLevel_,
+                                        form_.services_.programFolder, form_.decimalSeparator(),
+                                        [&keep](int row) { return keep[std::size_t(row - 1)]; });
+            if (outcome.taken)
+                form_.describeLevel(description);
+            form_.analysisFollow();
+        }
+        if (!outcome.problem.isEmpty())
+            form_.services_.showWarning(outcome.problem);
     }
     QStringList LevelLines() const override { return form_.levelDescriptions_->Lines(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filter/Snapshots.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,27 +21,41 @@ inline constexpr int Greater = 0; // "Больше": a row stays when its value 
 inline constexpr int Less = 1;    // "Меньше": a row stays when its value <= the threshold
 } // namespace FilterComparison
 
+// What a filter step did, for the main window to act on and tell.
+struct FilterStepOutcome {
+    // Whether the step was taken: the level raised and the rows removed.
+    bool taken = false;
+    // Empty when all went well; else, in Russian for the user, why the step was not taken or
+    // that it was taken without its snapshot (so "<" cannot go back to the list before it).
+    QString problem;
+};
+
 // One filter step at level L, each part going on whatever the one before it did:
 //  1. deletes the snapshots numbered above L (those of levels stepped back from);
-//  2. writes the list as shown to the snapshot after the highest one left (so snapshot L + 1 when
-//     every earlier step wrote its own);
-//  3. raises the level to L + 1, which enables "<";
-//  4. removes, in one pass, every row whose value fails the test against the threshold. Value
+//  2. makes the snapshot of the list as shown. When it would not read back as the list (larger
+//     than the bound, or a cell holding ";" or a CR LF, which the format cannot hold), the step
+//     is refused before anything changes: no snapshot, the level and the rows as they were;
+//  3. writes it as snapshot L + 1, the number of the level it keeps the list for, never through
+//     a link (WriteSnapshot). A snapshot that cannot be written is told in the outcome, and the
+//     step goes on without it: "<" then finds none at that level and says so;
+//  4. raises the level to L + 1, which enables "<";
+//  5. removes, in one pass, every row whose value fails the test against the threshold. Value
 //     and threshold are read as locale numbers; a row whose value or threshold cannot be read
 //     fails, so an empty threshold removes every row. A value equal to the threshold stays under
 //     both comparisons. A column choice or comparison out of range fails every row.
 // The rows that stay keep their order, cells, sort keys and selection; nothing else changes.
-// A snapshot that cannot be written is left out silently: the step back of that level then finds
-// none.
-void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
-                const QString& decimalSeparator, int columnChoice, int comparison,
-                const QString& thresholdText);
+FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
+                             const QString& decimalSeparator, int columnChoice, int comparison,
+                             const QString& thresholdText);
 
-// The same step with the verdict given per row: parts 1 to 3 as above, then every row (counted
-// from 1) for which keep answers false is removed in one pass. keep is asked once per row, after
-// the snapshot is written and before anything is removed, so it sees the list as it was shown.
-// FilterStep is this step with the figure test as its keep.
-void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& programFolder,
-                       const QString& decimalSeparator, const std::function<bool(int row)>& keep);
+// The same step with the verdict given per row: parts 1 to 4 as above, then every row (counted
+// from 1) for which keep answers false is removed in one pass. keep is asked once per row,
+// before anything is removed, so it sees the list as it was shown; its answers go unused when
+// the step is refused. FilterStep is this step with the figure test as its keep. snapshotLimit
+// is the bound of part 2 (the step back reads no larger snapshot); tests lower it.
+FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
+                                    const QString& programFolder, const QString& decimalSeparator,
+                                    const std::function<bool(int row)>& keep,
+                                    qint64 snapshotLimit = MaxSnapshotBytes);
 
 } // namespace vantrel

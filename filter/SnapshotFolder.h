@@ -14,10 +14,14 @@ namespace vantrel {
 // The first window of a program folder keeps them beside the program, as it always has (they
 // go at the next load), and holds a lock on that folder's snapshots for as long as it lives. A
 // window that cannot take the lock (another window holds it) or cannot write the program folder
-// (an installed program) gets a folder of its own, made with a unique name under the user's data
-// location and removed with everything in it when the object goes; own folders that a window
-// killed or crashed left behind go when the next own folder is made. Either way two windows
-// never share a snapshot, so each steps back to its own lists.
+// (an installed program), or a program folder shared with other users whose files there it may
+// not remove (a sticky folder such as /tmp), gets a folder of its own, made with a unique name
+// under the user's data location and removed when the object goes; own folders that a window
+// killed or crashed left behind go when the next own folder is made. Removing one takes only what
+// the program put there (snapshots, its hidden part files, the owner lock), each name unlinked
+// and never followed, then the folder when it is empty; only a real folder of the user's is
+// touched, never a link of that name or what it leads to. Either way two windows never share a
+// snapshot, so each steps back to its own lists.
 class SnapshotFolder {
 public:
     // The name of the lock file in the program folder.

@@ -33,6 +33,15 @@ bool MayDelete(const QFileInfo& entry)
     return entry.isSymLink() ? !entry.isDir() : entry.isFile();
 }
 
+// ".<n>.flt.vantrel-part": what a snapshot write killed before its rename leaves.
+bool IsLeftOfAKilledWrite(const QString& fileName)
+{
+    constexpr QLatin1StringView kPart(".vantrel-part");
+    if (!fileName.startsWith(u'.') || !fileName.endsWith(kPart))
+        return false;
+    return SnapshotNumber(QStringView(fileName).sliced(1).chopped(kPart.size())).has_value();
+}
+
 QFileInfoList FilesOf(const QString& folder)
 {
     // System lists links that lead nowhere, and special files, which MayDelete then passes over.
@@ -206,11 +215,19 @@ QByteArray SnapshotBytesOffTheWindowThread(const ListView& list)
 std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,
                                      const ByteWriter& write)
 {
-    return WriteWholeFile(path, SnapshotBytes(list), write);
+    return WriteSnapshotBytes(path, SnapshotBytes(list), write);
+}
+
+std::optional<QString> WriteSnapshotBytes(const QString& path, QByteArrayView bytes,
+                                          const ByteWriter& write)
+{
+    return WriteWholeFile(path, bytes, write, LinkAtPath::Replace);
 }
 
 std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit)
 {
+    if (QFileInfo(path).isSymLink())
+        return std::nullopt;
     QFile file;
     if (!OpenRegularFile(file, path))
         return std::nullopt;
@@ -223,6 +240,37 @@ std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit)
     if (file.error() != QFileDevice::NoError || bytes.size() != size)
         return std::nullopt;
     return bytes;
+}
+
+SnapshotCheck CheckSnapshot(QByteArrayView bytes)
+{
+    constexpr qsizetype kSeparators = SnapshotReader::FieldCount - 1;
+    SnapshotCheck check;
+    qsizetype pos = 0;
+    qint64 line = 0;
+    while (pos < bytes.size()) {
+        ++line;
+        // The line ends at the first CR that a LF follows, as the reader cuts it.
+        qsizetype end = pos;
+        for (;;) {
+            end = bytes.indexOf('\r', end);
+            if (end < 0 || end + 1 >= bytes.size()) {
+                check.damagedLine = line;
+                return check;
+            }
+            if (bytes[end + 1] == '\n')
+                break;
+            ++end;
+        }
+        if (std::count(bytes.begin() + pos, bytes.begin() + end, ';') != kSeparators) {
+            check.damagedLine = line;
+            return check;
+        }
+        pos = end + 2;
+    }
+    check.rows = line;
+    check.characters = bytes.size() - line * (kSeparators + 2);
+    return check;
 }
 
 SnapshotReader::SnapshotReader(QByteArrayView bytes) : bytes_(bytes)
@@ -317,7 +365,8 @@ qint64 RemoveSnapshotsAbove(const QString& programFolder, qint64 level)
 void DeleteAllSnapshots(const QString& programFolder)
 {
     for (const QFileInfo& entry : FilesOf(programFolder)) {
-        if (entry.fileName().endsWith(kSuffix) && MayDelete(entry))
+        if ((entry.fileName().endsWith(kSuffix) || IsLeftOfAKilledWrite(entry.fileName())) &&
+            MayDelete(entry))
             QFile::remove(entry.filePath());
     }
 }

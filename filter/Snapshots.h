@@ -41,22 +41,44 @@ QByteArray SnapshotBytes(const ListView& list);
 QByteArray SnapshotBytesOffTheWindowThread(const ListView& list);
 // Creates or replaces the file with the list's snapshot through WriteWholeFile: the file is
 // written aside and put in place only when complete and flushed, so a failure (a full disk among
-// them) never leaves a part of it. Gives the error text when the file could not be written; the
-// filter step then goes on without a snapshot, as in a folder that cannot be written. `write` is
-// the tests' seam for a short write.
+// them) never leaves a part of it. Nothing is written through a link: a link under the name is
+// replaced by the file (LinkAtPath::Replace), and a folder shared with other users is refused.
+// Gives the error text when the file could not be written; the filter step then goes on without
+// a snapshot and says so. `write` is the tests' seam for a short write.
 std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,
                                      const ByteWriter& write = {});
+// The same for bytes already made.
+std::optional<QString> WriteSnapshotBytes(const QString& path, QByteArrayView bytes,
+                                          const ByteWriter& write = {});
 
 // The largest snapshot read back: the bound of the report reader (ReportReader::MaxReportBytes),
 // since a snapshot holds no more than the rows of one report.
 inline constexpr qint64 MaxSnapshotBytes = qint64(1) << 30;
 
-// The whole file, or nothing when it is missing, no regular file (a FIFO is refused without
-// waiting for a writer), larger than the limit, or cannot be read.
+// The whole file, or nothing when it is missing, a link (snapshots are never written as links,
+// so one there was put by someone else), no regular file (a FIFO is refused without waiting for a
+// writer), larger than the limit, or cannot be read.
 std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit = MaxSnapshotBytes);
 
+// How a snapshot compares with what the filter step writes: every line a row of exactly seven
+// fields (six ";") ended by CR LF, the last one too. An empty line, a line of more or fewer
+// fields and a last line without its line end (a file cut short) are damage; inside a line a lone
+// CR or LF is a field's text. The step back takes a snapshot only when it is sound, and the
+// filter step writes one only when it reads back as the rows it was made from.
+struct SnapshotCheck {
+    // The first line (counted from 1) that is no such row; 0 when every line is one.
+    qint64 damagedLine = 0;
+    // For a sound snapshot: its rows, and the characters of all their fields together.
+    qint64 rows = 0;
+    qint64 characters = 0;
+
+    bool Sound() const { return damagedLine == 0; }
+};
+SnapshotCheck CheckSnapshot(QByteArrayView bytes);
+
 // Reads the rows of a snapshot one after the other. Lines end at CR LF; a lone CR or LF stays in
-// its field, and the last line needs no CR LF. Empty lines hold no row and are passed over.
+// its field, and the last line needs no CR LF. Empty lines hold no row and are passed over. On a
+// sound snapshot (CheckSnapshot) each line gives one row of exactly its seven fields.
 // Each row comes with exactly seven texts: fields beyond the seventh are dropped, missing ones
 // are empty. The bytes are read where they lie: they must outlive the reader.
 class SnapshotReader {
@@ -90,7 +112,8 @@ qint64 RemoveSnapshotsAbove(const QString& programFolder, qint64 level);
 
 // Deletes every file in the folder whose name ends in ".flt": regular files, and symbolic links
 // that do not lead to a directory (the link itself goes, never what it leads to). Directories,
-// links to directories and special files stay. Files that cannot be deleted stay.
+// links to directories and special files stay. Files that cannot be deleted stay. The hidden
+// file a killed snapshot write leaves (WholeFileTemporaryPath of a snapshot) goes too.
 void DeleteAllSnapshots(const QString& programFolder);
 
 } // namespace vantrel

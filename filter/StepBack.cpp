@@ -4,10 +4,10 @@
 #include "filter/Snapshots.h"
 #include "platform/ListView.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace vantrel {
 
@@ -19,7 +19,7 @@ constexpr qint64 kEventsIntervalMs = 30;
 constexpr int kRowsPerClockCheck = 256;
 
 void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
-                 const std::function<void()>& letEventsRun)
+                 const SnapshotCheck& check, const std::function<void()>& letEventsRun)
 {
     list.SetVisible(false);
     waitplease.show();
@@ -29,10 +29,8 @@ void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
     list.Clear();
     letEventsRun();
     // Room for every row at once: growing a list of a million rows as it fills copies all of it
-    // now and then, for longer than the window may stand still. A row is a line, and a byte of
-    // the file at most one character.
-    list.Reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
-                 std::size_t(bytes.size()));
+    // now and then, for longer than the window may stand still. The check counted both exactly.
+    list.Reserve(std::size_t(check.rows), std::size_t(check.characters));
 
     SnapshotReader reader(bytes);
     ListRowBatch batch(SnapshotReader::FieldCount);
@@ -57,20 +55,55 @@ void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
     waitplease.hide();
 }
 
+// Why ReadSnapshot gave nothing for an entry that exists, in words for the user.
+QString UnreadableReason(const QFileInfo& entry)
+{
+    if (entry.isSymLink())
+        return QStringLiteral("это ссылка, а программа пишет снимки только обычными файлами");
+    if (!entry.isFile())
+        return QStringLiteral("это не обычный файл");
+    if (entry.size() > MaxSnapshotBytes)
+        return QStringLiteral("он больше %1 МБ").arg(MaxSnapshotBytes >> 20);
+    return QStringLiteral("ошибка чтения");
+}
+
 } // namespace
 
-void StepBack(ListView& list, FilterLevel& level, QWidget& waitplease, const QString& programFolder,
-              const QString& decimalSeparator, const std::function<void()>& letEventsRun)
+std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
+                                const QString& programFolder, const QString& decimalSeparator,
+                                const std::function<void()>& letEventsRun)
 {
     const std::optional<qint64> current = level.Level(decimalSeparator);
     if (!current || *current < 1)
-        return;
+        return std::nullopt;
 
-    const std::optional<QByteArray> snapshot =
-        ReadSnapshot(SnapshotPath(programFolder, level.Caption()));
-    if (snapshot)
-        PutBackRows(list, waitplease, *snapshot, letEventsRun);
+    const QString path = SnapshotPath(programFolder, level.Caption());
+    const QString kept = QStringLiteral("Список и уровень фильтра остались прежними.");
+    const QFileInfo entry(path);
+    if (!entry.exists() && !entry.isSymLink()) {
+        return QStringLiteral("Снимок уровня фильтра %1 (%2) не найден: его не удалось записать "
+                              "при шаге фильтра, и вернуться к списку до этого шага нельзя. %3")
+            .arg(*current)
+            .arg(QDir::toNativeSeparators(path), kept);
+    }
+    const std::optional<QByteArray> snapshot = ReadSnapshot(path);
+    if (!snapshot) {
+        return QStringLiteral("Снимок уровня фильтра %1 (%2) не удалось прочитать: %3. %4")
+            .arg(*current)
+            .arg(QDir::toNativeSeparators(path), UnreadableReason(entry), kept);
+    }
+    const SnapshotCheck check = CheckSnapshot(*snapshot);
+    if (!check.Sound()) {
+        return QStringLiteral("Снимок уровня фильтра %1 (%2) повреждён: строка %3 — не строка "
+                              "списка из семи полей, оконченная переводом строки. %4")
+            .arg(*current)
+            .arg(QDir::toNativeSeparators(path))
+            .arg(check.damagedLine)
+            .arg(kept);
+    }
+    PutBackRows(list, waitplease, *snapshot, check, letEventsRun);
     level.SetLevel(*current - 1, decimalSeparator);
+    return std::nullopt;
 }
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -16,14 +17,17 @@ class ListView;
 // sort keys; then the level is lowered to L - 1, which disables "<" at 0. The snapshot stays on
 // disk. Sort column, direction and arrow are left as they are.
 //
-// The snapshot is read whole before the shown rows go. When it is missing or cannot be read the
-// list stays as it is and the level is lowered all the same, so "<" always moves. While the rows
-// are put back, the list is hidden and the `waitplease` panel shown; letEventsRun is called before
-// the first row and then now and again (never more than once a row), so the panel is painted and
-// the window keeps answering. The caller holds off every other command on the list or its files
-// meanwhile, and letEventsRun must leave the list, the level and the panel alive.
-// At a level that is no whole number of 1 or more nothing happens.
-void StepBack(ListView& list, FilterLevel& level, QWidget& waitplease, const QString& programFolder,
-              const QString& decimalSeparator, const std::function<void()>& letEventsRun);
+// The snapshot is read whole and checked (CheckSnapshot) before the shown rows go. When it is
+// missing, cannot be read (a link among them) or is not sound, the list and the level stay
+// exactly as they are and the text for the user (in Russian) says which level's snapshot failed
+// and how: no level is ever given another level's list, nor a list cut short. Otherwise the
+// result is empty. While the rows are put back, the list is hidden and the `waitplease` panel
+// shown; letEventsRun is called before the first row and then now and again (never more than
+// once a row), so the panel is painted and the window keeps answering. The caller holds off
+// every other command on the list or its files meanwhile, and letEventsRun must leave the list,
+// the level and the panel alive. At a level that is no whole number of 1 or more nothing happens.
+std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
+                                const QString& programFolder, const QString& decimalSeparator,
+                                const std::function<void()>& letEventsRun);
 
 } // namespace vantrel

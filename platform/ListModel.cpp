@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <cstdint>
 #include <iterator>
+#include <limits>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace vantrel {
@@ -339,10 +341,18 @@ void ListModel::AddRows(ListRowBatch& batch)
 
 void ListModel::Reserve(std::size_t rows, std::size_t characters)
 {
-    for (std::vector<CellEntry>& column : cells_)
-        column.reserve(column.size() + rows);
-    order_.reserve(order_.size() + rows);
-    chars_.reserve(chars_.size() + characters);
+    // Room is a hint: never more than the largest list a reader hands over can need, and when
+    // even that cannot be had the rows grow as they come.
+    rows = std::min(rows, MaxReservedRows);
+    characters = std::min(characters, MaxReservedCharacters);
+    try {
+        for (std::vector<CellEntry>& column : cells_)
+            column.reserve(column.size() + rows);
+        order_.reserve(order_.size() + rows);
+        chars_.reserve(chars_.size() + characters);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
 }
 
 void ListModel::Clear()

@@ -74,8 +74,13 @@ public:
     void AddRows(ListRowBatch& batch);
     // Makes room for this many more rows and characters of text, so that a reader that knows
     // about how much is coming appends without moving what it appended before. Room that stays
-    // unused costs address space, not memory.
+    // unused costs address space, not memory. The room is only a hint: counts beyond the bounds
+    // below are cut to them, and room that cannot be had is not made (nothing is thrown).
     void Reserve(std::size_t rows, std::size_t characters);
+    // No reader hands the list more than a gibibyte (the bound of reports, exports and snapshots),
+    // a byte of it is at most one character, and no row takes fewer than 8 bytes of it.
+    static constexpr std::size_t MaxReservedCharacters = std::size_t(1) << 30;
+    static constexpr std::size_t MaxReservedRows = MaxReservedCharacters / 8;
     void Clear();
     void Remove(int index);
     // Removes every row for which the test holds, in one pass. The rows left keep their order, as

@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vantrel {
 
 namespace {
@@ -45,7 +49,130 @@ std::optional<QString> WriteChecked(QSaveFile& file, QByteArrayView bytes, const
     return std::nullopt;
 }
 
+// A file descriptor that is closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    // Closes it now; false when the close reports an error (a late write error among them).
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+QString SystemError()
+{
+    return qt_error_string(errno);
+}
+
+// The Replace form of WriteWholeFile. Everything is done relative to the folder opened once, so
+// the names looked at, made and renamed are the ones in that folder, and no name in it is ever
+// followed.
+std::optional<QString> WriteReplacingLink(const QString& path, QByteArrayView bytes,
+                                          const ByteWriter& write)
+{
+    const QFileInfo info(path);
+    const QString folderPath = info.dir().path();
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QByteArray partName =
+        QFile::encodeName(QFileInfo(WholeFileTemporaryPath(path)).fileName());
+    const QString shown = QDir::toNativeSeparators(path);
+
+    const Descriptor folder(
+        ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen())
+        return SystemError();
+    struct stat folderStatus {};
+    if (::fstat(folder.Get(), &folderStatus) != 0)
+        return SystemError();
+    if (!MayRemoveEntries(folderStatus.st_mode, folderStatus.st_uid, ::geteuid())) {
+        return QStringLiteral("Папка %1 общая с другими пользователями: их файлы в ней нельзя ни "
+                              "удалить, ни заменить, поэтому файлы программы в ней не пишутся")
+            .arg(QDir::toNativeSeparators(folderPath));
+    }
+
+    struct stat status {};
+    if (::fstatat(folder.Get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return QStringLiteral("%1 — это папка").arg(shown);
+        if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+            return QStringLiteral("%1 — не обычный файл").arg(shown);
+        if (S_ISREG(status.st_mode) &&
+            ::faccessat(folder.Get(), name.constData(), W_OK, AT_EACCESS) != 0)
+            return QStringLiteral("Нет права на запись в файл %1").arg(shown);
+    }
+
+    // A file of this name can only be left by an earlier write of ours that was killed; a link
+    // of this name goes as a link.
+    ::unlinkat(folder.Get(), partName.constData(), 0);
+    Descriptor part(::openat(folder.Get(), partName.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!part.IsOpen())
+        return SystemError();
+    const auto removePart = [&folder, &partName] {
+        ::unlinkat(folder.Get(), partName.constData(), 0);
+    };
+
+    std::optional<QString> error;
+    {
+        QFile file;
+        if (!file.open(part.Get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            error = file.errorString();
+        } else {
+            const qint64 written = write ? write(file, bytes) : WriteToDevice(file, bytes);
+            if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+                error = file.error() != QFileDevice::NoError
+                            ? file.errorString()
+                            : QStringLiteral("Записана только часть файла (%1 из %2 байт)")
+                                  .arg(qMax<qint64>(written, 0))
+                                  .arg(bytes.size());
+            }
+        }
+    }
+    if (!error && (::fsync(part.Get()) != 0 || !part.Close()))
+        error = SystemError();
+    if (error) {
+        removePart();
+        return error;
+    }
+    // rename replaces the name itself: a link there goes, what it led to stays as it was.
+    if (::renameat(folder.Get(), partName.constData(), folder.Get(), name.constData()) != 0) {
+        error = SystemError();
+        removePart();
+        return error;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+bool MayRemoveEntries(unsigned mode, unsigned owner, unsigned user)
+{
+    return user == 0 || (mode & S_ISVTX) == 0 || owner == user;
+}
+
+bool MayRemoveEntriesOf(const QString& folder)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return MayRemoveEntries(status.st_mode, status.st_uid, ::geteuid());
+}
 
 QString WholeFileTemporaryPath(const QString& path)
 {
@@ -54,8 +181,10 @@ QString WholeFileTemporaryPath(const QString& path)
 }
 
 std::optional<QString> WriteWholeFile(const QString& path, QByteArrayView bytes,
-                                      const ByteWriter& write)
+                                      const ByteWriter& write, LinkAtPath link)
 {
+    if (link == LinkAtPath::Replace)
+        return WriteReplacingLink(path, bytes, write);
     QFileInfo target(path);
     // As QSaveFile does: a link is written through, so the link itself stays a link.
     if (target.isSymLink())

@@ -27,10 +27,32 @@ using ByteWriter = std::function<qint64(QIODevice& file, QByteArrayView bytes)>;
 // So a save killed at any moment leaves the user's file old or new, never cut; the one thing a
 // kill between the link and the rename can leave is that hidden file of the program's own naming,
 // and the next write to the same path removes it first. An existing file keeps its permissions;
-// a symbolic link is written through to the file it leads to. A folder, a FIFO, a device or a
-// socket, or a file that may not be written, under `path` is refused and stays as it is.
+// a symbolic link is written through to the file it leads to (LinkAtPath::WriteThrough, for the
+// files the user names) or replaced itself (LinkAtPath::Replace, see there). A folder, a FIFO, a
+// device or a socket, or a file that may not be written, under `path` is refused and stays as it
+// is.
+enum class LinkAtPath {
+    WriteThrough,
+    // For the program's own files in a folder others may share: nothing is ever opened through a
+    // link. The hidden file is made new (O_CREAT | O_EXCL | O_NOFOLLOW: a link of its name is
+    // refused, never followed), written, synced and renamed over `path`, which replaces a link
+    // there with the file; what the link led to is not touched. A folder whose entries the user
+    // may not remove (MayRemoveEntriesOf) is refused before anything is made in it. The new file
+    // gets the default permissions of a new file; the hidden file is named, so a kill during the
+    // write leaves it cut under its hidden name, and the next write removes it first.
+    Replace,
+};
 std::optional<QString> WriteWholeFile(const QString& path, QByteArrayView bytes,
-                                      const ByteWriter& write = {});
+                                      const ByteWriter& write = {},
+                                      LinkAtPath link = LinkAtPath::WriteThrough);
+
+// Whether the user may remove or replace every entry of the folder, whoever made it. False for a
+// folder with the sticky bit (mode 1777, as /tmp) that belongs to someone else: there other
+// users' files can be neither removed nor renamed over, so any name may hold a file or a link
+// another user planted. Also false when the folder cannot be examined.
+bool MayRemoveEntriesOf(const QString& folder);
+// The rule itself, for the folder's mode bits, its owner and the user (an effective user id).
+bool MayRemoveEntries(unsigned mode, unsigned owner, unsigned user);
 
 // The hidden name a complete file has for a moment before it is renamed over `path`:
 // ".<name>.vantrel-part" in the same folder.

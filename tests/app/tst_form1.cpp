@@ -305,6 +305,39 @@ private slots:
         QVERIFY(!form->undo->isEnabled());
     }
 
+    // The filter step and "<" tell their snapshot failures through the window's message seam.
+    void snapshotFailuresAreToldAndKeepTheList()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        const QDir folder(folder_.path());
+        // The first step's snapshot cannot be written: its hidden name is taken by a folder.
+        QVERIFY(folder.mkdir(u".1.flt.vantrel-part"_s));
+        filter(*form, 0, 0, u"0"_s);
+        QVERIFY(folder.rmdir(u".1.flt.vantrel-part"_s));
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY(warnings_.first().contains(u"Не удалось записать снимок"_s));
+        QCOMPARE(form->filterfile->text(), u"1"_s);
+        filter(*form, 5, 1, u"20"_s);
+        QCOMPARE(warnings_.size(), 1);
+        QCOMPARE(snapshotFiles(), QStringList{u"2.flt"_s});
+
+        // Snapshot 2 damaged: "<" says so and keeps the list and the level.
+        const QString damaged = folder.filePath(u"2.flt"_s);
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() - 1));
+        file.close();
+        const QStringList shown = ShownRows(*form->ListView1);
+        form->undo_Click();
+        QCOMPARE(warnings_.size(), 2);
+        QVERIFY(warnings_.last().contains(u"повреждён"_s));
+        QCOMPARE(form->filterfile->text(), u"2"_s);
+        QCOMPARE(ShownRows(*form->ListView1), shown);
+        QVERIFY(form->ListView1->Visible());
+        QVERIFY(form->waitplease->isHidden());
+    }
+
     void cancelledFilterChangesNothing()
     {
         const auto form = makeForm();

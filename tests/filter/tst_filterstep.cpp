@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TinyFilesystem.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantrel;
@@ -49,7 +50,10 @@ private slots:
     void keptRowsKeepTheirCellsKeysAndSelection();
     void firstStepSavesTheUnfilteredList();
     void stepAtLevel2ReplacesStaleSnapshot3();
-    void stepAfterAMissingSnapshotTakesTheNextNumber();
+    void stepNamesItsSnapshotAfterTheLevel();
+    void failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList();
+    void snapshotThatWouldNotReadBackRefusesTheStep_data();
+    void snapshotThatWouldNotReadBackRefusesTheStep();
     void stepOnEmptyList();
     void stepAfterStepBackRewritesSnapshot1();
     void unwritableFolderStillFilters();
@@ -60,7 +64,9 @@ private slots:
     void stepBackShowsTheWaitPanelAndLetsEventsRun();
     void stepBackUndoesAStepThatRemovedEverything();
     void stepBackWithMissingSnapshotKeepsTheList();
-    void stepBackFillsShortLines();
+    void damagedSnapshotKeepsListAndLevel_data();
+    void damagedSnapshotKeepsListAndLevel();
+    void gibibyteOfLineFeedsKeepsListAndLevel();
     void stepBackOfEmptySnapshot();
     void stepBackAtLevel0DoesNothing();
     void levelsBeyond1000();
@@ -206,21 +212,105 @@ void TestFilterStep::stepAtLevel2ReplacesStaleSnapshot3()
     QVERIFY(!rig.Exists(QStringLiteral("4.flt")));
 }
 
-void TestFilterStep::stepAfterAMissingSnapshotTakesTheNextNumber()
+void TestFilterStep::stepNamesItsSnapshotAfterTheLevel()
 {
-    // Level 2 without snapshot 2 (the step to it could not write): the step writes the number
-    // after the highest one on disk, as it always has.
+    // Level 2 without snapshot 2 (the step to it could not write): the step from level 2 writes
+    // snapshot 3, the one "<" at level 3 reads, and leaves 2 missing.
     FilterRig rig;
     rig.Fill(kLoaded);
     WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
     rig.level.SetLevel(2, rig.separator);
     const QByteArray level2List = SnapshotBytes(*rig.list);
 
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+    const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
+                                                 0, Greater, QStringLiteral("0"));
 
+    QVERIFY(outcome.taken);
+    QCOMPARE(outcome.problem, QString());
     QCOMPARE(rig.level.Caption(), QStringLiteral("3"));
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("2.flt"))), level2List);
-    QVERIFY(!rig.Exists(QStringLiteral("3.flt")));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("3.flt"))), level2List);
+    QVERIFY(!rig.Exists(QStringLiteral("2.flt")));
+}
+
+void TestFilterStep::failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList()
+{
+    // Step 1's snapshot cannot be written (its hidden name is taken by a folder, as a full disk
+    // would fail it), step 2's can. Two "<" used to end at level 0 with step 1's rows.
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    QVERIFY(QDir(rig.Folder()).mkdir(QStringLiteral(".1.flt.vantrel-part")));
+
+    const FilterStepOutcome first = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0,
+                                               Greater, QStringLiteral("0"));
+    QVERIFY(first.taken);
+    QVERIFY(first.problem.contains(QStringLiteral("1.flt")));
+    QVERIFY(first.problem.contains(QStringLiteral("«<»")));
+    QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(!rig.Exists(QStringLiteral("1.flt")));
+
+    const FilterStepOutcome second = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
+                                                0, Greater, QStringLiteral("80"));
+    QVERIFY(second.taken);
+    QCOMPARE(second.problem, QString());
+    QCOMPARE(rig.Passes(), Texts({"1", "4"}));
+    QVERIFY(!rig.Exists(QStringLiteral("1.flt")));
+
+    // "<" from 2 brings back step 1's rows; from 1 there is nothing to go back to, and it says so.
+    QCOMPARE(StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {}),
+             std::nullopt);
+    QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QVERIFY(problem && problem->contains(QStringLiteral("уровня фильтра 1")));
+    QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
+}
+
+void TestFilterStep::snapshotThatWouldNotReadBackRefusesTheStep_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("told");
+    FilterRig loaded;
+    loaded.Fill(kLoaded);
+    const qint64 size = SnapshotBytes(*loaded.list).size();
+    QTest::newRow("one byte over the bound") << kLoaded << size - 1 << QStringLiteral("МБ");
+    QTest::newRow("at the bound, taken") << kLoaded << size << QString();
+    // As a report's cells can hold them (a figure cell "1.5;2.5", a cell over two lines).
+    QTest::newRow("a cell with a semicolon")
+        << QList<QStringList>{kLoaded[0], Row({"6", "1,5;2,5", "3", "1", "1", "1", "1"})}
+        << MaxSnapshotBytes << QStringLiteral("проходе 6");
+    QTest::newRow("a cell over two lines")
+        << QList<QStringList>{Row({"7", "1", "3\r\n4", "1", "1", "1", "1"}), kLoaded[1]}
+        << MaxSnapshotBytes << QStringLiteral("проходе 7");
+}
+
+void TestFilterStep::snapshotThatWouldNotReadBackRefusesTheStep()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(qint64, limit);
+    QFETCH(QString, told);
+    FilterRig rig;
+    rig.Fill(rows);
+    const QList<QStringList> before = rig.Rows();
+
+    const FilterStepOutcome outcome = FilterStepKeeping(
+        *rig.list, rig.level, rig.Folder(), rig.separator, [](int) { return false; }, limit);
+
+    if (told.isEmpty()) {
+        QVERIFY(outcome.taken);
+        return;
+    }
+    QVERIFY(!outcome.taken);
+    QVERIFY2(outcome.problem.contains(told), qPrintable(outcome.problem));
+    QVERIFY(outcome.problem.contains(QStringLiteral("Фильтр не применён")));
+    QCOMPARE(rig.Rows(), before);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+    QVERIFY(!rig.undo->isEnabled());
+    QVERIFY(!rig.Exists(QStringLiteral("1.flt")));
 }
 
 void TestFilterStep::stepOnEmptyList()
@@ -262,18 +352,21 @@ void TestFilterStep::unwritableFolderStillFilters()
     QFile::setPermissions(rig.Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool writable = CanCreateIn(rig.Folder());
     if (!writable) {
-        FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater,
-                   QStringLiteral("50"));
+        const FilterStepOutcome outcome = FilterStep(
+            *rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("50"));
+        QVERIFY(outcome.taken);
+        QVERIFY(!outcome.problem.isEmpty());
         QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
         QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
         QVERIFY(rig.undo->isEnabled());
         QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"5.flt"}));
 
-        // The level has no snapshot: "<" keeps the list and still goes down.
-        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+        // The level has no snapshot: "<" says so and keeps the list and the level.
+        QVERIFY(
+            StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {}));
         QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
-        QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
-        QVERIFY(!rig.undo->isEnabled());
+        QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+        QVERIFY(rig.undo->isEnabled());
     }
     QFile::setPermissions(rig.Folder(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -292,16 +385,22 @@ void TestFilterStep::fullDiskStillFiltersAndStepBackKeepsTheList()
     FilterRig rig;
     rig.Fill(kLoaded);
 
-    FilterStep(*rig.list, rig.level, disk.Path(), rig.separator, 0, Greater, QStringLiteral("50"));
+    const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, disk.Path(), rig.separator,
+                                                 0, Greater, QStringLiteral("50"));
+    QVERIFY(outcome.taken);
+    QVERIFY(outcome.problem.contains(QStringLiteral("Не удалось записать снимок")));
     QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
     QVERIFY(rig.undo->isEnabled());
     QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), Texts({"filler"}));
 
-    StepBack(*rig.list, rig.level, *rig.waitplease, disk.Path(), rig.separator, [] {});
+    // Level 0 would claim the loaded list: "<" says why it cannot go back and stays.
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, disk.Path(), rig.separator, [] {});
+    QVERIFY(problem && problem->contains(QStringLiteral("не найден")));
     QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
-    QVERIFY(!rig.undo->isEnabled());
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
 }
 
 void TestFilterStep::levelsRunUpAndDownAndRestoreTheLoadedList()
@@ -407,36 +506,94 @@ void TestFilterStep::stepBackWithMissingSnapshotKeepsTheList()
     const QList<QStringList> before = rig.Rows();
     bool eventsRan = false;
 
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator,
-             [&] { eventsRan = true; });
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator,
+                 [&] { eventsRan = true; });
 
+    QVERIFY(problem && problem->contains(QStringLiteral("уровня фильтра 2")));
     QCOMPARE(rig.Rows(), before);
     QVERIFY(rig.list->Visible());
     QVERIFY(rig.waitplease->isHidden());
     QVERIFY(!eventsRan);
-    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    // Level 1 would be shown with level 2's rows: the level stays.
+    QCOMPARE(rig.level.Caption(), QStringLiteral("2"));
     QVERIFY(rig.undo->isEnabled());
-
-    // The next "<" reads snapshot 1 again as usual.
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
-    QCOMPARE(rig.Passes(), Texts({"1"}));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
-    QVERIFY(!rig.undo->isEnabled());
 }
 
-void TestFilterStep::stepBackFillsShortLines()
+void TestFilterStep::damagedSnapshotKeepsListAndLevel_data()
 {
+    QTest::addColumn<QByteArray>("bytes");   // what 1.flt holds
+    QTest::addColumn<QString>("linkedText"); // not empty: 1.flt is a link to a file holding it
+    QTest::addColumn<QString>("told");
+    const QByteArray sound = "1;2;3;4;5;6;7\r\n8;9;10;11;12;13;14\r\n";
+    QTest::newRow("truncated") << sound.first(sound.size() - 9) << QString()
+                               << QStringLiteral("строка 2");
+    QTest::newRow("cut before the last line end")
+        << sound.chopped(2) << QString() << QStringLiteral("строка 2");
+    QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff;\xfe", 18)
+                             << QString() << QStringLiteral("повреждён");
+    QTest::newRow("short lines (an older reader filled them)")
+        << ReadFileBytes(DataPath(QStringLiteral("snapshot_short_lines.flt"))) << QString()
+        << QStringLiteral("строка 1");
+    QTest::newRow("link to a text file")
+        << QByteArray() << QStringLiteral("1;2;3;4;5;6;7\r\n") << QStringLiteral("ссылка");
+    QTest::newRow("link to a text of no rows")
+        << QByteArray() << QStringLiteral("Dear diary\n") << QStringLiteral("ссылка");
+}
+
+void TestFilterStep::damagedSnapshotKeepsListAndLevel()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, linkedText);
+    QFETCH(QString, told);
     FilterRig rig;
     rig.Fill(kLoaded);
     rig.level.SetLevel(1, rig.separator);
-    QVERIFY(QFile::copy(DataPath(QStringLiteral("snapshot_short_lines.flt")),
-                        rig.PathOf(QStringLiteral("1.flt"))));
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
-    QCOMPARE(rig.Rows(), WithEmptyKeys({Row({"5", "10,5", "", "", "", "", ""}),
-                                        Row({"6", "", "", "", "", "", ""}),
-                                        Row({"7", "1", "2", "3", "4", "5", "6"}),
-                                        Row({"8", "1", "2", "3", "4", "5", ""})}));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
+    QTemporaryDir elsewhere;
+    if (linkedText.isEmpty()) {
+        WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), bytes);
+    } else {
+        const QString text = QDir(elsewhere.path()).filePath(QStringLiteral("notes.txt"));
+        WriteFileBytes(text, linkedText.toUtf8());
+        QVERIFY(QFile::link(text, rig.PathOf(QStringLiteral("1.flt"))));
+    }
+    const QList<QStringList> before = rig.Rows();
+
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+
+    QVERIFY(problem);
+    QVERIFY2(problem->contains(told), qPrintable(*problem));
+    QVERIFY(problem->contains(QStringLiteral("уровня фильтра 1")));
+    QCOMPARE(rig.Rows(), before);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+    QVERIFY(rig.undo->isEnabled());
+    QVERIFY(rig.list->Visible());
+    QVERIFY(rig.waitplease->isHidden());
+}
+
+void TestFilterStep::gibibyteOfLineFeedsKeepsListAndLevel()
+{
+    // As large as a snapshot may be, a row per byte if line feeds were rows: room for them all
+    // was asked for, and the program ended on std::bad_alloc.
+    FilterRig rig;
+    rig.Fill(kLoaded);
+    rig.level.SetLevel(1, rig.separator);
+    {
+        QFile file(rig.PathOf(QStringLiteral("1.flt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, '\n');
+        for (qint64 written = 0; written < MaxSnapshotBytes; written += chunk.size())
+            QCOMPARE(file.write(chunk), chunk.size());
+    }
+    const QList<QStringList> before = rig.Rows();
+
+    const std::optional<QString> problem =
+        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+
+    QVERIFY(problem && problem->contains(QStringLiteral("повреждён")));
+    QCOMPARE(rig.Rows(), before);
+    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
 }
 
 void TestFilterStep::stepBackOfEmptySnapshot()

@@ -4,16 +4,20 @@
 #include "filter/FilterStep.h"
 #include "filter/SnapshotFolder.h"
 #include "filter/StepBack.h"
+#include "platform/WholeFileWriter.h"
 #include "tests/filter/FilterRig.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -244,6 +248,131 @@ private slots:
         QVERIFY(Folders(location).isEmpty());
         QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner);
+    }
+
+    // A second window's clean-up of left-over own folders: only real folders of the user's, and
+    // in them only what the program put there. A link of such a name once had everything under
+    // its target removed.
+    void leftoverCleanUpTakesOnlyTheProgramsOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("folderGoes");
+        QTest::newRow("a leftover of the program's files only") << u"own"_s << true;
+        QTest::newRow("a link of an own folder's name to the user's folder") << u"link"_s << false;
+        QTest::newRow("a leftover that holds a file of someone else") << u"foreign file"_s << false;
+        QTest::newRow("a leftover whose snapshot name links to a folder")
+            << u"snapshot link"_s << true;
+        QTest::newRow("a leftover of another user") << u"other user"_s << false;
+    }
+
+    void leftoverCleanUpTakesOnlyTheProgramsOwn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, folderGoes);
+        if (kind == u"other user"_s && ::geteuid() != 0)
+            QSKIP("making a folder of another user needs root");
+        QTemporaryDir outside;
+        const QString precious = QDir(outside.path()).filePath(u"thesis"_s);
+        QVERIFY(QDir().mkpath(precious));
+        WriteFileBytes(QDir(precious).filePath(u"1.flt"_s), "chapter one");
+        WriteFileBytes(QDir(precious).filePath(u"notes.txt"_s), "notes");
+
+        QVERIFY(QDir().mkpath(dataLocation()));
+        const QString leftover = QDir(dataLocation()).filePath(u"snapshots-AbC123"_s);
+        const auto removeLeftover = qScopeGuard([leftover] {
+            QFile::remove(leftover);
+            QDir(leftover).removeRecursively();
+        });
+        if (kind == u"link"_s) {
+            QVERIFY(QFile::link(precious, leftover));
+        } else {
+            QVERIFY(QDir().mkpath(leftover));
+            WriteFileBytes(QDir(leftover).filePath(u"1.flt"_s), "1;;;;;;\r\n");
+            WriteFileBytes(QDir(leftover).filePath(u".2.flt.vantrel-part"_s), "2;");
+            if (kind == u"foreign file"_s)
+                WriteFileBytes(QDir(leftover).filePath(u"notes.txt"_s), "mine");
+            if (kind == u"snapshot link"_s)
+                QVERIFY(QFile::link(precious, QDir(leftover).filePath(u"3.flt"_s)));
+            if (kind == u"other user"_s)
+                QVERIFY(::chown(QFile::encodeName(leftover).constData(), 65534, 65534) == 0);
+        }
+
+        {
+            const SnapshotFolder first(program_.path(), dataLocation());
+            const SnapshotFolder second(program_.path(), dataLocation());
+            QVERIFY(second.OwnFolder());
+        }
+
+        QCOMPARE(QFileInfo::exists(leftover) || QFileInfo(leftover).isSymLink(), !folderGoes);
+        QCOMPARE(QDir(precious).entryList(QDir::Files, QDir::Name),
+                 (QStringList{u"1.flt"_s, u"notes.txt"_s}));
+        QCOMPARE(ReadFileBytes(QDir(precious).filePath(u"1.flt"_s)), QByteArray("chapter one"));
+        if (kind == u"foreign file"_s) {
+            QCOMPARE(QDir(leftover).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{u"notes.txt"_s});
+        }
+        if (kind == u"other user"_s) {
+            QCOMPARE(QDir(leftover).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                     (QStringList{u".2.flt.vantrel-part"_s, u"1.flt"_s}));
+        }
+    }
+
+    // A shared sticky folder (mode 1777) holding the program: another user plants 1.flt as a
+    // link into the victim's home, where the victim's filter step used to create the file. Runs
+    // the victim as "nobody" when started as root (the link is then root's), or in the system's
+    // temporary folder when that is such a folder of someone else.
+    void stickyFolderOfAnotherUserIsNeitherUsedNorWrittenThrough()
+    {
+        if (::geteuid() == 0) {
+            QTemporaryDir shared;
+            QTemporaryDir home;
+            QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+            QVERIFY(::chown(QFile::encodeName(home.path()).constData(), 65534, 65534) == 0);
+            const QString planted = QDir(home.path()).filePath(u".profile"_s);
+            QVERIFY(QFile::link(planted, QDir(shared.path()).filePath(u"1.flt"_s)));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"VANTREL_TEST_SHARED"_s, shared.path());
+            env.insert(u"VANTREL_TEST_HOME"_s, home.path());
+            child.setProcessEnvironment(env);
+            child.start(u"setpriv"_s,
+                        {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"--"_s,
+                         QCoreApplication::applicationFilePath(),
+                         u"stickyFolderOfAnotherUserIsNeitherUsedNorWrittenThrough"_s});
+            if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit)
+                QSKIP("cannot run as an unprivileged user here");
+            const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+            if (child.exitCode() != 0 && !out.contains("Totals:"))
+                QSKIP("cannot run as an unprivileged user here");
+            QVERIFY2(child.exitCode() == 0, out.constData());
+            QVERIFY2(out.contains("PASS   : TestSnapshotFolder::"
+                                  "stickyFolderOfAnotherUserIsNeitherUsedNorWrittenThrough()"),
+                     out.constData());
+            QVERIFY(!QFileInfo::exists(planted));
+            QVERIFY(QFileInfo(QDir(shared.path()).filePath(u"1.flt"_s)).isSymLink());
+            return;
+        }
+        const QString shared = qEnvironmentVariable("VANTREL_TEST_SHARED", QDir::tempPath());
+        QTemporaryDir ownHome;
+        const QString home = qEnvironmentVariable("VANTREL_TEST_HOME", ownHome.path());
+        if (MayRemoveEntriesOf(shared))
+            QSKIP("no sticky folder of another user here");
+        const QString planted = QDir(home).filePath(u".profile"_s);
+        const QString location = QDir(home).filePath(u"Vantrel"_s);
+        {
+            const SnapshotFolder snapshots(shared, location);
+            QVERIFY(snapshots.OwnFolder());
+            QVERIFY(Under(snapshots.Path(), location));
+        }
+        // Handed the shared folder all the same, the filter step refuses it and says so.
+        FilterRig rig;
+        rig.Fill({Texts({"1", "10", "5", "1", "1", "1", "1"})});
+        const FilterStepOutcome outcome =
+            FilterStep(*rig.list, rig.level, shared, u","_s, 0, FilterComparison::Greater, u"0"_s);
+        QVERIFY(outcome.taken);
+        QVERIFY2(outcome.problem.contains(u"общая"_s), qPrintable(outcome.problem));
+        QVERIFY(!QFileInfo::exists(planted));
+        QDir(location).removeRecursively();
     }
 
     // Neither beside the program nor under the user data location: the user is told why.

@@ -5,7 +5,10 @@
 #include "tests/support/TinyFilesystem.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -48,6 +51,12 @@ private slots:
     void readSnapshotBound_data();
     void readSnapshotBound();
     void readSnapshotRefusesAFifoAtOnce();
+    void readSnapshotRefusesALink();
+    void checkSnapshot_data();
+    void checkSnapshot();
+
+    void writeReplacesALinkAndNeverWritesThroughIt_data();
+    void writeReplacesALinkAndNeverWritesThroughIt();
 
     void removeSnapshotsAbove_data();
     void removeSnapshotsAbove();
@@ -458,6 +467,106 @@ void TestSnapshots::deleteAllSnapshotsTakesOnlyFltFilesAndLinks()
              Texts({"1.flt.bak", "dirlink.flt", "flt", "folder.flt", "keep.txt"}));
     QVERIFY(QFileInfo(rig.PathOf(QStringLiteral("folder.flt/2.flt"))).isFile());
     QCOMPARE(ReadFileBytes(target), QByteArray("kept"));
+}
+
+void TestSnapshots::readSnapshotRefusesALink()
+{
+    // Snapshots are never written as links: one under a snapshot's name was put there by someone
+    // else, to show any text file as the list.
+    FilterRig rig;
+    const QString text = rig.PathOf(QStringLiteral("notes.txt"));
+    WriteFileBytes(text, "1;2;3;4;5;6;7\r\n");
+    QVERIFY(QFile::link(text, rig.PathOf(QStringLiteral("1.flt"))));
+    QCOMPARE(ReadSnapshot(rig.PathOf(QStringLiteral("1.flt"))), std::nullopt);
+}
+
+void TestSnapshots::checkSnapshot_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("damagedLine");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<qint64>("characters");
+    QTest::newRow("empty") << QByteArray() << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("two rows") << QByteArray("1;2;3;4;5;6;7\r\n10;;;;;;\r\n") << qint64(0)
+                              << qint64(2) << qint64(9);
+    QTest::newRow("empty fields") << QByteArray(";;;;;;\r\n") << qint64(0) << qint64(1)
+                                  << qint64(0);
+    QTest::newRow("lone CR and LF are text")
+        << QByteArray("a\rb;\n;;;;;c\r\r\n") << qint64(0) << qint64(1) << qint64(6);
+    QTest::newRow("last line without its line end")
+        << QByteArray("1;2;3;4;5;6;7\r\n8;2;3;4;5;6;7") << qint64(2) << qint64(0) << qint64(0);
+    QTest::newRow("cut after the CR")
+        << QByteArray("1;2;3;4;5;6;7\r") << qint64(1) << qint64(0) << qint64(0);
+    QTest::newRow("cut inside a line")
+        << QByteArray("1;2;3;4;5;6;7\r\n8;2;3") << qint64(2) << qint64(0) << qint64(0);
+    QTest::newRow("six fields") << QByteArray("1;2;3;4;5;6\r\n") << qint64(1) << qint64(0)
+                                << qint64(0);
+    QTest::newRow("eight fields") << QByteArray("1;2;3;4;5;6;7\r\n1;2;3;4;5;6;7;8\r\n") << qint64(2)
+                                  << qint64(0) << qint64(0);
+    QTest::newRow("an empty line") << QByteArray("1;2;3;4;5;6;7\r\n\r\n1;2;3;4;5;6;7\r\n")
+                                   << qint64(2) << qint64(0) << qint64(0);
+    QTest::newRow("line feeds only")
+        << QByteArray(4096, '\n') << qint64(1) << qint64(0) << qint64(0);
+    QTest::newRow("Unix line ends")
+        << QByteArray("1;2;3;4;5;6;7\n1;2;3;4;5;6;7\n") << qint64(1) << qint64(0) << qint64(0);
+    QTest::newRow("a text file") << QByteArray("Dear diary,\r\ntoday;\r\n") << qint64(1)
+                                 << qint64(0) << qint64(0);
+}
+
+void TestSnapshots::checkSnapshot()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, damagedLine);
+    QFETCH(qint64, rows);
+    QFETCH(qint64, characters);
+    const SnapshotCheck check = CheckSnapshot(bytes);
+    QCOMPARE(check.damagedLine, damagedLine);
+    QCOMPARE(check.Sound(), damagedLine == 0);
+    if (check.Sound()) {
+        QCOMPARE(check.rows, rows);
+        QCOMPARE(check.characters, characters);
+        // A sound snapshot reads as exactly its rows, each of its seven fields.
+        QCOMPARE(qint64(ParseSnapshot(bytes).size()), rows);
+    }
+}
+
+void TestSnapshots::writeReplacesALinkAndNeverWritesThroughIt_data()
+{
+    QTest::addColumn<QString>("linkName");
+    QTest::addColumn<bool>("targetExists");
+    // In a shared folder another user plants the name before the victim's filter step.
+    QTest::newRow("dangling link into the home") << u"1.flt"_s << false;
+    QTest::newRow("link to a file of the user") << u"1.flt"_s << true;
+    QTest::newRow("dangling link under the hidden name") << u".1.flt.vantrel-part"_s << false;
+    QTest::newRow("link under the hidden name to a file") << u".1.flt.vantrel-part"_s << true;
+}
+
+void TestSnapshots::writeReplacesALinkAndNeverWritesThroughIt()
+{
+    QFETCH(QString, linkName);
+    QFETCH(bool, targetExists);
+    FilterRig rig;
+    rig.Fill({Row({"1", "2", "3", "4", "5", "6", "7"})});
+    QTemporaryDir home;
+    const QString target = QDir(home.path()).filePath(u".bashrc"_s);
+    if (targetExists)
+        WriteFileBytes(target, "the user's own");
+    QVERIFY(QFile::link(target, rig.PathOf(linkName)));
+    const QString path = rig.PathOf(u"1.flt"_s);
+
+    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(ReadFileBytes(path), QByteArray("1;2;3;4;5;6;7\r\n"));
+    if (targetExists)
+        QCOMPARE(ReadFileBytes(target), QByteArray("the user's own"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             targetExists ? Texts({".bashrc"}) : QStringList());
+    QCOMPARE(QDir(rig.Folder())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             Texts({"1.flt"}));
 }
 
 QTEST_MAIN(TestSnapshots)

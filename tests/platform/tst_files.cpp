@@ -60,6 +60,11 @@ private slots:
     void replacesOldFileAndKeepsItsPermissions();
     void removesTheLeftOfAKilledWrite();
     void writesThroughALink();
+    void replacesALinkItself_data();
+    void replacesALinkItself();
+    void replacingRefusesFoldersAndSpecialFiles();
+    void mayRemoveEntries_data();
+    void mayRemoveEntries();
     void refusesAFolder();
     void refusesSpecialFiles();
     void shortWriteKeepsOldFile_data();
@@ -121,6 +126,83 @@ void TestFiles::writesThroughALink()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadFileBytes(target), QByteArray("new"));
     QCOMPARE(Entries(dir.path()), (QStringList{u"link.set"_s, u"target.set"_s}));
+}
+
+void TestFiles::replacesALinkItself_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<QByteArray>("shortWrite"); // empty: the whole write goes through
+    QTest::newRow("dangling link") << false << QByteArray();
+    QTest::newRow("link to a file") << true << QByteArray();
+    QTest::newRow("link to a file, short write") << true << QByteArray("half");
+}
+
+void TestFiles::replacesALinkItself()
+{
+    QFETCH(bool, targetExists);
+    QFETCH(QByteArray, shortWrite);
+    QTemporaryDir dir;
+    QTemporaryDir home;
+    const QString target = QDir(home.path()).filePath(u"target"_s);
+    if (targetExists)
+        WriteFileBytes(target, "old");
+    const QString link = dir.filePath(u"1.flt"_s);
+    QVERIFY(QFile::link(target, link));
+
+    const std::optional<QString> error = WriteWholeFile(
+        link, "new", shortWrite.isEmpty() ? ByteWriter() : FaultyWriter(Fault::HalfTaken),
+        LinkAtPath::Replace);
+
+    if (targetExists)
+        QCOMPARE(ReadFileBytes(target), QByteArray("old"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(Entries(home.path()), targetExists ? QStringList{u"target"_s} : QStringList());
+    QCOMPARE(Entries(dir.path()), QStringList{u"1.flt"_s});
+    if (!shortWrite.isEmpty()) {
+        QVERIFY(error && !error->isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
+        return;
+    }
+    QCOMPARE(error, std::nullopt);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(ReadFileBytes(link), QByteArray("new"));
+}
+
+void TestFiles::replacingRefusesFoldersAndSpecialFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"a"_s));
+    const QString fifo = dir.filePath(u"fifo"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    for (const QString& path : {dir.filePath(u"a"_s), fifo}) {
+        const std::optional<QString> error = WriteWholeFile(path, "x", {}, LinkAtPath::Replace);
+        QVERIFY(error && !error->isEmpty());
+    }
+    QVERIFY(QFileInfo(dir.filePath(u"a"_s)).isDir());
+    QCOMPARE(Entries(dir.path()), (QStringList{u"a"_s, u"fifo"_s}));
+}
+
+void TestFiles::mayRemoveEntries_data()
+{
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<unsigned>("owner");
+    QTest::addColumn<unsigned>("user");
+    QTest::addColumn<bool>("may");
+    QTest::newRow("own folder") << 0700u << 1000u << 1000u << true;
+    QTest::newRow("shared, not sticky") << 0777u << 0u << 1000u << true;
+    QTest::newRow("sticky, another's (as /tmp)") << 01777u << 0u << 1000u << false;
+    QTest::newRow("sticky, the user's") << 01777u << 1000u << 1000u << true;
+    QTest::newRow("sticky, as root") << 01777u << 1000u << 0u << true;
+}
+
+void TestFiles::mayRemoveEntries()
+{
+    QFETCH(unsigned, mode);
+    QFETCH(unsigned, owner);
+    QFETCH(unsigned, user);
+    QFETCH(bool, may);
+    QCOMPARE(MayRemoveEntries(mode | S_IFDIR, owner, user), may);
 }
 
 void TestFiles::refusesAFolder()

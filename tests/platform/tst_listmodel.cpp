@@ -77,6 +77,8 @@ private slots:
     void rowTextIsKeptBeforeFirstColumn();
     void addRowsPadsAndCuts();
     void outOfRangeAccessIsHarmless();
+    void reserveBeyondWhatCanBeHadIsOnlyAHint_data();
+    void reserveBeyondWhatCanBeHadIsOnlyAHint();
 
     void sortOrdersByValueAndText();
     void sortIsStableBothWays();
@@ -359,6 +361,33 @@ void TestListModel::addRowsPadsAndCuts()
     QCOMPARE(Row(model, 3), (QStringList{QString(), QString(), QString()}));
     QCOMPARE(model.Add(QStringLiteral("added")), 4);
     QCOMPARE(model.SubItems(2, 2), u"3"_s);
+}
+
+void TestListModel::reserveBeyondWhatCanBeHadIsOnlyAHint_data()
+{
+    QTest::addColumn<quint64>("rows");
+    QTest::addColumn<quint64>("characters");
+    // A reader counting a file's line feeds asked for a row per byte of a gibibyte.
+    QTest::newRow("a row per byte of a gibibyte") << (quint64(1) << 30) << (quint64(1) << 30);
+    QTest::newRow("more rows than an int counts") << (quint64(1) << 40) << quint64(0);
+    QTest::newRow("more characters than memory") << quint64(0) << (quint64(1) << 62);
+    QTest::newRow("the largest counts") << ~quint64(0) << ~quint64(0);
+}
+
+void TestListModel::reserveBeyondWhatCanBeHadIsOnlyAHint()
+{
+    QFETCH(quint64, rows);
+    QFETCH(quint64, characters);
+    ListModel model;
+    Fill(model, 8, {QStringList{QStringLiteral("1"), QStringLiteral("2")}});
+    try {
+        model.Reserve(std::size_t(rows), std::size_t(characters));
+    } catch (...) {
+        QFAIL("Reserve threw");
+    }
+    model.AddRows({QStringList{QStringLiteral("3")}});
+    QCOMPARE(Column(model, 1), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    QCOMPARE(model.Cell(1, 2), QStringLiteral("2"));
 }
 
 void TestListModel::outOfRangeAccessIsHarmless()
