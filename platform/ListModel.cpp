@@ -421,13 +421,15 @@ int ListModel::RewriteColumn(int column, const std::function<bool(int index, QSt
     return written;
 }
 
-int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator)
+int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
+                               EmptyCells empty)
 {
     if (keyColumn < 1 || keyColumn > ColumnCount() || sourceColumn < 1 ||
         sourceColumn > ColumnCount() || sourceColumn == keyColumn || decimalSeparator.size() > 1)
         return 0;
     const char16_t separator = decimalSeparator.isEmpty() ? 0 : decimalSeparator[0].unicode();
     const std::vector<double>& numbers = numbersOf(sourceColumn, decimalSeparator);
+    const std::vector<CellEntry>& sources = cells_[std::size_t(sourceColumn - 1)];
     std::vector<CellEntry>& keys = cells_[std::size_t(keyColumn - 1)];
     int written = 0;
     for (const std::uint32_t record : order_) {
@@ -435,11 +437,19 @@ int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView deci
         const double value = numbers[record];
         const std::optional<FourDecimalKey> number =
             std::isnan(value) ? std::nullopt : FourDecimalKey::Of(value);
-        if (!number)
+        const CellEntry& source = sources[record];
+        const bool emptyKey = !number && empty == EmptyCells::Lowest &&
+                              source.kind == CellEntry::Text && source.length == 0;
+        if (!number && !emptyKey)
             break;
         CellEntry& to = keys[record];
         if (to.kind == CellEntry::Text)
             wastedChars_ += to.length;
+        if (emptyKey) {
+            to = CellEntry{};
+            ++written;
+            continue;
+        }
         const FourDecimalKey::Packed packed = number->Pack();
         to = CellEntry{};
         to.kind = CellEntry::NumberKey;

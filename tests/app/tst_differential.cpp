@@ -119,7 +119,9 @@ public:
             }
             rows.push_back(row);
         }
-        (void)Click(2);
+        // A first sort that cannot be made leaves the column to be forgotten.
+        if (!Click(2))
+            current_ = 0;
         (void)Click(1);
     }
 
@@ -133,21 +135,21 @@ public:
             sortRows();
             return true;
         }
-        current_ = column;
-        order_ = 0;
         if (column != 8) {
-            // Keys from the top row down; a cell that is no number stops the build there.
-            for (Row& row : rows) {
-                const std::optional<double> value = LocaleNumber(row[std::size_t(column - 1)],
-                                                                 separator_);
-                if (!value)
+            // A cell that is no number leaves everything as it was, keys and column included.
+            for (const Row& row : rows) {
+                if (!LocaleNumber(row[std::size_t(column - 1)], separator_))
                     return false;
-                const double number = *value + 0.0;
+            }
+            for (Row& row : rows) {
+                const double number = *LocaleNumber(row[std::size_t(column - 1)], separator_) + 0.0;
                 row[7] = PatternText(number,
                                      number >= 0 ? u"+0000000000000.0000" : u"0000000000000.0000",
                                      separator_);
             }
         }
+        current_ = column;
+        order_ = 0;
         listOrder_ = 0;
         sortRows();
         return true;
