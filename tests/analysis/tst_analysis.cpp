@@ -486,8 +486,8 @@ private slots:
         QTest::newRow("+") << u"P=+1+1"_s << u"P"_s << u"'+1+1"_s;
         QTest::newRow("-") << u"M=-2+3"_s << u"M"_s << u"'-2+3"_s;
         QTest::newRow("- inside a text") << u"M=a-1"_s << u"M"_s << u"a-1"_s;
-        QTest::newRow("unnamed piece") << u"=cmd|' /C calc'!A0"_s << u"(без имени)"_s
-                                       << u"'=cmd|' /C calc'!A0"_s;
+        QTest::newRow("unnamed piece")
+            << u"=cmd|' /C calc'!A0"_s << u"(без имени)"_s << u"'=cmd|' /C calc'!A0"_s;
         QTest::newRow("negative number") << u"N=-5"_s << u"N"_s << u"-5"_s;
         QTest::newRow("negative in a text column") << u"T=-5"_s << u"T"_s << u"-5"_s;
         QTest::newRow("header") << u"-H=1"_s << u"'-H"_s << u"1"_s;

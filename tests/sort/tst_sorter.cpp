@@ -542,18 +542,18 @@ void tst_Sorter::emptyNumbersSortLowestWhenSet()
         pass.list.SetSubItems(row, column - 1, figures[row - 1]);
 
     QVERIFY(pass.sorter.Sort(true, static_cast<qint16>(column), 4));
-    QCOMPARE(pass.column(1), QStringList({QStringLiteral("2"), QStringLiteral("4"),
-                                          QStringLiteral("3"), QStringLiteral("5"),
-                                          QStringLiteral("1")}));
+    QCOMPARE(pass.column(1),
+             QStringList({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"),
+                          QStringLiteral("5"), QStringLiteral("1")}));
     QCOMPARE(pass.column(KeyColumn).mid(0, 2), QStringList({QString(), QString()}));
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{qint16(column), 4, 0}));
     QCOMPARE(pass.arrowColumns(), QList<int>{column});
     QCOMPARE(pass.arrowImage(column), 0);
 
     QVERIFY(pass.sorter.Sort(true, static_cast<qint16>(column), 4)); // reversed
-    QCOMPARE(pass.column(1), QStringList({QStringLiteral("1"), QStringLiteral("5"),
-                                          QStringLiteral("3"), QStringLiteral("2"),
-                                          QStringLiteral("4")}));
+    QCOMPARE(pass.column(1),
+             QStringList({QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("3"),
+                          QStringLiteral("2"), QStringLiteral("4")}));
     QCOMPARE(pass.arrowImage(column), 1);
 
     // A text that is no number still cannot be sorted, and changes nothing.
