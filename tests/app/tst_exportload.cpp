@@ -128,11 +128,12 @@ private slots:
         }
         // An HTML report's empty figure is no number again: the click changes nothing.
         const QString report = QDir(folder_.path()).filePath(u"empty_figure.htm"_s);
-        test::WriteFileBytes(report, "<table>\r\n"
-                                     "<tr><td title=\"A=1; \">2</td><td>5</td><td>0</td><td></td>"
-                                     "<td>0</td><td>0</td><td>0</td></tr>\r\n"
-                                     "<tr><td title=\"A=2; \">1</td><td>6</td><td>3</td><td>1.5</td>"
-                                     "<td>0</td><td>0</td><td>0</td></tr>\r\n</table>");
+        test::WriteFileBytes(report,
+                             "<table>\r\n"
+                             "<tr><td title=\"A=1; \">2</td><td>5</td><td>0</td><td></td>"
+                             "<td>0</td><td>0</td><td>0</td></tr>\r\n"
+                             "<tr><td title=\"A=2; \">1</td><td>6</td><td>3</td><td>1.5</td>"
+                             "<td>0</td><td>0</td><td>0</td></tr>\r\n</table>");
         QVERIFY(form->OpenReport(report));
         QCOMPARE(form->Loaded().kind, LoadedReport::HtmlReport);
         QCOMPARE(list.Count(), 2);
