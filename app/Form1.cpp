@@ -378,13 +378,15 @@ void Form1::Command3_Click()
         return;
     bool stepped = false;
     Form2 dialog(
-        this, [this, &stepped](int columnChoice, int comparison, const QString& threshold) {
+        this,
+        [this, &stepped](int columnChoice, int comparison, const QString& threshold) {
             const CommandScope scope(commandRunning_, ListView1->Model());
             stepped = true;
             FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                        columnChoice, comparison, threshold);
             describeLevel(LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
-        });
+        },
+        decimalSeparator());
     dialog.exec();
     if (stepped)
         analysisFollow();

@@ -33,6 +33,15 @@ bool Stays(std::optional<double> value, std::optional<double> threshold, int com
 
 } // namespace
 
+std::optional<double> FilterThreshold(QStringView text, QStringView decimalSeparator)
+{
+    if (std::optional<double> value = LocaleNumber(text, decimalSeparator))
+        return value;
+    if (std::optional<double> value = LocaleNumber(text, u"."))
+        return value;
+    return LocaleNumber(text, u",");
+}
+
 void FilterStepKeeping(ListView& list, FilterLevel& level, const QString& programFolder,
                        const QString& decimalSeparator, const std::function<bool(int row)>& keep)
 {
@@ -83,7 +92,7 @@ void FilterStep(ListView& list, FilterLevel& level, const QString& programFolder
                 const QString& decimalSeparator, int columnChoice, int comparison,
                 const QString& thresholdText)
 {
-    const std::optional<double> threshold = LocaleNumber(thresholdText, decimalSeparator);
+    const std::optional<double> threshold = FilterThreshold(thresholdText, decimalSeparator);
     const bool columnValid = columnChoice >= 0 && columnChoice < FilterColumnChoices;
     FilterStepKeeping(list, level, programFolder, decimalSeparator, [&](int i) {
         if (!columnValid || !threshold)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <optional>
 
 namespace vantrel {
 
@@ -19,15 +21,21 @@ inline constexpr int Greater = 0; // "Больше": a row stays when its value 
 inline constexpr int Less = 1;    // "Меньше": a row stays when its value <= the threshold
 } // namespace FilterComparison
 
+// The threshold as typed, read as a number with the locale's decimal separator or, failing
+// that, with "." or ",": a user types either mark whatever the locale. Nothing for an empty text
+// or one that is no number; the filter dialog refuses such a threshold and takes no step.
+std::optional<double> FilterThreshold(QStringView text, QStringView decimalSeparator);
+
 // One filter step at level L, each part going on whatever the one before it did:
 //  1. deletes the snapshots numbered above L (those of levels stepped back from);
 //  2. writes the list as shown to the snapshot after the highest one left (so snapshot L + 1 when
 //     every earlier step wrote its own);
 //  3. raises the level to L + 1, which enables "<";
-//  4. removes, in one pass, every row whose value fails the test against the threshold. Value
-//     and threshold are read as locale numbers; a row whose value or threshold cannot be read
-//     fails, so an empty threshold removes every row. A value equal to the threshold stays under
-//     both comparisons. A column choice or comparison out of range fails every row.
+//  4. removes, in one pass, every row whose value fails the test against the threshold. The
+//     value is read as a locale number, the threshold by FilterThreshold; a row whose value
+//     cannot be read fails, and so does every row when the threshold cannot be read (the dialog
+//     never hands such a threshold on). A value equal to the threshold stays under both
+//     comparisons. A column choice or comparison out of range fails every row.
 // The rows that stay keep their order, cells, sort keys and selection; nothing else changes.
 // A snapshot that cannot be written is left out silently: the step back of that level then finds
 // none.
