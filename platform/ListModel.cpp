@@ -421,6 +421,23 @@ int ListModel::RewriteColumn(int column, const std::function<bool(int index, QSt
     return written;
 }
 
+bool ListModel::NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const
+{
+    if (column < 1 || column > ColumnCount())
+        return false;
+    const std::vector<double>& numbers = numbersOf(column, decimalSeparator);
+    const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
+    for (const std::uint32_t record : order_) {
+        // LocaleNumber gives no infinite value, so every number read has a key.
+        if (!std::isnan(numbers[record]))
+            continue;
+        const CellEntry& cell = cells[record];
+        if (empty != EmptyCells::Lowest || cell.kind != CellEntry::Text || cell.length != 0)
+            return false;
+    }
+    return true;
+}
+
 int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
                                EmptyCells empty)
 {

@@ -99,6 +99,10 @@ public:
     // character. The views hear once of the rows written. Gives the number of rows written.
     int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
                         EmptyCells empty = EmptyCells::NoNumber);
+    // Whether every row's text in the column reads as a locale number (LocaleNumber) with the
+    // separator, an empty text counting as one with EmptyCells::Lowest: whether WriteNumberKeys
+    // would write every row.
+    bool NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const;
     QString Cell(int index, int column) const;
     // The cell's text read as a locale number (LocaleNumber), or nothing. The numbers of a column
     // are read once for a separator and kept until the column changes.

@@ -80,10 +80,8 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
         // are shown.
         const bool asNumbers =
             CurrentSortType == 4 && CurrentSortIndex != keyColumn && separator.size() <= 1;
-        const ListModel::EmptyCells empty =
-            emptyNumbersLowest_ ? ListModel::EmptyCells::Lowest : ListModel::EmptyCells::NoNumber;
         if (asNumbers) {
-            list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator, empty);
+            list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator, emptyCells());
         } else {
             list.RewriteColumn(keyColumn, [&](int row, QString& key) {
                 // The source may be the key cell itself.
@@ -107,16 +105,8 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
 
 bool uSc_ListView_Xtended_Sort::numbersReadable(qint16 column, QStringView separator) const
 {
-    const ListModel& model = BoundListView->Model();
-    QString scratch;
-    for (int row = 1; row <= model.Count(); ++row) {
-        // The list reads a column's numbers once and keeps them, for the keys to come.
-        if (model.Number(row, column, separator))
-            continue;
-        if (!emptyNumbersLowest_ || !model.CellText(row, column, scratch).isEmpty())
-            return false;
-    }
-    return true;
+    // The list reads a column's numbers once and keeps them, for the keys to come.
+    return BoundListView->Model().NumbersReadable(column, separator, emptyCells());
 }
 
 void uSc_ListView_Xtended_Sort::SetUp(ListView& myListView)

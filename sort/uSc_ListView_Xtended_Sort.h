@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ListModel.h"
 #include "platform/LocaleInfo.h"
 
 #include <QString>
@@ -97,6 +98,11 @@ private:
     bool sortNewColumn(qint16 NewSortIndex, qint32 NewSortType);
     // Whether every cell of the column gives a kind-4 key.
     bool numbersReadable(qint16 column, QStringView separator) const;
+    ListModel::EmptyCells emptyCells() const
+    {
+        return emptyNumbersLowest_ ? ListModel::EmptyCells::Lowest
+                                   : ListModel::EmptyCells::NoNumber;
+    }
     void reverse();
 
     DecimalSeparatorSource decimalSeparator_;
