@@ -1,5 +1,7 @@
 #include "analysis/TableExport.h"
 
+#include "platform/Conversions.h"
+
 #include <QSaveFile>
 
 #include <csv.h>
@@ -25,6 +27,25 @@ void AppendField(QByteArray& out, const QString& text, char separator)
     csv_write(out.data() + at, needed, utf8.constData(), std::size_t(utf8.size()));
 }
 
+// A spreadsheet takes a field that begins with one of these for a formula (a tab or a CR in
+// front of one still counts); an apostrophe in front makes it show the text as it is.
+bool ReadsAsFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+           first == u'\r';
+}
+
+// A text cell as written: numbers among texts (the analysis reads both marks) stay numbers.
+QString TextField(const QString& text, QStringView mark)
+{
+    if (!ReadsAsFormula(text) || LocaleNumber(text, mark) || LocaleNumber(text, u"."))
+        return text;
+    return u'\'' + text;
+}
+
 } // namespace
 
 QByteArray CsvBytes(const RowQuery& query, CsvForm form)
@@ -41,14 +62,15 @@ QByteArray CsvBytes(const RowQuery& query, CsvForm form)
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
             out += separator;
-        AppendField(out, table->Column(c).name, separator);
+        AppendField(out, TextField(table->Column(c).name, mark), separator);
     }
     out += "\r\n";
     for (int row : query.Shown()) {
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out += separator;
-            AppendField(out, table->ExactText(row, c, mark), separator);
+            const QString text = table->ExactText(row, c, mark);
+            AppendField(out, table->Column(c).numeric ? text : TextField(text, mark), separator);
         }
         out += "\r\n";
     }

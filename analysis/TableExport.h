@@ -21,7 +21,9 @@ enum class CsvForm {
 // The rows shown, in the order shown, with every column as a CSV file's bytes: UTF-8 with a
 // byte-order mark, a header line of column names, CR LF after every line. Numbers carry every
 // significant digit with the form's decimal mark; a field is quoted (RFC 4180, quotes doubled)
-// when it holds the separator, a quote, a CR or an LF.
+// when it holds the separator, a quote, a CR or an LF. A text (a column name, a cell of a text
+// column) that a spreadsheet would run as a formula, one beginning with "=", "+", "-", "@", a tab
+// or a CR, gets an apostrophe in front, unless it reads as a number ("." or the form's mark).
 QByteArray CsvBytes(const RowQuery& query, CsvForm form);
 
 // The given storage rows (in that order) with the header line, as tab-separated text for the

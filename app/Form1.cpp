@@ -139,7 +139,11 @@ public:
     void SortByPassNumber() override { form_.sortByPassNumber(); }
     void ShowSelectedRowParameters() override { form_.showSelectedRowParameters(); }
     void EnableFilterCommand() override { form_.Command3->setEnabled(true); }
-    void ReportLoaded(const LoadedReport& report) override { form_.loadedReport_ = report; }
+    void ReportLoaded(const LoadedReport& report) override
+    {
+        form_.loadedReport_ = report;
+        form_.sortEmptyFiguresLowest();
+    }
     void ShowLoadProblem(const QString& message) override
     {
         form_.services_.showWarning(message);
@@ -374,17 +378,19 @@ void Form1::Command3_Click()
         return;
     bool stepped = false;
     QString problem;
-    Form2 dialog(this, [this, &stepped, &problem](int columnChoice, int comparison,
-                                                  const QString& threshold) {
-        const CommandScope scope(commandRunning_, ListView1->Model());
-        const FilterStepOutcome outcome =
+    Form2 dialog(
+        this,
+        [this, &stepped, &problem](int columnChoice, int comparison, const QString& threshold) {
+            const CommandScope scope(commandRunning_, ListView1->Model());
+            const FilterStepOutcome outcome =
             FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                        columnChoice, comparison, threshold);
         stepped = outcome.taken;
         problem = outcome.problem;
         if (stepped)
             describeLevel(LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
-    });
+        },
+        decimalSeparator());
     dialog.exec();
     if (stepped)
         analysisFollow();
@@ -425,6 +431,7 @@ void Form1::ListView1_ColumnClick(int column)
         sorter_ =
             std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
         sorter_->SetUp(*ListView1);
+        sortEmptyFiguresLowest();
     }
     // A key that cannot be built leaves the list as it was; the user can go on.
     (void)sorter_->Sort(true, static_cast<qint16>(column), kind);
@@ -454,11 +461,18 @@ void Form1::sortByPassNumber()
     // second still orders by pass number. When every pass number is a whole number of its own,
     // the second sort's order and keys do not depend on the first at all: the first is left
     // out, and the sorter forgets its column as the first would have made it.
-    if (PassNumbersWholeAndDistinct(*ListView1, decimalSeparator()))
+    // A first call that fails leaves the sorter's column as it was, so it is forgotten then too.
+    if (PassNumbersWholeAndDistinct(*ListView1, decimalSeparator()) ||
+        !sorter_->Sort(true, 2, PassColumnSortType))
         sorter_->ForgetSortColumn();
-    else
-        (void)sorter_->Sort(true, 2, PassColumnSortType);
     (void)sorter_->Sort(true, 1, PassColumnSortType);
+}
+
+void Form1::sortEmptyFiguresLowest()
+{
+    // The terminal's export leaves a figure empty where a pass has none; its columns still sort.
+    if (sorter_)
+        sorter_->SetEmptyNumbersLowest(loadedReport_.kind == LoadedReport::XmlExport);
 }
 
 void Form1::setProgress(qsizetype maximum, qsizetype value)

@@ -139,6 +139,8 @@ private:
     void showParameterText(const QString& parameterText);
     void showSelectedRowParameters();
     void sortByPassNumber();
+    // Tells the sorter whether empty figures sort lowest: they do in an XML export.
+    void sortEmptyFiguresLowest();
     bool takesDrop(QDropEvent* event) const;
     void setProgress(qsizetype maximum, qsizetype value);
     bool letEventsRun();

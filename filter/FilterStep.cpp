@@ -80,6 +80,15 @@ QString RefusalText(const SnapshotRefusal& refusal, const ListView& list, qint64
 
 } // namespace
 
+std::optional<double> FilterThreshold(QStringView text, QStringView decimalSeparator)
+{
+    if (std::optional<double> value = LocaleNumber(text, decimalSeparator))
+        return value;
+    if (std::optional<double> value = LocaleNumber(text, u"."))
+        return value;
+    return LocaleNumber(text, u",");
+}
+
 FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
                                     const QString& programFolder, const QString& decimalSeparator,
                                     const std::function<bool(int row)>& keep, qint64 snapshotLimit)
@@ -146,7 +155,7 @@ FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& 
                              const QString& decimalSeparator, int columnChoice, int comparison,
                              const QString& thresholdText)
 {
-    const std::optional<double> threshold = LocaleNumber(thresholdText, decimalSeparator);
+    const std::optional<double> threshold = FilterThreshold(thresholdText, decimalSeparator);
     const bool columnValid = columnChoice >= 0 && columnChoice < FilterColumnChoices;
     return FilterStepKeeping(list, level, programFolder, decimalSeparator, [&](int i) {
         if (!columnValid || !threshold)

@@ -3,8 +3,10 @@
 #include "filter/Snapshots.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <optional>
 
 namespace vantrel {
 
@@ -30,6 +32,11 @@ struct FilterStepOutcome {
     QString problem;
 };
 
+// The threshold as typed, read as a number with the locale's decimal separator or, failing
+// that, with "." or ",": a user types either mark whatever the locale. Nothing for an empty text
+// or one that is no number; the filter dialog refuses such a threshold and takes no step.
+std::optional<double> FilterThreshold(QStringView text, QStringView decimalSeparator);
+
 // One filter step at level L, each part going on whatever the one before it did:
 //  1. deletes the snapshots numbered above L (those of levels stepped back from);
 //  2. makes the snapshot of the list as shown. When it would not read back as the list (larger
@@ -39,10 +46,11 @@ struct FilterStepOutcome {
 //     a link (WriteSnapshot). A snapshot that cannot be written is told in the outcome, and the
 //     step goes on without it: "<" then finds none at that level and says so;
 //  4. raises the level to L + 1, which enables "<";
-//  5. removes, in one pass, every row whose value fails the test against the threshold. Value
-//     and threshold are read as locale numbers; a row whose value or threshold cannot be read
-//     fails, so an empty threshold removes every row. A value equal to the threshold stays under
-//     both comparisons. A column choice or comparison out of range fails every row.
+//  5. removes, in one pass, every row whose value fails the test against the threshold. The
+//     value is read as a locale number, the threshold by FilterThreshold; a row whose value
+//     cannot be read fails, and so does every row when the threshold cannot be read (the dialog
+//     never hands such a threshold on). A value equal to the threshold stays under both
+//     comparisons. A column choice or comparison out of range fails every row.
 // The rows that stay keep their order, cells, sort keys and selection; nothing else changes.
 FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
                              const QString& decimalSeparator, int columnChoice, int comparison,

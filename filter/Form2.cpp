@@ -1,7 +1,11 @@
 #include "filter/Form2.h"
 
+#include "filter/FilterStep.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRect>
 
@@ -26,13 +30,14 @@ template <typename Widget> Widget* Named(Widget* widget, const QString& name)
 
 } // namespace
 
-Form2::Form2(QWidget* parent, OkHandler onOk)
+Form2::Form2(QWidget* parent, OkHandler onOk, QString decimalSeparator)
     : QDialog(parent), Combo1(Named(new QComboBox(this), QStringLiteral("Combo1"))),
       Combo2(Named(new QComboBox(this), QStringLiteral("Combo2"))),
       Text1(Named(new QLineEdit(this), QStringLiteral("Text1"))),
       Command1(Named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("Command1"))),
       Command2(Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command2"))),
-      onOk_(std::move(onOk))
+      Label1(Named(new QLabel(this), QStringLiteral("Label1"))), onOk_(std::move(onOk)),
+      decimalSeparator_(std::move(decimalSeparator))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Фильтр"));
@@ -57,6 +62,13 @@ Form2::Form2(QWidget* parent, OkHandler onOk)
     Text1->setGeometry(FromTwips(3960, 120, 1935, 315));
     Command1->setGeometry(FromTwips(4560, 600, 1335, 375));
     Command2->setGeometry(FromTwips(3120, 600, 1335, 375));
+    // Left of the buttons, under the threshold's row; empty until a threshold is refused.
+    Label1->setGeometry(FromTwips(120, 630, 2895, 315));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette warning = Label1->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    Label1->setPalette(warning);
+    Label1->hide();
 
     Command2->setDefault(true);
     setTabOrder(Combo1, Combo2);
@@ -68,10 +80,21 @@ Form2::Form2(QWidget* parent, OkHandler onOk)
     // Esc and the close box reject the dialog as the cancel button does.
     connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command2, &QPushButton::clicked, this, &Form2::confirm);
+    connect(Text1, &QLineEdit::textEdited, Label1, &QLabel::hide);
 }
 
 void Form2::confirm()
 {
+    const QString threshold = Text1->text();
+    if (!FilterThreshold(threshold, decimalSeparator_)) {
+        // A threshold that cannot be read would remove every row: nothing is filtered.
+        Label1->setText(threshold.trimmed().isEmpty() ? QStringLiteral("Введите порог")
+                                                      : QStringLiteral("Порог — не число"));
+        Label1->show();
+        Text1->setFocus(Qt::OtherFocusReason);
+        Text1->selectAll();
+        return;
+    }
     if (onOk_)
         onOk_(Combo1->currentIndex(), Combo2->currentIndex(), Text1->text());
     accept();

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,7 +17,10 @@ namespace vantrel {
 // "Прибыль", "Больше" and an empty threshold, and it keeps nothing once closed.
 //
 // "OK" (Command2, the default button: Enter) hands the three choices to onOk and closes the
-// dialog whatever onOk did. "Отмена" (Command1, the cancel button: Esc) and the close box close it
+// dialog whatever onOk did, when the threshold reads as a number (FilterThreshold). An empty
+// threshold or one that is no number is refused: onOk is not called, the dialog stays open with
+// the threshold selected, and a red word beside the box (Label1) says what is wrong until the
+// threshold is edited. "Отмена" (Command1, the cancel button: Esc) and the close box close it
 // without calling onOk.
 class Form2 : public QDialog {
     Q_OBJECT
@@ -25,18 +29,21 @@ public:
     using OkHandler =
         std::function<void(int columnChoice, int comparison, const QString& threshold)>;
 
-    Form2(QWidget* parent, OkHandler onOk);
+    // The threshold is read with the decimal separator given (the user's), "." or ",".
+    Form2(QWidget* parent, OkHandler onOk, QString decimalSeparator = {});
 
     QComboBox* const Combo1;
     QComboBox* const Combo2;
     QLineEdit* const Text1;
     QPushButton* const Command1;
     QPushButton* const Command2;
+    QLabel* const Label1;
 
 private:
     void confirm();
 
     OkHandler onOk_;
+    QString decimalSeparator_;
 };
 
 } // namespace vantrel

@@ -431,13 +431,32 @@ int ListModel::RewriteColumn(int column, const std::function<bool(int index, QSt
     return written;
 }
 
-int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator)
+bool ListModel::NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const
+{
+    if (column < 1 || column > ColumnCount())
+        return false;
+    const std::vector<double>& numbers = numbersOf(column, decimalSeparator);
+    const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
+    for (const std::uint32_t record : order_) {
+        // LocaleNumber gives no infinite value, so every number read has a key.
+        if (!std::isnan(numbers[record]))
+            continue;
+        const CellEntry& cell = cells[record];
+        if (empty != EmptyCells::Lowest || cell.kind != CellEntry::Text || cell.length != 0)
+            return false;
+    }
+    return true;
+}
+
+int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
+                               EmptyCells empty)
 {
     if (keyColumn < 1 || keyColumn > ColumnCount() || sourceColumn < 1 ||
         sourceColumn > ColumnCount() || sourceColumn == keyColumn || decimalSeparator.size() > 1)
         return 0;
     const char16_t separator = decimalSeparator.isEmpty() ? 0 : decimalSeparator[0].unicode();
     const std::vector<double>& numbers = numbersOf(sourceColumn, decimalSeparator);
+    const std::vector<CellEntry>& sources = cells_[std::size_t(sourceColumn - 1)];
     std::vector<CellEntry>& keys = cells_[std::size_t(keyColumn - 1)];
     int written = 0;
     for (const std::uint32_t record : order_) {
@@ -445,11 +464,19 @@ int ListModel::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView deci
         const double value = numbers[record];
         const std::optional<FourDecimalKey> number =
             std::isnan(value) ? std::nullopt : FourDecimalKey::Of(value);
-        if (!number)
+        const CellEntry& source = sources[record];
+        const bool emptyKey = !number && empty == EmptyCells::Lowest &&
+                              source.kind == CellEntry::Text && source.length == 0;
+        if (!number && !emptyKey)
             break;
         CellEntry& to = keys[record];
         if (to.kind == CellEntry::Text)
             wastedChars_ += to.length;
+        if (emptyKey) {
+            to = CellEntry{};
+            ++written;
+            continue;
+        }
         const FourDecimalKey::Packed packed = number->Pack();
         to = CellEntry{};
         to.kind = CellEntry::NumberKey;

@@ -94,12 +94,20 @@ public:
     // leaves it as it is and gives false to stop there; the rows below keep their texts too. The
     // views hear once of the rows written. Gives the number of rows written.
     int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write);
+    // What a number key of an empty text is: none (the text is no number), or the empty key,
+    // which sorts below every number (the list orders the empty text first).
+    enum class EmptyCells { NoNumber, Lowest };
     // Writes into the key column, from row 1 down, the kind-4 sort key of each row's text in the
     // source column read as a locale number (see FourDecimalKey), written with the separator as
     // its decimal mark; stops at the first text that is no number, whose row and the rows below
     // keep their cells. The source must be another column and the separator at most one
     // character. The views hear once of the rows written. Gives the number of rows written.
-    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator);
+    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
+                        EmptyCells empty = EmptyCells::NoNumber);
+    // Whether every row's text in the column reads as a locale number (LocaleNumber) with the
+    // separator, an empty text counting as one with EmptyCells::Lowest: whether WriteNumberKeys
+    // would write every row.
+    bool NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const;
     QString Cell(int index, int column) const;
     // The cell's text read as a locale number (LocaleNumber), or nothing. The numbers of a column
     // are read once for a separator and kept until the column changes.

@@ -46,9 +46,10 @@ public:
     {
         return model_->RewriteColumn(column, write);
     }
-    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator)
+    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
+                        ListModel::EmptyCells empty = ListModel::EmptyCells::NoNumber)
     {
-        return model_->WriteNumberKeys(keyColumn, sourceColumn, decimalSeparator);
+        return model_->WriteNumberKeys(keyColumn, sourceColumn, decimalSeparator, empty);
     }
 
     // The selected row, or none. Selecting a row makes it the current one too; selection

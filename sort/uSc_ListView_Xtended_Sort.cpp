@@ -32,7 +32,10 @@ bool uSc_ListView_Xtended_Sort::Sort(bool Sorted, qint16 NewSortIndex, qint32 Ne
             return false;
         // Forgetting the current column makes it a new one, so its keys are built again.
         CurrentSortIndex = 0;
-        return Sort(true, column, CurrentSortType);
+        if (Sort(true, column, CurrentSortType))
+            return true;
+        CurrentSortIndex = column;
+        return false;
     }
     if (!isColumn(NewSortIndex))
         return false;
@@ -59,6 +62,11 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
     const int keyColumn = list.ColumnCount();
     if (buildsKeys(NewSortType) && keyColumn < 2)
         return false;
+    const QString separator = buildsKeys(NewSortType) ? decimalSeparator_() : QString();
+    // Every key is known to be buildable before the first is written: a click that cannot sort
+    // leaves the rows, their keys, the arrow and the current column as they were.
+    if (NewSortType == 4 && !numbersReadable(NewSortIndex, separator))
+        return false;
 
     CurrentSortIndex = NewSortIndex;
     CurrentSortType = NewSortType;
@@ -66,33 +74,39 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
     list.SetSorted(false);
 
     if (buildsKeys(CurrentSortType)) {
-        const QString separator = decimalSeparator_();
         const ListModel& model = list.Model();
-        const int rows = list.Count();
-        // The keys of the previous build are overwritten where they lie; rows from a failing
-        // one on keep their old keys. Number keys, the kind every figure column has, are kept as
-        // values; the list makes their texts only when they are shown.
+        // The keys of the previous build are overwritten where they lie. Number keys, the kind
+        // every figure column has, are kept as values; the list makes their texts only when they
+        // are shown.
         const bool asNumbers =
             CurrentSortType == 4 && CurrentSortIndex != keyColumn && separator.size() <= 1;
-        const int written =
-            asNumbers ? list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator)
-                      : list.RewriteColumn(keyColumn, [&](int row, QString& key) {
-                            // The source may be the key cell itself.
-                            const QString source = model.Cell(row, CurrentSortIndex);
-                            return BuildSortKey(source, CurrentSortType, separator, key);
-                        });
-        if (written < rows)
-            return false;
+        if (asNumbers) {
+            list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator, emptyCells());
+        } else {
+            list.RewriteColumn(keyColumn, [&](int row, QString& key) {
+                // The source may be the key cell itself.
+                const QString source = model.Cell(row, CurrentSortIndex);
+                if (CurrentSortType == 4 && source.isEmpty() && emptyNumbersLowest_) {
+                    key.clear();
+                    return true;
+                }
+                return BuildSortKey(source, CurrentSortType, separator, key);
+            });
+        }
         list.SetSortKey(keyColumn - 1);
     } else {
         list.SetSortKey(CurrentSortIndex - 1);
     }
-    // Only now, for the header shows image SortOrder(): a key that cannot be built leaves the
-    // arrow pointing the way the rows still lie.
     list.SetSortOrder(0);
     list.SetSorted(true);
     SetHeaderIcons(NewSortIndex);
     return true;
+}
+
+bool uSc_ListView_Xtended_Sort::numbersReadable(qint16 column, QStringView separator) const
+{
+    // The list reads a column's numbers once and keeps them, for the keys to come.
+    return BoundListView->Model().NumbersReadable(column, separator, emptyCells());
 }
 
 void uSc_ListView_Xtended_Sort::SetUp(ListView& myListView)

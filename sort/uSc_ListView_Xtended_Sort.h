@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ListModel.h"
 #include "platform/LocaleInfo.h"
 
 #include <QString>
@@ -46,15 +47,20 @@ public:
     //   it sorts on the column itself.
     // Each such call ends with one sort of the list, then the arrow on the sort column only.
     //
-    // Gives false when a key cannot be built, a kind-4 cell that is no number in the locale: key
-    // building stops at that row (rows above it carry new keys, rows from it on their old ones),
-    // sorting stays off with the rows where they are, the list's sort order and with it the
-    // arrows stay as they were (the header shows image SortOrder()), and the sorter
-    // already holds the new column, kind 4 and ascending order, so that a further call on that
-    // column reverses on the keys as they stand. Also gives false, changing nothing, before SetUp,
-    // for a column the list does not have (0, below -1, above the column count), and for kinds 1
-    // to 6 on a list of one column, which has no room for keys.
+    // Gives false, changing nothing, when a key cannot be built: a kind-4 cell that is no number
+    // in the locale (an empty one too, unless empty numbers sort lowest). The rows, their keys,
+    // the list's sorting, the arrows and the sorter's column, kind and order all stay as they were
+    // before the call, so a further click on that column is again a new column's. Also gives
+    // false, changing nothing, before SetUp, for a column the list does not have (0, below -1,
+    // above the column count), and for kinds 1 to 6 on a list of one column, which has no room
+    // for keys.
     [[nodiscard]] bool Sort(bool Sorted, qint16 NewSortIndex, qint32 NewSortType);
+
+    // Whether an empty kind-4 cell gets the empty key, which sorts below every number, rather
+    // than stopping the build. The terminal's XML export leaves a figure empty where the pass has
+    // none (a pass without trades has no profit factor); an HTML report's cells are all figures.
+    // Off at first; a load sets it for what it read. Takes effect at the next key build.
+    void SetEmptyNumbersLowest(bool lowest) { emptyNumbersLowest_ = lowest; }
 
     // Binds the sorter to the list for its whole life and sorts it by column 1 as text, ascending,
     // with the up arrow on column 1.
@@ -90,6 +96,13 @@ private:
     static bool buildsKeys(qint32 kind) { return kind >= 1 && kind <= 6; }
     bool isColumn(qint16 column) const;
     bool sortNewColumn(qint16 NewSortIndex, qint32 NewSortType);
+    // Whether every cell of the column gives a kind-4 key.
+    bool numbersReadable(qint16 column, QStringView separator) const;
+    ListModel::EmptyCells emptyCells() const
+    {
+        return emptyNumbersLowest_ ? ListModel::EmptyCells::Lowest
+                                   : ListModel::EmptyCells::NoNumber;
+    }
     void reverse();
 
     DecimalSeparatorSource decimalSeparator_;
@@ -98,6 +111,7 @@ private:
     qint16 CurrentSortIndex = 0;
     qint32 CurrentSortType = 0;
     qint32 CurrentSortOrder = 0;
+    bool emptyNumbersLowest_ = false;
 };
 
 } // namespace vantrel

@@ -511,6 +511,42 @@ private slots:
         QVERIFY(bytes.contains(QByteArray(separator == ';' ? ";-5;" : ",-5,")));
     }
 
+    // A text that a spreadsheet would take for a formula gets an apostrophe in front, so it shows
+    // as the text it is; numbers, negative ones too, stay numbers.
+    void csvFormulaTexts_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("@") << u"Cmd=@SUM(1+1)"_s << u"Cmd"_s << u"'@SUM(1+1)"_s;
+        QTest::newRow("=") << u"Note==2+3"_s << u"Note"_s << u"'=2+3"_s;
+        QTest::newRow("+") << u"P=+1+1"_s << u"P"_s << u"'+1+1"_s;
+        QTest::newRow("-") << u"M=-2+3"_s << u"M"_s << u"'-2+3"_s;
+        QTest::newRow("- inside a text") << u"M=a-1"_s << u"M"_s << u"a-1"_s;
+        QTest::newRow("unnamed piece")
+            << u"=cmd|' /C calc'!A0"_s << u"(без имени)"_s << u"'=cmd|' /C calc'!A0"_s;
+        QTest::newRow("negative number") << u"N=-5"_s << u"N"_s << u"-5"_s;
+        QTest::newRow("negative in a text column") << u"T=-5"_s << u"T"_s << u"-5"_s;
+        QTest::newRow("header") << u"-H=1"_s << u"'-H"_s << u"1"_s;
+    }
+    void csvFormulaTexts()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(QString, column);
+        QFETCH(QString, field);
+        // The second pass makes T a text column and varies every other input.
+        Fixture f({u"1;-7;3;1;1;2;1#"_s + parameters, u"2;1;3;1;1;2;1#T=x;N=1;-H=2;M=b"_s});
+        for (int form : {int(CsvForm::SemicolonComma), int(CsvForm::CommaPoint)}) {
+            const QList<QStringList> rows =
+                ParseCsv(CsvBytes(f.query, CsvForm(form)), form == 0 ? ';' : ',');
+            QCOMPARE(rows.size(), 3);
+            const qsizetype at = rows[0].indexOf(column);
+            QVERIFY2(at >= 0, qPrintable(rows[0].join(u'|')));
+            QCOMPARE(rows[1][at], field);
+            QCOMPARE(rows[1][AnalysisTable::ProfitColumn], u"-7"_s);
+        }
+    }
+
     void tsvOfChosenRows()
     {
         Fixture f({u"1;1;1;1;1;1;1#A=1;M=a\tb"_s, u"2;2;1;1;1;1;1#A=2;M=c"_s});

@@ -119,7 +119,9 @@ public:
             }
             rows.push_back(row);
         }
-        (void)Click(2);
+        // A first sort that cannot be made leaves the column to be forgotten.
+        if (!Click(2))
+            current_ = 0;
         (void)Click(1);
     }
 
@@ -133,41 +135,47 @@ public:
             sortRows();
             return true;
         }
-        current_ = column;
-        order_ = 0;
         if (column != 8) {
-            // Keys from the top row down; a cell that is no number stops the build there.
-            for (Row& row : rows) {
-                const std::optional<double> value = LocaleNumber(row[std::size_t(column - 1)],
-                                                                 separator_);
-                if (!value)
+            // A cell that is no number leaves everything as it was, keys and column included.
+            for (const Row& row : rows) {
+                if (!LocaleNumber(row[std::size_t(column - 1)], separator_))
                     return false;
-                const double number = *value + 0.0;
+            }
+            for (Row& row : rows) {
+                const double number = *LocaleNumber(row[std::size_t(column - 1)], separator_) + 0.0;
                 row[7] = PatternText(number,
                                      number >= 0 ? u"+0000000000000.0000" : u"0000000000000.0000",
                                      separator_);
             }
         }
+        current_ = column;
+        order_ = 0;
         listOrder_ = 0;
         sortRows();
         return true;
     }
 
-    void Filter(int choice, int comparison, const QString& threshold)
+    // Gives false when the dialog refuses the threshold: no step is taken.
+    bool Filter(int choice, int comparison, const QString& threshold)
     {
+        // Either decimal mark is taken.
+        std::optional<double> limit = LocaleNumber(threshold, separator_);
+        for (const QString& mark : {u"."_s, u","_s})
+            limit = limit ? limit : LocaleNumber(threshold, mark);
+        if (!limit)
+            return false;
         snapshots.resize(std::size_t(level));
         snapshots.push_back(rows);
         ++level;
-        const std::optional<double> limit = LocaleNumber(threshold, separator_);
         std::vector<Row> kept;
         for (const Row& row : rows) {
             const std::optional<double> value =
                 LocaleNumber(row[std::size_t(choice + 1)], separator_);
-            if (value && limit &&
-                (comparison == 0 ? !(*value < *limit) : !(*value > *limit)))
+            if (value && (comparison == 0 ? !(*value < *limit) : !(*value > *limit)))
                 kept.push_back(row);
         }
         rows = kept;
+        return true;
     }
 
     void StepBack()
@@ -311,13 +319,18 @@ private slots:
                     filter.findChild<QComboBox*>(u"Combo2"_s)->setCurrentIndex(comparison);
                     filter.findChild<QLineEdit*>(u"Text1"_s)->setText(threshold);
                     filter.findChild<QPushButton*>(u"Command2"_s)->click();
+                    // A refused threshold keeps the dialog open: it is cancelled then.
+                    if (filter.isVisible())
+                        filter.reject();
                 });
                 form.Command3_Click();
-                reference.Filter(choice, comparison, threshold);
+                const bool stepped = reference.Filter(choice, comparison, threshold);
                 check(u"filter %1 %2 %3"_s.arg(choice).arg(comparison).arg(threshold));
-                QCOMPARE(test::ReadFileBytes(
-                             QDir(folder.path()).filePath(u"%1.flt"_s.arg(reference.level))),
-                         reference.SnapshotBytes(reference.level));
+                if (stepped) {
+                    QCOMPARE(test::ReadFileBytes(
+                                 QDir(folder.path()).filePath(u"%1.flt"_s.arg(reference.level))),
+                             reference.SnapshotBytes(reference.level));
+                }
             } else {
                 form.undo_Click();
                 reference.StepBack();

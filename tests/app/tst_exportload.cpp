@@ -2,8 +2,10 @@
 // .set file of its passes, forward files beside it, and the exports that cannot be read.
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
+#include "platform/Conversions.h"
 #include "platform/ListView.h"
 #include "report/SpreadsheetExport.h"
+#include "sort/uSc_ListView_Xtended_Sort.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vantrel;
 using namespace Qt::StringLiterals;
@@ -130,6 +134,50 @@ private slots:
         form->ListView1->SetSelected(1);
         form->ListView1_ItemClick();
         QCOMPARE(form->ParameterBoxText(), u"Period=14"_s);
+    }
+
+    // The terminal's own export leaves the profit factor and the drawdown of a pass without
+    // trades empty: every figure column still sorts, the empty cells as the lowest value.
+    void everyColumnOfAnExportSorts()
+    {
+        const auto form = makeForm(u","_s);
+        QVERIFY(form->OpenReport(fixture(u"xml_english.xml"_s, u"english.xml"_s)));
+        const ListView& list = *form->ListView1;
+        for (int column = 2; column <= 7; ++column) {
+            for (int order = 0; order <= 1; ++order) {
+                form->ListView1_ColumnClick(column);
+                QCOMPARE(form->Sorter()->CurrentState().CurrentSortIndex, column);
+                QCOMPARE(form->Sorter()->CurrentState().CurrentSortOrder, order);
+                QVERIFY(list.HeaderImageShown(column));
+                QCOMPARE(list.Model().SortOrder(), order);
+                std::vector<double> values; // empty cells as -infinity
+                for (int row = 1; row <= list.Count(); ++row) {
+                    const QString cell = list.Model().Cell(row, column);
+                    values.push_back(cell.isEmpty() ? -qInf()
+                                                    : LocaleNumber(cell, u",").value_or(qQNaN()));
+                }
+                QVERIFY2(order == 0 ? std::is_sorted(values.begin(), values.end())
+                                    : std::is_sorted(values.rbegin(), values.rend()),
+                         qPrintable(u"column %1"_s.arg(column)));
+            }
+        }
+        // An HTML report's empty figure is no number again: the click changes nothing.
+        const QString report = QDir(folder_.path()).filePath(u"empty_figure.htm"_s);
+        test::WriteFileBytes(report,
+                             "<table>\r\n"
+                             "<tr><td title=\"A=1; \">2</td><td>5</td><td>0</td><td></td>"
+                             "<td>0</td><td>0</td><td>0</td></tr>\r\n"
+                             "<tr><td title=\"A=2; \">1</td><td>6</td><td>3</td><td>1.5</td>"
+                             "<td>0</td><td>0</td><td>0</td></tr>\r\n</table>");
+        QVERIFY(form->OpenReport(report));
+        QCOMPARE(form->Loaded().kind, LoadedReport::HtmlReport);
+        QCOMPARE(list.Count(), 2);
+        const auto before = form->Sorter()->CurrentState();
+        QCOMPARE(before.CurrentSortIndex, 1);
+        form->ListView1_ColumnClick(4);
+        QCOMPARE(form->Sorter()->CurrentState(), before);
+        QCOMPARE(list.Text(1), u"1"_s);
+        QVERIFY(list.HeaderImageShown(1));
     }
 
     void savesThePassInTheNewerTerminalsForm()

@@ -45,6 +45,8 @@ private slots:
     void captionRule_data();
     void captionRule();
 
+    void thresholdTakesEitherMark_data();
+    void thresholdTakesEitherMark();
     void keepsRowsThatPass_data();
     void keepsRowsThatPass();
     void keptRowsKeepTheirCellsKeysAndSelection();
@@ -97,6 +99,37 @@ void TestFilterStep::captionRule()
     QCOMPARE(rig.undo->isEnabled(), enabledAfter);
 }
 
+void TestFilterStep::thresholdTakesEitherMark_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: none
+    const double none = qQNaN();
+    QTest::newRow(", locale, ,") << QStringLiteral(",") << QStringLiteral("-2,5") << -2.5;
+    QTest::newRow(", locale, .") << QStringLiteral(",") << QStringLiteral("-2.5") << -2.5;
+    QTest::newRow(". locale, ,") << QStringLiteral(".") << QStringLiteral("2,5") << 2.5;
+    QTest::newRow("other locale, .") << QStringLiteral("'") << QStringLiteral("1.5") << 1.5;
+    QTest::newRow("other locale, its own") << QStringLiteral("'") << QStringLiteral("1'5") << 1.5;
+    QTest::newRow("blanks, exponent") << QStringLiteral(",") << QStringLiteral(" 1e3 ") << 1000.0;
+    QTest::newRow("empty") << QStringLiteral(",") << QString() << none;
+    QTest::newRow("blanks") << QStringLiteral(",") << QStringLiteral("  ") << none;
+    QTest::newRow("no number") << QStringLiteral(",") << QStringLiteral("abc") << none;
+    QTest::newRow("both marks") << QStringLiteral(",") << QStringLiteral("1,000.5") << none;
+    QTest::newRow("two points") << QStringLiteral(".") << QStringLiteral("1.2.3") << none;
+}
+
+void TestFilterStep::thresholdTakesEitherMark()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const std::optional<double> read = FilterThreshold(text, separator);
+    if (qIsNaN(value))
+        QVERIFY(!read);
+    else
+        QCOMPARE(read, std::optional<double>(value));
+}
+
 void TestFilterStep::keepsRowsThatPass_data()
 {
     QTest::addColumn<QString>("separator");
@@ -122,7 +155,11 @@ void TestFilterStep::keepsRowsThatPass_data()
     QTest::newRow("threshold that is no number")
         << QStringLiteral(",") << values << Greater << QStringLiteral("abc") << QStringList{};
     QTest::newRow("threshold in the other decimal form")
-        << QStringLiteral(",") << values << Greater << QStringLiteral("2.5") << QStringList{};
+        << QStringLiteral(",") << values << Greater << QStringLiteral("2.5")
+        << Texts({"3", "4", "5"});
+    QTest::newRow("point locale, comma threshold")
+        << QStringLiteral(".") << Texts({"1.5", "1,5", "2"}) << Less << QStringLiteral("1,5")
+        << Texts({"1"});
     QTest::newRow("point locale") << QStringLiteral(".") << Texts({"1.5", "1,5", "2"}) << Greater
                                   << QStringLiteral("1.5") << Texts({"1", "3"});
     QTest::newRow("blanks and leading zeros") << QStringLiteral(",") << Texts({" 007", "6,99"})

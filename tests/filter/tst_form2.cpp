@@ -1,6 +1,7 @@
 #include "filter/Form2.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,10 @@ private slots:
     void tabOrder();
     void okHandsOverTheChoices_data();
     void okHandsOverTheChoices();
+    void eitherDecimalMarkIsTaken_data();
+    void eitherDecimalMarkIsTaken();
+    void unreadableThresholdIsRefused_data();
+    void unreadableThresholdIsRefused();
     void closingWithoutOk_data();
     void closingWithoutOk();
     void modalRunEndsOnEsc();
@@ -79,6 +84,8 @@ void TestForm2::layoutInPixels()
     QCOMPARE(dialog.Text1->geometry(), QRect(264, 8, 129, 21));
     QCOMPARE(dialog.Command1->geometry(), QRect(304, 40, 89, 25));
     QCOMPARE(dialog.Command2->geometry(), QRect(208, 40, 89, 25));
+    QCOMPARE(dialog.Label1->geometry(), QRect(8, 42, 193, 21));
+    QVERIFY(dialog.Label1->isHidden());
     const Qt::WindowFlags flags = dialog.windowFlags();
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -140,6 +147,89 @@ void TestForm2::okHandsOverTheChoices()
     QCOMPARE(handed, std::optional<Choices>(Choices{3, 1, QStringLiteral("-1,5")}));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(dialog.isHidden());
+}
+
+void TestForm2::eitherDecimalMarkIsTaken_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("threshold");
+    QTest::newRow(", locale, .") << QStringLiteral(",") << QStringLiteral("1.5");
+    QTest::newRow(", locale, ,") << QStringLiteral(",") << QStringLiteral("-1,5");
+    QTest::newRow(". locale, ,") << QStringLiteral(".") << QStringLiteral("1,5");
+    QTest::newRow("locale unread") << QString() << QStringLiteral("7");
+}
+
+void TestForm2::eitherDecimalMarkIsTaken()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, threshold);
+    std::optional<Choices> handed;
+    Form2 dialog(
+        nullptr,
+        [&](int column, int comparison, const QString& text) {
+            handed = Choices{column, comparison, text};
+        },
+        separator);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.Text1->setFocus();
+    QTest::keyClicks(dialog.Text1, threshold);
+    QTest::keyClick(dialog.Text1, Qt::Key_Return);
+    QCOMPARE(handed, std::optional<Choices>(Choices{0, 0, threshold}));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.isHidden());
+}
+
+void TestForm2::unreadableThresholdIsRefused_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("how"); // 0 Enter, 1 OK clicked
+    const QString empty = QStringLiteral("Введите порог");
+    const QString noNumber = QStringLiteral("Порог — не число");
+    QTest::newRow("empty, Enter") << QString() << empty << 0;
+    QTest::newRow("empty, OK") << QString() << empty << 1;
+    QTest::newRow("blanks") << QStringLiteral("  ") << empty << 0;
+    QTest::newRow("no number") << QStringLiteral("abc") << noNumber << 1;
+    QTest::newRow("two marks") << QStringLiteral("1,000.5") << noNumber << 0;
+    QTest::newRow("number and text") << QStringLiteral("5 руб") << noNumber << 1;
+}
+
+void TestForm2::unreadableThresholdIsRefused()
+{
+    QFETCH(QString, threshold);
+    QFETCH(QString, word);
+    QFETCH(int, how);
+    int calls = 0;
+    Form2 dialog(
+        nullptr, [&](int, int, const QString&) { ++calls; }, QStringLiteral(","));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.Label1->objectName(), QStringLiteral("Label1"));
+    QVERIFY(dialog.Label1->isHidden());
+    dialog.Text1->setFocus();
+    dialog.Text1->setText(threshold);
+    if (how == 0)
+        QTest::keyClick(dialog.Text1, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog.Command2, Qt::LeftButton);
+
+    // No step, the dialog stays open, the word beside the box, the threshold ready to retype.
+    QCOMPARE(calls, 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.Label1->isVisible());
+    QCOMPARE(dialog.Label1->text(), word);
+    QCOMPARE(dialog.Label1->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
+    QCOMPARE(QApplication::focusWidget(), dialog.Text1);
+    QCOMPARE(dialog.Text1->selectedText(), threshold);
+
+    // Typing takes the word away; a number then goes through.
+    QTest::keyClicks(dialog.Text1, QStringLiteral("2.5"));
+    QVERIFY(dialog.Label1->isHidden());
+    QTest::keyClick(dialog.Text1, Qt::Key_Return);
+    QCOMPARE(calls, 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestForm2::closingWithoutOk_data()
@@ -210,8 +300,10 @@ void TestForm2::eachOpeningStartsFresh()
     QCOMPARE(second->Combo1->currentIndex(), 0);
     QCOMPARE(second->Combo2->currentIndex(), 0);
     QCOMPARE(second->Text1->text(), QString());
+    QVERIFY(second->Label1->isHidden());
+    second->Text1->setText(QStringLiteral("3"));
     second->Command2->click();
-    QCOMPARE(handed, std::optional<Choices>(Choices{0, 0, QString()}));
+    QCOMPARE(handed, std::optional<Choices>(Choices{0, 0, QStringLiteral("3")}));
 }
 
 void TestForm2::centredOverTheMainWindow()

@@ -122,8 +122,10 @@ private slots:
     void sortedFalseOnlySwitchesSortingOff();
     void negativeValuesSortByValue_data();
     void negativeValuesSortByValue();
-    void unreadableCellStopsKeyBuilding_data();
-    void unreadableCellStopsKeyBuilding();
+    void unreadableCellChangesNothing_data();
+    void unreadableCellChangesNothing();
+    void emptyNumbersSortLowestWhenSet_data();
+    void emptyNumbersSortLowestWhenSet();
     void loaderCallsEndByPassNumber_data();
     void loaderCallsEndByPassNumber();
     void widenedKeyColumnSortsOnKeysAsTheyStand();
@@ -465,7 +467,7 @@ void tst_Sorter::negativeValuesSortByValue()
     QCOMPARE(pass.column(PassColumn::Profit), descending);
 }
 
-void tst_Sorter::unreadableCellStopsKeyBuilding_data()
+void tst_Sorter::unreadableCellChangesNothing_data()
 {
     QTest::addColumn<QString>("cell");
     QTest::newRow("empty") << QString();
@@ -473,7 +475,7 @@ void tst_Sorter::unreadableCellStopsKeyBuilding_data()
     QTest::newRow("other decimal mark") << QStringLiteral("1.5");
 }
 
-void tst_Sorter::unreadableCellStopsKeyBuilding()
+void tst_Sorter::unreadableCellChangesNothing()
 {
     QFETCH(QString, cell);
 
@@ -486,28 +488,86 @@ void tst_Sorter::unreadableCellStopsKeyBuilding()
     QVERIFY(pass.sorter.Sort(true, PassColumn::TotalTrades, 0)); // so column 1 is new again
     QVERIFY(pass.click(1));
     QVERIFY(pass.click(1)); // by pass number, descending: 4 3 2 1
+    const QStringList passes = pass.column(1);
     const QStringList passKeys = pass.column(KeyColumn);
+    const Sorter::State before = pass.sorter.CurrentState();
+    QCOMPARE(before, (Sorter::State{1, 4, 1}));
 
+    // Neither the first click nor the next one, which is no reversal, changes anything.
+    for (int click = 1; click <= 2; ++click) {
+        QVERIFY(!pass.click(PassColumn::Profit));
+        QCOMPARE(pass.column(1), passes);
+        QCOMPARE(pass.column(KeyColumn), passKeys);
+        QVERIFY(pass.list.Sorted());
+        QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
+        QCOMPARE(pass.list.SortOrder(), 1);
+        QCOMPARE(pass.sorter.CurrentState(), before);
+        QCOMPARE(pass.arrowColumns(), QList<int>{1}); // the down arrow stays on column 1
+        QCOMPARE(pass.arrowImage(1), 1);
+    }
+    // A fresh sort of that column fails alike and keeps it the current one.
+    QVERIFY(!pass.sorter.Sort(true, PassColumn::Profit, 4));
+    QCOMPARE(pass.sorter.CurrentState(), before);
+    pass.list.SetSubItems(1, PassColumn::Pass - 1, QStringLiteral("x")); // a pass number unread
+    QVERIFY(!pass.sorter.Sort(true, -1, 0));
+    QCOMPARE(pass.sorter.CurrentState(), before);
+    QCOMPARE(pass.column(KeyColumn), passKeys);
+
+    // The next click on the pass column reverses, as it did before the failed ones.
+    QVERIFY(pass.click(1));
+    QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{1, 4, 0}));
+}
+
+// The terminal's export leaves a figure empty where a pass has none: such cells sort as the
+// lowest value, whichever way the keys are made.
+void tst_Sorter::emptyNumbersSortLowestWhenSet_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("number keys") << PassColumn::ProfitFactor;
+    QTest::newRow("keys made as texts") << KeyColumn; // the key cells are their own source
+}
+
+void tst_Sorter::emptyNumbersSortLowestWhenSet()
+{
+    QFETCH(int, column);
+    PassList pass;
+    pass.sorter.SetUp(pass.list);
+    pass.sorter.SetEmptyNumbersLowest(true);
+    const QStringList figures = {QStringLiteral("2"), QString(), QStringLiteral("-3"), QString(),
+                                 QStringLiteral("0")};
+    pass.load(passRows({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                        QStringLiteral("4"), QStringLiteral("5")},
+                       PassColumn::ProfitFactor, figures));
+    for (int row = 1; row <= 5; ++row)
+        pass.list.SetSubItems(row, column - 1, figures[row - 1]);
+
+    QVERIFY(pass.sorter.Sort(true, static_cast<qint16>(column), 4));
+    QCOMPARE(pass.column(1),
+             QStringList({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"),
+                          QStringLiteral("5"), QStringLiteral("1")}));
+    QCOMPARE(pass.column(KeyColumn).mid(0, 2), QStringList({QString(), QString()}));
+    QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{qint16(column), 4, 0}));
+    QCOMPARE(pass.arrowColumns(), QList<int>{column});
+    QCOMPARE(pass.arrowImage(column), 0);
+
+    QVERIFY(pass.sorter.Sort(true, static_cast<qint16>(column), 4)); // reversed
+    QCOMPARE(pass.column(1),
+             QStringList({QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("3"),
+                          QStringLiteral("2"), QStringLiteral("4")}));
+    QCOMPARE(pass.arrowImage(column), 1);
+
+    // A text that is no number still cannot be sorted, and changes nothing.
+    pass.list.SetSubItems(1, PassColumn::Profit - 1, QStringLiteral("n/a"));
+    const QStringList keys = pass.column(KeyColumn);
     QVERIFY(!pass.click(PassColumn::Profit));
-    // The rows stay where they were; the keys are new down to the unreadable cell, old from it on.
-    QCOMPARE(pass.column(1), QStringList({QStringLiteral("4"), QStringLiteral("3"),
-                                          QStringLiteral("2"), QStringLiteral("1")}));
-    QCOMPARE(pass.column(KeyColumn), QStringList({QStringLiteral("+0000000000000,5000"),
-                                                  passKeys[1], passKeys[2], passKeys[3]}));
-    QVERIFY(!pass.list.Sorted());
-    QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Profit, 4, 0}));
-    // The down arrow stays on column 1.
-    QCOMPARE(pass.arrowColumns(), QList<int>{1});
-    QCOMPARE(pass.arrowImage(1), 1);
+    QCOMPARE(pass.column(KeyColumn), keys);
+    QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{qint16(column), 4, 1}));
 
-    // The next click on that column reverses on the keys as they stand.
-    QVERIFY(pass.click(PassColumn::Profit));
-    QVERIFY(pass.list.Sorted());
-    QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Profit, 4, 1}));
-    QCOMPARE(pass.column(KeyColumn), QStringList({passKeys[1], passKeys[2], passKeys[3],
-                                                  QStringLiteral("+0000000000000,5000")}));
-    QCOMPARE(pass.arrowColumns(), QList<int>{PassColumn::Profit});
-    QCOMPARE(pass.arrowImage(PassColumn::Profit), 1);
+    // Off, an empty cell is no number again.
+    pass.sorter.SetEmptyNumbersLowest(false);
+    QVERIFY(pass.sorter.Sort(true, PassColumn::Pass, 4));
+    QVERIFY(!pass.click(PassColumn::ProfitFactor));
+    QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Pass, 4, 0}));
 }
 
 void tst_Sorter::loaderCallsEndByPassNumber_data()
@@ -546,7 +606,12 @@ void tst_Sorter::loaderCallsEndByPassNumber()
     const QStringList passes = {QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("1"),
                                 QStringLiteral("2")};
     pass.load(passRows(passes, PassColumn::Profit, QStringList(passes.size(), profit)));
-    QCOMPARE(pass.sorter.Sort(true, PassColumn::Profit, PassColumnSortType), firstSucceeds);
+    // As the loader calls it: a first call that fails changes nothing, and the column is
+    // forgotten, so the second call is a new column's.
+    const bool first = pass.sorter.Sort(true, PassColumn::Profit, PassColumnSortType);
+    QCOMPARE(first, firstSucceeds);
+    if (!first)
+        pass.sorter.ForgetSortColumn();
     QVERIFY(pass.sorter.Sort(true, PassColumn::Pass, PassColumnSortType));
 
     QCOMPARE(pass.column(1), QStringList({QStringLiteral("1"), QStringLiteral("2"),
@@ -588,12 +653,12 @@ void tst_Sorter::widenedKeyColumnSortsOnKeysAsTheyStand()
 void tst_Sorter::keysReachTheViewsInOneSignal_data()
 {
     QTest::addColumn<QStringList>("profits");
-    QTest::addColumn<int>("lastKeyRow"); // 0-based, as the views count
+    QTest::addColumn<int>("lastKeyRow"); // 0-based, as the views count; -1 for no signal
     QTest::newRow("all keys") << QStringList{QStringLiteral("1"), QStringLiteral("2"),
                                              QStringLiteral("3")}
                               << 2;
-    QTest::newRow("stopped at row 3")
-        << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x")} << 1;
+    QTest::newRow("row 3 no number: none written")
+        << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x")} << -1;
 }
 
 void tst_Sorter::keysReachTheViewsInOneSignal()
@@ -608,6 +673,10 @@ void tst_Sorter::keysReachTheViewsInOneSignal()
     QSignalSpy changed(&pass.list.Model(), &QAbstractItemModel::dataChanged);
 
     static_cast<void>(pass.click(PassColumn::Profit));
+    if (lastKeyRow < 0) {
+        QCOMPARE(changed.size(), 0);
+        return;
+    }
     QCOMPARE(changed.size(), 1);
     const auto topLeft = changed[0][0].value<QModelIndex>();
     const auto bottomRight = changed[0][1].value<QModelIndex>();
