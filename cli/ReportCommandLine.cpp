@@ -15,8 +15,23 @@ const QList<ReportCommandSpec>& ReportCommandSpecs()
          {QStringLiteral("where"), QStringLiteral("sort"), QStringLiteral("csv"),
           QStringLiteral("output"), QStringLiteral("figure")},
          QStringLiteral("все проходы: номер, показатели, входы, производные показатели,\n"
-                        "            столбцы устойчивости (показателя --figure, по умолчанию\n"
-                        "            прибыли), с именами столбцов окна анализа")},
+                        "              столбцы устойчивости (показателя --figure, по умолчанию\n"
+                        "              прибыли), с именами столбцов окна анализа")},
+        {QStringLiteral("importance"),
+         1,
+         1,
+         {QStringLiteral("where"), QStringLiteral("output"), QStringLiteral("figure")},
+         QStringLiteral("важность входов для показателя --figure (вкладка \"Важность\"):\n"
+                        "              доля дисперсии, ранговая корреляция, значений, диапазон\n"
+                        "              в лучших 10 %; после пустой строки - взаимодействия пар\n"
+                        "              трех самых важных входов")},
+        {QStringLiteral("profile"),
+         1,
+         1,
+         {QStringLiteral("where"), QStringLiteral("output"), QStringLiteral("figure")},
+         QStringLiteral("профиль оптимизации показателя --figure (вкладка \"Профиль\"):\n"
+                        "              доля прибыльных, среднее, разброс, лучший, ожидаемый\n"
+                        "              максимум случайных, процентили")},
     };
     return specs;
 }
@@ -25,7 +40,7 @@ QString ReportUsage()
 {
     QString commands;
     for (const ReportCommandSpec& spec : ReportCommandSpecs())
-        commands += QStringLiteral("  %1%2\n").arg(spec.name.leftJustified(10), spec.summary);
+        commands += QStringLiteral("  %1%2\n").arg(spec.name.leftJustified(12), spec.summary);
     return QStringLiteral(
                "Использование: vantrel-report КОМАНДА ОТЧЕТ [параметры]\n"
                "\n"

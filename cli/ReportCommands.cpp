@@ -1,6 +1,8 @@
 #include "cli/ReportCommands.h"
 
+#include "cli/ImportanceCommand.h"
 #include "cli/PassesCommand.h"
+#include "cli/ProfileCommand.h"
 
 #include <functional>
 #include <map>
@@ -12,6 +14,8 @@ CommandOutcome RunReportCommand(const ReportCommandLine& line)
     static const std::map<QString, std::function<CommandOutcome(const ReportCommandLine&)>>
         commands = {
             {QStringLiteral("passes"), RunPassesCommand},
+            {QStringLiteral("importance"), RunImportanceCommand},
+            {QStringLiteral("profile"), RunProfileCommand},
         };
     const auto command = commands.find(line.command);
     if (command == commands.end()) {

@@ -3,7 +3,11 @@
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "cli/PassFileReader.h"
+#include "analysis/InputImportance.h"
+#include "analysis/OptimizationProfile.h"
+#include "cli/ImportanceCommand.h"
 #include "cli/PassesCommand.h"
+#include "cli/ProfileCommand.h"
 #include "cli/ReportCommandLine.h"
 #include "cli/TableConditions.h"
 #include "cli/TableText.h"
@@ -245,6 +249,61 @@ private slots:
         QCOMPARE(outcome.output, window);
     }
 
+    // importance and profile print the analysis's own tables of the rows kept and the figure.
+    void importanceAndProfileEqualTheAnalysis_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QStringList>("where");
+        QTest::newRow("profit, all passes") << QString() << QStringList{};
+        QTest::newRow("drawdown, some passes")
+            << u"Просадка %"_s << QStringList{u"Всего сделок > 100"_s};
+        QTest::newRow("stability score") << u"Устойчивость"_s << QStringList{};
+    }
+    void importanceAndProfileEqualTheAnalysis()
+    {
+        QFETCH(QString, figure);
+        QFETCH(QStringList, where);
+        const QString report = test::MakeReport(
+            folder_.path(), u"важность.htm"_s,
+            {u"--passes"_s, u"400"_s, u"--params"_s, u"4"_s, u"--cyrillic"_s, u"--seed"_s, u"9"_s});
+        ReportCommandLine line;
+        line.reports = {report};
+        line.figure = figure;
+        line.where = where;
+        const CommandOutcome importance = RunImportanceCommand(line);
+        const CommandOutcome profile = RunProfileCommand(line);
+        QCOMPARE(importance.status, CommandOutcome::Done);
+        QCOMPARE(profile.status, CommandOutcome::Done);
+
+        // The same analyses over a table made here from the same report.
+        const PassFile file = ReadPassFile(report);
+        InputParser parser;
+        AnalysisTable table(file.rows, u".", parser);
+        const int column = figure.isEmpty() ? int(AnalysisTable::ProfitColumn)
+                                            : table.ColumnNamed(figure);
+        QVERIFY(column >= 0);
+        table.ComputeStability(column);
+        RowQuery query;
+        query.SetTable(&table);
+        for (const QString& condition : where)
+            QVERIFY(!AddWhere(query, condition));
+        QVERIFY(query.Shown().size() > 10);
+        const ImportanceResult result = ComputeImportance(
+            ImportanceColumnsOf(table), table.Column(column).numbers, query.Shown());
+        QCOMPARE(importance.output, ResultTsv(ImportanceTable(result)) + '\n' +
+                                        ResultTsv(InteractionTable(result)));
+        QCOMPARE(profile.output,
+                 ResultTsv(ProfileTable(ComputeProfile(
+                     table.Column(column).numbers,
+                     table.Column(AnalysisTable::ProfitColumn).numbers, query.Shown()))));
+        const QList<QByteArray> lines = importance.output.split('\n');
+        QCOMPARE(lines[0], "Вход\tДоля дисперсии\tРанговая корреляция\tЗначений\t"
+                           "Лучшие 10 %: от\tЛучшие 10 %: до\tИнтервалов");
+        QCOMPARE(lines[6], QByteArray()); // four inputs and the text one, then the empty line
+        QCOMPARE(lines[7], "Вход 1\tВход 2\tДоля дисперсии пары\tВзаимодействие");
+        QVERIFY(profile.output.startsWith("Показатель\tЗначение\nПроходов\t"));
+    }
+
     void programExitsAsDocumented()
     {
         const QString report =
@@ -266,6 +325,10 @@ private slots:
             {{u"passes"_s, report, u"--where"_s, u"Нет > 1"_s}, 2, false, true},
             {{u"passes"_s}, 2, false, true},
             {{u"--help"_s}, 0, true, false},
+            {{u"importance"_s, report, u"--figure"_s, u"Прибыль"_s}, 0, true, false},
+            {{u"profile"_s, report, u"--where"_s, u"Прибыль > 0"_s}, 0, true, false},
+            {{u"profile"_s, report, u"--figure"_s, u"Нет"_s}, 2, false, true},
+            {{u"importance"_s, report, u"--sort"_s, u"Прибыль"_s}, 2, false, true},
         };
         for (const Case& c : cases) {
             QProcess process;
