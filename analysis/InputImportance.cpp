@@ -1,12 +1,15 @@
 #include "analysis/InputImportance.h"
 
 #include "analysis/AnalysisTable.h"
+#include "analysis/ValueOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 namespace vantrel {
@@ -20,19 +23,19 @@ constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 std::vector<double> CentredRanks(const std::vector<double>& values)
 {
     const std::size_t m = values.size();
-    std::vector<std::pair<double, std::uint32_t>> order(m);
+    std::vector<PlacedValue> order(m);
     for (std::size_t i = 0; i < m; ++i)
         order[i] = {values[i], std::uint32_t(i)};
-    std::sort(order.begin(), order.end());
+    SortByValue(order);
     std::vector<double> ranks(m);
     const double centre = (double(m) + 1) / 2;
     for (std::size_t i = 0; i < m;) {
         std::size_t j = i;
-        while (j < m && order[j].first == order[i].first)
+        while (j < m && order[j].value == order[i].value)
             ++j;
         const double rank = (double(i + 1) + double(j)) / 2 - centre;
         for (std::size_t t = i; t < j; ++t)
-            ranks[order[t].second] = rank;
+            ranks[order[t].place] = rank;
         i = j;
     }
     return ranks;
@@ -46,7 +49,8 @@ struct Passes {
     std::vector<double> ranks;
     std::vector<char> top;
     double mean = 0;
-    double total = 0; // Σ (y − ȳ)²
+    double total = 0;   // Σ (y − ȳ)²
+    double squares = 0; // Σ of the centred ranks' squares
 };
 
 Passes CountedPasses(std::span<const double> figure, std::span<const int> rows,
@@ -71,6 +75,8 @@ Passes CountedPasses(std::span<const double> figure, std::span<const int> rows,
     for (const double y : p.y)
         p.total += (y - p.mean) * (y - p.mean);
     p.ranks = CentredRanks(p.y);
+    for (const double r : p.ranks)
+        p.squares += r * r;
     // The k-th largest figure is the one whose centred rank is the k-th largest.
     const std::size_t k = std::max<std::size_t>(1, (n + 9) / 10);
     std::vector<double> copy = p.y;
@@ -107,55 +113,44 @@ double Share(const std::vector<double>& sums, const std::vector<int>& counts, co
     return used <= 1 ? 0 : std::clamp(between / p.total, 0.0, 1.0);
 }
 
-double ShareOf(const Grouping& grouping, const Passes& p)
+// ρ from the sums of the centred ranks' products and squares.
+double Correlation(double sxy, double sxx, double syy)
 {
-    std::vector<double> sums(grouping.groups.size());
-    std::vector<int> counts(grouping.groups.size());
-    for (std::size_t i = 0; i < grouping.of.size(); ++i) {
-        sums[std::size_t(grouping.of[i])] += p.y[i];
-        ++counts[std::size_t(grouping.of[i])];
-    }
-    return Share(sums, counts, p);
-}
-
-// Spearman's ρ from centred input ranks (NaN for an empty cell) and the passes.
-double RankCorrelation(const std::vector<double>& inputRanks, const Passes& p, bool complete)
-{
-    // Where some cells are empty, the figure is ranked again among the passes that remain.
-    std::vector<double> subsetRanks;
-    const std::vector<double>* figureRanks = &p.ranks;
-    std::vector<double> x;
-    if (!complete) {
-        std::vector<double> y;
-        for (std::size_t i = 0; i < inputRanks.size(); ++i) {
-            if (!std::isnan(inputRanks[i])) {
-                x.push_back(inputRanks[i]);
-                y.push_back(p.y[i]);
-            }
-        }
-        subsetRanks = CentredRanks(y);
-        figureRanks = &subsetRanks;
-    }
-    const std::vector<double>& xs = complete ? inputRanks : x;
-    if (xs.size() < 2)
-        return Nan;
-    double sxy = 0, sxx = 0, syy = 0;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double a = xs[i], b = (*figureRanks)[i];
-        sxy += a * b;
-        sxx += a * a;
-        syy += b * b;
-    }
     if (!(sxx > 0) || !(syy > 0))
         return Nan;
     return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
 }
 
+// Spearman's ρ where some input cells are empty: the input's centred ranks among the passes that
+// have a value (NaN for an empty cell), the figure ranked again among those passes.
+double RankCorrelation(const std::vector<double>& inputRanks, const Passes& p)
+{
+    std::vector<double> x, y;
+    for (std::size_t i = 0; i < inputRanks.size(); ++i) {
+        if (!std::isnan(inputRanks[i])) {
+            x.push_back(inputRanks[i]);
+            y.push_back(p.y[i]);
+        }
+    }
+    if (x.size() < 2)
+        return Nan;
+    const std::vector<double> figureRanks = CentredRanks(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += x[i] * figureRanks[i];
+        sxx += x[i] * x[i];
+        syy += figureRanks[i] * figureRanks[i];
+    }
+    return Correlation(sxy, sxx, syy);
+}
+
+// The input's range among the top passes: from the groups where each holds one value (or text),
+// from the passes where the values are binned.
 void TopRange(const Grouping& grouping, const Passes& p, InputImportance& out,
-              const ImportanceColumn& column)
+              const ImportanceColumn& column, bool byValue)
 {
     out.topFrom = out.topTo = Nan;
-    if (column.numeric) {
+    if (column.numeric && !byValue) {
         for (std::size_t i = 0; i < p.y.size(); ++i) {
             const double v = column.numbers[std::size_t(p.rows[i])];
             if (!p.top[i] || std::isnan(v))
@@ -167,7 +162,7 @@ void TopRange(const Grouping& grouping, const Passes& p, InputImportance& out,
         }
         return;
     }
-    // Texts: the groups are in sorted order, so the first and last group with a top pass.
+    // The groups are in sorted order: the first and last group with a top pass.
     const ImportanceGroup* first = nullptr;
     const ImportanceGroup* last = nullptr;
     for (const ImportanceGroup& g : grouping.groups) {
@@ -177,7 +172,12 @@ void TopRange(const Grouping& grouping, const Passes& p, InputImportance& out,
             first = &g;
         last = &g;
     }
-    if (first) {
+    if (!first)
+        return;
+    if (column.numeric) {
+        out.topFrom = first->from;
+        out.topTo = last->to;
+    } else {
         out.topFromText = column.texts[std::size_t(first->text)];
         out.topToText = column.texts[std::size_t(last->text)];
     }
@@ -226,9 +226,10 @@ Grouping TextGrouping(const ImportanceColumn& column, const Passes& p)
 }
 
 // Groups a numeric input by value when it has at most MaxDistinctValues values; nothing when it
-// has more. Gives the centred ranks of its values through ranks (NaN for an empty cell).
+// has more. Gives the centred average rank of each value's group through rankOf, and where some
+// cells are empty the centred rank of every pass through ranks (NaN for an empty cell).
 bool ValueGrouping(const ImportanceColumn& column, const Passes& p, Grouping& g, int& distinct,
-                   std::vector<double>& ranks, bool& complete)
+                   std::vector<double>& rankOf, std::vector<double>& ranks, bool& complete)
 {
     const std::size_t n = p.y.size();
     std::vector<double> values; // distinct, as met
@@ -280,16 +281,18 @@ bool ValueGrouping(const ImportanceColumn& column, const Passes& p, Grouping& g,
         g.groups.push_back(group);
     }
     // Average ranks by value: the values below, then the middle of the value's own run.
-    std::vector<double> rankOf(values.size());
+    rankOf.assign(values.size(), 0);
     const int m = std::accumulate(counts.begin(), counts.end(), 0);
     double below = 0;
     for (std::size_t k = 0; k < counts.size(); ++k) {
         rankOf[k] = below + (counts[k] + 1) / 2.0 - (m + 1) / 2.0;
         below += counts[k];
     }
-    ranks.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        ranks[i] = g.of[i] == emptyGroup && !complete ? Nan : rankOf[std::size_t(g.of[i])];
+    if (!complete) {
+        ranks.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            ranks[i] = g.of[i] == emptyGroup ? Nan : rankOf[std::size_t(g.of[i])];
+    }
     return true;
 }
 
@@ -298,14 +301,14 @@ Grouping BinnedGrouping(const ImportanceColumn& column, const Passes& p, int& di
                         std::vector<double>& ranks, bool& complete)
 {
     const std::size_t n = p.y.size();
-    std::vector<std::pair<double, std::uint32_t>> order;
+    std::vector<PlacedValue> order;
     order.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double v = column.numbers[std::size_t(p.rows[i])];
         if (!std::isnan(v))
             order.push_back({v, std::uint32_t(i)});
     }
-    std::sort(order.begin(), order.end());
+    SortByValue(order);
     const std::size_t m = order.size();
     complete = m == n;
     Grouping g;
@@ -316,22 +319,22 @@ Grouping BinnedGrouping(const ImportanceColumn& column, const Passes& p, int& di
     const double centre = (double(m) + 1) / 2;
     for (std::size_t i = 0; i < m;) {
         std::size_t j = i;
-        while (j < m && order[j].first == order[i].first)
+        while (j < m && order[j].value == order[i].value)
             ++j;
         ++distinct;
         const auto bin = std::int32_t(std::uint64_t(BinCount) * i / m);
         if (bin != lastBin) {
             ImportanceGroup group;
-            group.from = order[i].first;
+            group.from = order[i].value;
             g.groups.push_back(group);
             lastBin = bin;
         }
-        g.groups.back().to = order[j - 1].first;
+        g.groups.back().to = order[j - 1].value;
         const auto group = std::int32_t(g.groups.size() - 1);
         const double rank = (double(i + 1) + double(j)) / 2 - centre;
         for (std::size_t t = i; t < j; ++t) {
-            g.of[order[t].second] = group;
-            ranks[order[t].second] = rank;
+            g.of[order[t].place] = group;
+            ranks[order[t].place] = rank;
         }
         i = j;
     }
@@ -383,6 +386,63 @@ double PairShare(const Grouping& a, const Grouping& b, const Passes& p)
     return Share(sums, counts, p);
 }
 
+// The importance of one input; its grouping is left in g for the interactions.
+InputImportance AnalyseInput(const ImportanceColumn& column, int index, const Passes& p,
+                             Grouping& g)
+{
+    InputImportance out;
+    out.name = column.name;
+    out.column = index;
+    out.numeric = column.numeric;
+    out.rankCorrelation = Nan;
+    std::vector<double> rankOf; // by value group, when grouped by value
+    std::vector<double> ranks;  // by pass, when binned or some cells are empty
+    bool complete = true;
+    bool byValue = false;
+    if (column.numeric) {
+        byValue = ValueGrouping(column, p, g, out.distinct, rankOf, ranks, complete);
+        if (!byValue)
+            g = BinnedGrouping(column, p, out.distinct, out.bins, ranks, complete);
+    } else {
+        g = TextGrouping(column, p);
+        out.distinct = int(g.groups.size()) - (!g.groups.empty() && g.groups.back().empty);
+    }
+    // One pass for every sum the figures need, by group.
+    const std::size_t groups = g.groups.size();
+    std::vector<double> sums(groups), rankSums(groups);
+    std::vector<int> counts(groups);
+    for (std::size_t i = 0; i < g.of.size(); ++i) {
+        const auto k = std::size_t(g.of[i]);
+        sums[k] += p.y[i];
+        rankSums[k] += p.ranks[i];
+        ++counts[k];
+        g.groups[k].top += p.top[i];
+    }
+    for (std::size_t k = 0; k < groups; ++k)
+        g.groups[k].passes = counts[k];
+    out.share = Share(sums, counts, p);
+    if (column.numeric && complete) {
+        double sxy = 0, sxx = 0;
+        if (byValue) {
+            for (std::size_t k = 0; k < rankOf.size(); ++k) {
+                sxy += rankOf[k] * rankSums[k];
+                sxx += counts[k] * rankOf[k] * rankOf[k];
+            }
+        } else {
+            for (std::size_t i = 0; i < ranks.size(); ++i) {
+                sxy += ranks[i] * p.ranks[i];
+                sxx += ranks[i] * ranks[i];
+            }
+        }
+        out.rankCorrelation = Correlation(sxy, sxx, p.squares);
+    } else if (column.numeric) {
+        out.rankCorrelation = RankCorrelation(ranks, p);
+    }
+    TopRange(g, p, out, column, byValue);
+    out.groups = g.groups;
+    return out;
+}
+
 } // namespace
 
 std::vector<ImportanceColumn> ImportanceColumnsOf(const AnalysisTable& table)
@@ -410,33 +470,26 @@ ImportanceResult ComputeImportance(std::span<const ImportanceColumn> inputs,
     ImportanceResult result;
     const Passes p = CountedPasses(figure, rows, result);
     std::vector<Grouping> groupings(inputs.size());
-    for (std::size_t c = 0; c < inputs.size(); ++c) {
-        const ImportanceColumn& column = inputs[c];
-        InputImportance out;
-        out.name = column.name;
-        out.column = int(c);
-        out.numeric = column.numeric;
-        out.rankCorrelation = Nan;
-        Grouping& g = groupings[c];
-        if (column.numeric) {
-            std::vector<double> ranks;
-            bool complete = true;
-            if (!ValueGrouping(column, p, g, out.distinct, ranks, complete))
-                g = BinnedGrouping(column, p, out.distinct, out.bins, ranks, complete);
-            out.rankCorrelation = RankCorrelation(ranks, p, complete);
-        } else {
-            g = TextGrouping(column, p);
-            out.distinct = int(g.groups.size()) - (!g.groups.empty() && g.groups.back().empty);
+    result.inputs.resize(inputs.size());
+    const auto analyse = [&](std::size_t c) {
+        result.inputs[c] = AnalyseInput(inputs[c], int(c), p, groupings[c]);
+    };
+    // Inputs are independent: on many passes each worker takes the next one left.
+    const std::size_t workers =
+        std::min<std::size_t>({inputs.size(), std::max(1u, std::thread::hardware_concurrency()),
+                               p.y.size() >= 100'000 ? std::size_t(8) : std::size_t(1)});
+    if (workers <= 1) {
+        for (std::size_t c = 0; c < inputs.size(); ++c)
+            analyse(c);
+    } else {
+        std::atomic<std::size_t> next = 0;
+        std::vector<std::jthread> pool;
+        for (std::size_t w = 0; w < workers; ++w) {
+            pool.emplace_back([&] {
+                for (std::size_t c = next++; c < inputs.size(); c = next++)
+                    analyse(c);
+            });
         }
-        for (std::size_t i = 0; i < g.of.size(); ++i) {
-            ImportanceGroup& group = g.groups[std::size_t(g.of[i])];
-            ++group.passes;
-            group.top += p.top[i];
-        }
-        out.share = ShareOf(g, p);
-        TopRange(g, p, out, column);
-        out.groups = g.groups;
-        result.inputs.push_back(std::move(out));
     }
     std::stable_sort(
         result.inputs.begin(), result.inputs.end(),
