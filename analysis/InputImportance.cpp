@@ -210,6 +210,7 @@ Grouping TextGrouping(const ImportanceColumn& column, const Passes& p)
         groupOfText[std::size_t(present[k])] = std::int32_t(k);
         ImportanceGroup group;
         group.text = present[k];
+        group.textValue = column.texts[std::size_t(present[k])];
         g.groups.push_back(group);
     }
     if (anyEmpty) {

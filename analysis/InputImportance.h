@@ -33,9 +33,10 @@ struct ImportanceGroup {
     bool empty = false;
     double from = 0; // numeric: the smallest and largest value in the group
     double to = 0;
-    qint32 text = -1; // text: the text's id
-    int passes = 0;   // passes in the group
-    int top = 0;      // of them among the top passes
+    qint32 text = -1; // text: the text's id and the text
+    QString textValue;
+    int passes = 0; // passes in the group
+    int top = 0;    // of them among the top passes
 };
 
 // The importance of one input for the figure.

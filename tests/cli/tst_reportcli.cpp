@@ -1,11 +1,14 @@
 // vantrel-report: its command line, its conditions and order, and its table held to the analysis
 // window's CSV of the same report; the program itself for its exit statuses and outputs.
 #include "analysis/AnalysisWindow.h"
-#include "app/Form1.h"
-#include "cli/PassFileReader.h"
+#include "analysis/ImportanceTab.h"
 #include "analysis/InputImportance.h"
 #include "analysis/OptimizationProfile.h"
+#include "analysis/PassTabs.h"
+#include "analysis/ProfileTab.h"
+#include "app/Form1.h"
 #include "cli/ImportanceCommand.h"
+#include "cli/PassFileReader.h"
 #include "cli/PassesCommand.h"
 #include "cli/ProfileCommand.h"
 #include "cli/ReportCommandLine.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -279,8 +283,8 @@ private slots:
         const PassFile file = ReadPassFile(report);
         InputParser parser;
         AnalysisTable table(file.rows, u".", parser);
-        const int column = figure.isEmpty() ? int(AnalysisTable::ProfitColumn)
-                                            : table.ColumnNamed(figure);
+        const int column =
+            figure.isEmpty() ? int(AnalysisTable::ProfitColumn) : table.ColumnNamed(figure);
         QVERIFY(column >= 0);
         table.ComputeStability(column);
         RowQuery query;
@@ -290,8 +294,8 @@ private slots:
         QVERIFY(query.Shown().size() > 10);
         const ImportanceResult result = ComputeImportance(
             ImportanceColumnsOf(table), table.Column(column).numbers, query.Shown());
-        QCOMPARE(importance.output, ResultTsv(ImportanceTable(result)) + '\n' +
-                                        ResultTsv(InteractionTable(result)));
+        QCOMPARE(importance.output,
+                 ResultTsv(ImportanceTable(result)) + '\n' + ResultTsv(InteractionTable(result)));
         QCOMPARE(profile.output,
                  ResultTsv(ProfileTable(ComputeProfile(
                      table.Column(column).numbers,
@@ -302,6 +306,39 @@ private slots:
         QCOMPARE(lines[6], QByteArray()); // four inputs and the text one, then the empty line
         QCOMPARE(lines[7], "Вход 1\tВход 2\tДоля дисперсии пары\tВзаимодействие");
         QVERIFY(profile.output.startsWith("Показатель\tЗначение\nПроходов\t"));
+    }
+
+    // The tabs "Важность" and "Профиль" show what the commands print, for the rows shown.
+    void windowTabsEqualTheCommands()
+    {
+        const QString report = test::MakeReport(folder_.path(), u"вкладки.htm"_s,
+                                                {u"--passes"_s, u"300"_s, u"--params"_s, u"4"_s,
+                                                 u"--cyrillic"_s, u"--seed"_s, u"11"_s});
+        const auto form = makeForm();
+        dialog_->answers = {report};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        QVERIFY(!AddWhere(window->Query(), u"Всего сделок > 100"_s));
+        window->ConditionsChanged();
+        auto* passTabs = window->findChild<PassTabs*>();
+        QVERIFY(passTabs);
+        auto* tabs = window->findChild<QTabWidget*>(u"chartTabs"_s);
+        QCOMPARE(tabs->tabText(tabs->indexOf(passTabs->Importance())), u"Важность"_s);
+        QCOMPARE(tabs->tabText(tabs->indexOf(passTabs->Profile())), u"Профиль"_s);
+
+        ReportCommandLine line;
+        line.reports = {report};
+        line.where = {u"Всего сделок > 100"_s};
+        tabs->setCurrentWidget(passTabs->Importance());
+        passTabs->Update();
+        const ImportanceTab* importance = passTabs->Importance();
+        QCOMPARE(ResultTsv(importance->Table()) + '\n' + ResultTsv(importance->Interactions()),
+                 RunImportanceCommand(line).output);
+        tabs->setCurrentWidget(passTabs->Profile());
+        passTabs->Update();
+        QCOMPARE(ResultTsv(passTabs->Profile()->Table()), RunProfileCommand(line).output);
+        QVERIFY(passTabs->Profile()->Verdict().contains(u"грубая оценка"_s));
     }
 
     void programExitsAsDocumented()
