@@ -138,11 +138,16 @@ void ProfileTab::drawMarks()
         line->point1->setCoords(x, 0);
         line->point2->setCoords(x, 1);
         text->position->setCoords(x, y);
-        text->setText(caption + ResultCellText(ResultCell::Number(x), separator_));
+        // Beside the line, on the side where the plot has room for it.
+        const QCPRange range = plot_->xAxis->range();
+        const bool left = x > range.center();
+        text->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        const QString value = ResultCellText(ResultCell::Number(x), separator_);
+        text->setText(left ? caption + value + u' ' : u' ' + caption + value);
     };
-    place(selectedLine_, selectedText_, selected_, 0.02, QStringLiteral(" выбранный проход: "));
+    place(selectedLine_, selectedText_, selected_, 0.02, QStringLiteral("выбранный проход: "));
     place(expectedLine_, expectedText_, profile_.expectedMaximum, 0.1,
-          QStringLiteral(" ожидаемый максимум случайных: "));
+          QStringLiteral("ожидаемый максимум случайных: "));
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
