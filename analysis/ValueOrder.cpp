@@ -35,19 +35,21 @@ void SortByValue(std::vector<PlacedValue>& values)
                   [](const PlacedValue& a, const PlacedValue& b) { return a.value < b.value; });
         return;
     }
-    constexpr int DigitBits = 16;
+    // Digits of 11 bits: the counts of a digit stay in the first-level cache.
+    constexpr int DigitBits = 11;
+    constexpr int Digits = (64 + DigitBits - 1) / DigitBits;
     constexpr std::size_t Buckets = std::size_t(1) << DigitBits;
     std::vector<Keyed> from(n), to(n);
-    std::vector<std::array<std::uint32_t, Buckets>> counts(4);
+    std::vector<std::array<std::uint32_t, Buckets>> counts(Digits);
     for (auto& c : counts)
         c.fill(0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t key = Key(values[i].value);
         from[i] = {key, values[i].place};
-        for (int d = 0; d < 4; ++d)
+        for (int d = 0; d < Digits; ++d)
             ++counts[std::size_t(d)][(key >> (DigitBits * d)) & (Buckets - 1)];
     }
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < Digits; ++d) {
         auto& count = counts[std::size_t(d)];
         // A digit that every key shares moves nothing.
         if (std::find(count.begin(), count.end(), std::uint32_t(n)) != count.end())
