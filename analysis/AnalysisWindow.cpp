@@ -1,5 +1,6 @@
 #include "analysis/AnalysisWindow.h"
 
+#include "analysis/PassTabs.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +104,9 @@ void AnalysisWindow::buildCharts()
     connect(charts_, &ChartPanel::RowActivated, this, &AnalysisWindow::ActivateRow);
     connect(charts_, &ChartPanel::FigureColumnChanged, this,
             &AnalysisWindow::StabilityFigureChanged);
+    // "Важность" and "Профиль" beside the charts' own tabs, under the same "Показатель".
+    if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
+        new PassTabs(*this, *tabs, [this] { return separator(); });
 }
 
 void AnalysisWindow::startStability(int tableColumn)

@@ -15,38 +15,53 @@ const QList<ReportCommandSpec>& ReportCommandSpecs()
          {QStringLiteral("where"), QStringLiteral("sort"), QStringLiteral("csv"),
           QStringLiteral("output"), QStringLiteral("figure")},
          QStringLiteral("все проходы: номер, показатели, входы, производные показатели,\n"
-                        "            столбцы устойчивости (показателя --figure, по умолчанию\n"
-                        "            прибыли), с именами столбцов окна анализа")},
+                        "              столбцы устойчивости (показателя --figure, по умолчанию\n"
+                        "              прибыли), с именами столбцов окна анализа")},
+        {QStringLiteral("importance"),
+         1,
+         1,
+         {QStringLiteral("where"), QStringLiteral("output"), QStringLiteral("figure")},
+         QStringLiteral("важность входов для показателя --figure (вкладка \"Важность\"):\n"
+                        "              доля дисперсии, ранговая корреляция, значений, диапазон\n"
+                        "              в лучших 10 %; после пустой строки - взаимодействия пар\n"
+                        "              трех самых важных входов")},
+        {QStringLiteral("profile"),
+         1,
+         1,
+         {QStringLiteral("where"), QStringLiteral("output"), QStringLiteral("figure")},
+         QStringLiteral("профиль оптимизации показателя --figure (вкладка \"Профиль\"):\n"
+                        "              доля прибыльных, среднее, разброс, лучший, ожидаемый\n"
+                        "              максимум случайных, процентили")},
         {QStringLiteral("compare"),
          2,
          64,
          {QStringLiteral("figure"), QStringLiteral("output")},
          QStringLiteral("отчеты одной сетки рядом, по значениям входов: проход и показатели\n"
-                        "            каждого отчета, в скольких отчетах есть сочетание и в\n"
-                        "            скольких прибыльно, минимум, среднее и средний ранг\n"
-                        "            показателя --figure (по умолчанию прибыли)")},
+                        "              каждого отчета, в скольких отчетах есть сочетание и в\n"
+                        "              скольких прибыльно, минимум, среднее и средний ранг\n"
+                        "              показателя --figure (по умолчанию прибыли)")},
         {QStringLiteral("forward"),
          1,
          1,
          {QStringLiteral("forward"), QStringLiteral("where"), QStringLiteral("output")},
          QStringLiteral("вердикт форвардного теста: ранговая корреляция истории и форварда,\n"
-                        "            где оказались вперед лучшие проходы, наклон; затем пустая\n"
-                        "            строка и вывод словами (--forward ФАЙЛ - форвардный файл)")},
+                        "              где оказались вперед лучшие проходы, наклон; затем пустая\n"
+                        "              строка и вывод словами (--forward ФАЙЛ - форвардный файл)")},
         {QStringLiteral("regions"),
          1,
          1,
          {QStringLiteral("figure"), QStringLiteral("level"), QStringLiteral("where"),
           QStringLiteral("output")},
          QStringLiteral("устойчивые области: связные группы проходов с оценкой устойчивости\n"
-                        "            не ниже max - (1 - Q) * |max| (--level Q, по умолчанию 0.8)")},
+                        "              не ниже max - (1 - Q) * |max| (--level Q, по умолчанию 0.8)")},
         {QStringLiteral("next-set"),
          1,
          1,
          {QStringLiteral("output"), QStringLiteral("region"), QStringLiteral("finer"),
           QStringLiteral("figure"), QStringLiteral("level"), QStringLiteral("where")},
          QStringLiteral("файл .set с диапазонами следующей оптимизации вокруг области\n"
-                        "            (--region N, по умолчанию 1; --finer - шаг вдвое мельче);\n"
-                        "            нужен -o ФАЙЛ")},
+                        "              (--region N, по умолчанию 1; --finer - шаг вдвое мельче);\n"
+                        "              нужен -o ФАЙЛ")},
     };
     return specs;
 }
@@ -55,7 +70,7 @@ QString ReportUsage()
 {
     QString commands;
     for (const ReportCommandSpec& spec : ReportCommandSpecs())
-        commands += QStringLiteral("  %1%2\n").arg(spec.name.leftJustified(10), spec.summary);
+        commands += QStringLiteral("  %1%2\n").arg(spec.name.leftJustified(12), spec.summary);
     return QStringLiteral(
                "Использование: vantrel-report КОМАНДА ОТЧЕТ [ОТЧЕТ...] [параметры]\n"
                "\n"

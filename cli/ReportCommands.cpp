@@ -4,6 +4,9 @@
 #include "cli/ForwardCommand.h"
 #include "cli/PassesCommand.h"
 #include "cli/RegionsCommand.h"
+#include "cli/ImportanceCommand.h"
+#include "cli/PassesCommand.h"
+#include "cli/ProfileCommand.h"
 
 #include <functional>
 #include <map>
@@ -19,6 +22,8 @@ CommandOutcome RunReportCommand(const ReportCommandLine& line)
             {QStringLiteral("forward"), RunForwardCommand},
             {QStringLiteral("regions"), RunRegionsCommand},
             {QStringLiteral("next-set"), RunNextSetCommand},
+            {QStringLiteral("importance"), RunImportanceCommand},
+            {QStringLiteral("profile"), RunProfileCommand},
         };
     const auto command = commands.find(line.command);
     if (command == commands.end()) {

@@ -2,10 +2,17 @@
 // window's CSV of the same report; the program itself for its exit statuses and outputs.
 #include "analysis/AnalysisWindow.h"
 #include "analysis/ForwardVerdict.h"
+#include "analysis/ImportanceTab.h"
+#include "analysis/InputImportance.h"
+#include "analysis/OptimizationProfile.h"
+#include "analysis/PassTabs.h"
+#include "analysis/ProfileTab.h"
 #include "app/Form1.h"
+#include "cli/ImportanceCommand.h"
 #include "cli/PassFileReader.h"
 #include "cli/PassesCommand.h"
 #include "cli/PreparedTable.h"
+#include "cli/ProfileCommand.h"
 #include "cli/ReportCommandLine.h"
 #include "cli/ReportCommands.h"
 #include "cli/TableConditions.h"
@@ -15,6 +22,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -321,6 +329,94 @@ private slots:
         QVERIFY(refused.error.contains(u"разные входы"_s));
     }
 
+    // importance and profile print the analysis's own tables of the rows kept and the figure.
+    void importanceAndProfileEqualTheAnalysis_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QStringList>("where");
+        QTest::newRow("profit, all passes") << QString() << QStringList{};
+        QTest::newRow("drawdown, some passes")
+            << u"Просадка %"_s << QStringList{u"Всего сделок > 100"_s};
+        QTest::newRow("stability score") << u"Устойчивость"_s << QStringList{};
+    }
+    void importanceAndProfileEqualTheAnalysis()
+    {
+        QFETCH(QString, figure);
+        QFETCH(QStringList, where);
+        const QString report = test::MakeReport(
+            folder_.path(), u"важность.htm"_s,
+            {u"--passes"_s, u"400"_s, u"--params"_s, u"4"_s, u"--cyrillic"_s, u"--seed"_s, u"9"_s});
+        ReportCommandLine line;
+        line.reports = {report};
+        line.figure = figure;
+        line.where = where;
+        const CommandOutcome importance = RunImportanceCommand(line);
+        const CommandOutcome profile = RunProfileCommand(line);
+        QCOMPARE(importance.status, CommandOutcome::Done);
+        QCOMPARE(profile.status, CommandOutcome::Done);
+
+        // The same analyses over a table made here from the same report.
+        const PassFile file = ReadPassFile(report);
+        InputParser parser;
+        AnalysisTable table(file.rows, u".", parser);
+        const int column =
+            figure.isEmpty() ? int(AnalysisTable::ProfitColumn) : table.ColumnNamed(figure);
+        QVERIFY(column >= 0);
+        table.ComputeStability(column);
+        RowQuery query;
+        query.SetTable(&table);
+        for (const QString& condition : where)
+            QVERIFY(!AddWhere(query, condition));
+        QVERIFY(query.Shown().size() > 10);
+        const ImportanceResult result = ComputeImportance(
+            ImportanceColumnsOf(table), table.Column(column).numbers, query.Shown());
+        QCOMPARE(importance.output,
+                 ResultTsv(ImportanceTable(result)) + '\n' + ResultTsv(InteractionTable(result)));
+        QCOMPARE(profile.output,
+                 ResultTsv(ProfileTable(ComputeProfile(
+                     table.Column(column).numbers,
+                     table.Column(AnalysisTable::ProfitColumn).numbers, query.Shown()))));
+        const QList<QByteArray> lines = importance.output.split('\n');
+        QCOMPARE(lines[0], "Вход\tДоля дисперсии\tРанговая корреляция\tЗначений\t"
+                           "Лучшие 10 %: от\tЛучшие 10 %: до\tИнтервалов");
+        QCOMPARE(lines[6], QByteArray()); // four inputs and the text one, then the empty line
+        QCOMPARE(lines[7], "Вход 1\tВход 2\tДоля дисперсии пары\tВзаимодействие");
+        QVERIFY(profile.output.startsWith("Показатель\tЗначение\nПроходов\t"));
+    }
+
+    // The tabs "Важность" and "Профиль" show what the commands print, for the rows shown.
+    void windowTabsEqualTheCommands()
+    {
+        const QString report = test::MakeReport(folder_.path(), u"вкладки.htm"_s,
+                                                {u"--passes"_s, u"300"_s, u"--params"_s, u"4"_s,
+                                                 u"--cyrillic"_s, u"--seed"_s, u"11"_s});
+        const auto form = makeForm();
+        dialog_->answers = {report};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        QVERIFY(!AddWhere(window->Query(), u"Всего сделок > 100"_s));
+        window->ConditionsChanged();
+        auto* passTabs = window->findChild<PassTabs*>();
+        QVERIFY(passTabs);
+        auto* tabs = window->findChild<QTabWidget*>(u"chartTabs"_s);
+        QCOMPARE(tabs->tabText(tabs->indexOf(passTabs->Importance())), u"Важность"_s);
+        QCOMPARE(tabs->tabText(tabs->indexOf(passTabs->Profile())), u"Профиль"_s);
+
+        ReportCommandLine line;
+        line.reports = {report};
+        line.where = {u"Всего сделок > 100"_s};
+        tabs->setCurrentWidget(passTabs->Importance());
+        passTabs->Update();
+        const ImportanceTab* importance = passTabs->Importance();
+        QCOMPARE(ResultTsv(importance->Table()) + '\n' + ResultTsv(importance->Interactions()),
+                 RunImportanceCommand(line).output);
+        tabs->setCurrentWidget(passTabs->Profile());
+        passTabs->Update();
+        QCOMPARE(ResultTsv(passTabs->Profile()->Table()), RunProfileCommand(line).output);
+        QVERIFY(passTabs->Profile()->Verdict().contains(u"грубая оценка"_s));
+    }
+
     void programExitsAsDocumented()
     {
         const QString report =
@@ -342,6 +438,10 @@ private slots:
             {{u"passes"_s, report, u"--where"_s, u"Нет > 1"_s}, 2, false, true},
             {{u"passes"_s}, 2, false, true},
             {{u"--help"_s}, 0, true, false},
+            {{u"importance"_s, report, u"--figure"_s, u"Прибыль"_s}, 0, true, false},
+            {{u"profile"_s, report, u"--where"_s, u"Прибыль > 0"_s}, 0, true, false},
+            {{u"profile"_s, report, u"--figure"_s, u"Нет"_s}, 2, false, true},
+            {{u"importance"_s, report, u"--sort"_s, u"Прибыль"_s}, 2, false, true},
         };
         for (const Case& c : cases) {
             QProcess process;
