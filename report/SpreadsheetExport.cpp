@@ -14,6 +14,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -250,6 +251,14 @@ QString drawdownText(std::optional<double> profit, std::optional<double> factor)
     const double value = *profit / *factor;
     if (!std::isfinite(value))
         return {};
+    // Two decimals say nothing more of a value beyond 1e15, and of 1e308 they make a text of
+    // hundreds of digits: there the shortest exponent form that reads back as the same value.
+    if (std::abs(value) >= 1e15) {
+        char shortest[32];
+        const std::to_chars_result end = std::to_chars(shortest, shortest + sizeof shortest, value,
+                                                       std::chars_format::scientific);
+        return QString::fromLatin1(shortest, qsizetype(end.ptr - shortest));
+    }
     QString text = PatternText(value, u"0.00", u".");
     if (text == u"-0.00")
         text = QStringLiteral("0.00");

@@ -178,8 +178,9 @@ public:
 
     // The list's six figures (see ExportFigure), "." as the decimal mark: each the metric's cell
     // text trimmed of blanks, empty when the column or the cell is missing. The drawdown is
-    // Profit / Recovery Factor with two decimals (halves away from zero), empty when either is
-    // no number or the factor is 0.
+    // Profit / Recovery Factor with two decimals (halves away from zero), or from 1e15 in size
+    // on the shortest exponent form that reads back as the same value ("1e+308"), so at most 24
+    // characters; empty when either is no number or the factor is 0.
     std::array<QString, ExportFigure::Count> Figures(qsizetype pass) const;
     // The same in the list's form, as the HTML reader gives its figures: with the separator ","
     // every "." of the five decimal figures becomes ","; with "." they stay; with anything else

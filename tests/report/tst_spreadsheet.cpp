@@ -1,5 +1,6 @@
 // The XML spreadsheet export reader, its content check, the forward join, on small hand-written
 // fixtures (tests/data/xml_*.xml) and on exports of the project's generator (tools/).
+#include "platform/Conversions.h"
 #include "platform/Cp1251.h"
 #include "report/SpreadsheetExport.h"
 #include "tests/support/TestSupport.h"
@@ -72,6 +73,24 @@ QByteArray transformed(const QByteArray& bytes, const QString& how)
     qFatal("unknown form");
 }
 
+// An export of a header and one row, each cell a text as it stands in the file; `doctype` goes
+// between the XML declaration and the root.
+QByteArray oneRowExport(const QList<QByteArray>& header, const QList<QByteArray>& row,
+                        const QByteArray& doctype = QByteArray())
+{
+    const auto cells = [](const QList<QByteArray>& texts) {
+        QByteArray out = "<Row>";
+        for (const QByteArray& text : texts)
+            out += "<Cell><Data>" + text + "</Data></Cell>";
+        return out + "</Row>\n";
+    };
+    return "<?xml version=\"1.0\"?>\n" + doctype +
+           "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+           "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+           "<Worksheet ss:Name=\"Tester Optimizator Results\"><Table>\n" +
+           cells(header) + cells(row) + "</Table></Worksheet></Workbook>\n";
+}
+
 QString makeExport(const QString& folder, const QString& name, const QStringList& options)
 {
     const QString tool = qEnvironmentVariable("VANTREL_EXPORT_TOOL");
@@ -103,6 +122,8 @@ private slots:
     void keepsWhatCanBeRead_data();
     void keepsWhatCanBeRead();
     void boundsHugeRowsAndFiles();
+    void boundsComputedFigures_data();
+    void boundsComputedFigures();
     void sniffsContent_data();
     void sniffsContent();
     void forwardPath_data();
@@ -420,6 +441,50 @@ void TestSpreadsheet::boundsHugeRowsAndFiles()
     QCOMPARE(QProcess::execute(u"mkfifo"_s, {pipe}), 0);
     QVERIFY(!LooksLikeSpreadsheetExportFile(pipe));
     QVERIFY(ReadSpreadsheetExportFile(pipe).Error().startsWith(u"это не обычный файл"_s));
+}
+
+void TestSpreadsheet::boundsComputedFigures_data()
+{
+    QTest::addColumn<QByteArray>("profit");
+    QTest::addColumn<QByteArray>("factor");
+    QTest::addColumn<QString>("drawdown");
+    QTest::newRow("two decimals") << QByteArray("500") << QByteArray("2") << u"250.00"_s;
+    QTest::newRow("a half away from zero") << QByteArray("-0.125") << QByteArray("0.1") << u"-1.25"_s;
+    QTest::newRow("just below 1e15")
+        << QByteArray("999999999999999") << QByteArray("1") << u"999999999999999.00"_s;
+    QTest::newRow("1e15") << QByteArray("1e15") << QByteArray("1") << u"1e+15"_s;
+    QTest::newRow("1e308") << QByteArray("1e308") << QByteArray("1") << u"1e+308"_s;
+    QTest::newRow("a third of -1e20")
+        << QByteArray("-1e20") << QByteArray("3") << u"-3.333333333333333e+19"_s;
+    QTest::newRow("the largest double")
+        << QByteArray("1.7976931348623157e308") << QByteArray("1")
+        << u"1.7976931348623157e+308"_s;
+    QTest::newRow("overflow") << QByteArray("1e308") << QByteArray("0.01") << QString();
+}
+
+// The drawdown is the one figure the reader computes: its text is short whatever the cells hold,
+// and reads back as the value it stands for.
+void TestSpreadsheet::boundsComputedFigures()
+{
+    QFETCH(QByteArray, profit);
+    QFETCH(QByteArray, factor);
+    QFETCH(QString, drawdown);
+    const SpreadsheetExport table =
+        ReadSpreadsheetExport(oneRowExport({"Pass", "Profit", "Recovery Factor"}, {"1", profit, factor}));
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QCOMPARE(table.DrawdownText(0), drawdown);
+    QCOMPARE(table.Figures(0)[ExportFigure::Drawdown], drawdown);
+    QVERIFY(drawdown.size() <= 24);
+    if (drawdown.isEmpty())
+        return;
+    const double value = *table.MetricValue(0, ExportMetric::Profit) /
+                         *table.MetricValue(0, ExportMetric::RecoveryFactor);
+    if (std::abs(value) >= 1e15)
+        QCOMPARE(LocaleNumber(drawdown, u"."), std::optional<double>(value));
+    QString comma = drawdown;
+    comma.replace(u'.', u',');
+    QCOMPARE(table.Figures(0, u",")[ExportFigure::Drawdown], comma);
+    QCOMPARE(LocaleNumber(comma, u","), LocaleNumber(drawdown, u"."));
 }
 
 void TestSpreadsheet::sniffsContent_data()
