@@ -227,7 +227,10 @@ void StoreExportParameters(const SpreadsheetExport& table, qsizetype from,
 }
 
 // Reads the rows into the list and the parameter table; false when the window closed meanwhile.
-bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host)
+// A file too large to be read goes into problems; any other failure leaves the list empty without
+// a word, as an unreadable report always has.
+bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host,
+              QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     const FigureMark mark = FigureMarkFor(separator);
@@ -255,6 +258,12 @@ bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, R
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
     if (reader.Failed())
         list.Clear();
+    if (reader.TooLarge()) {
+        problems.append(QStringLiteral("Файл не прочитан как отчет оптимизации:\n%1\n\nфайл больше "
+                                       "%2 МБ: такого отчета программа не читает")
+                            .arg(path)
+                            .arg(reader.SizeLimit() >> 20));
+    }
     return true;
 }
 
@@ -364,7 +373,7 @@ void LoadReportFile(const QString& path, ListView& list, PassParameters& paramet
         if (!ReadExportRows(path, list, parameters, host, problems))
             return;
     } else {
-        if (!ReadRows(path, list, parameters, host))
+        if (!ReadRows(path, list, parameters, host, problems))
             return;
         host.ReportLoaded({});
     }
