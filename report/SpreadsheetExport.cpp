@@ -689,8 +689,15 @@ private:
         if (!builder.replaying_)
             builder.characters(reinterpret_cast<const char*>(text), length);
     }
-    // Errors are read from the parser when it stops; nothing is printed.
-    static void onError(void*, xmlErrorPtr) {}
+    // Errors are read from the parser when it stops; nothing is printed. One warning is a fault
+    // here: where a DTD outside the file could declare an entity, libxml2 only warns of a
+    // reference to one that is declared nowhere, and the reference would vanish from the text.
+    static void onError(void* self, xmlErrorPtr error)
+    {
+        if (error && error->code == XML_WAR_UNDECLARED_ENTITY)
+            of(self).undeclaredEntity(error);
+    }
+    void undeclaredEntity(xmlErrorPtr error);
 
     // Feeds bytes to parser_ in pieces, and when `finish` says so, the end; stops early when the
     // builder stops the parser or the parser finds a fault (brokenInTable_ then says so).
@@ -842,6 +849,15 @@ void SpreadsheetExportBuilder::fail(QString message)
     stop();
 }
 
+void SpreadsheetExportBuilder::undeclaredEntity(xmlErrorPtr error)
+{
+    const QString message =
+        error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("сущность");
+    fail(QStringLiteral("в файле ссылка на сущность, которая нигде в нём не объявлена (%1, %2): "
+                        "её текст пропал бы")
+             .arg(message, where()));
+}
+
 void SpreadsheetExportBuilder::stop()
 {
     if (!done_) {
@@ -879,8 +895,9 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, Spreadshe
     handler_.serror = &onError;
     // Entities are never expanded: without a getEntity handler the parser looks an entity up
     // only when its user data is the parser itself, which it is not here, so every reference
-    // but the five predefined ones is an error. The large-document option then only lifts the
-    // bound on one text, whose pieces arrive one by one.
+    // but the five predefined ones is an error (or a warning that onError makes one). The
+    // large-document option then only lifts the bound on one text, whose pieces arrive one by
+    // one.
     const PushParser head(handler_, this);
     if (!head.Get())
         return Failed(QStringLiteral("не хватает памяти для чтения файла"));

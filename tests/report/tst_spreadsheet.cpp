@@ -335,6 +335,21 @@ void TestSpreadsheet::refusesWhatIsNoExport_data()
     // Entities are never declared to the parser, so nothing can make it expand them.
     QTest::newRow("entity expansion")
         << file("xml_bad_entities.xml") << u"Entity 'a11' not defined"_s;
+    // With a DTD outside the file, libxml2 only warns of an entity declared nowhere, and its
+    // reference would vanish from the text.
+    const QByteArray externalDtd = "<!DOCTYPE Workbook SYSTEM \"export.dtd\">\n";
+    QTest::newRow("undeclared entity in a cell, external DTD")
+        << oneRowExport({"Pass", "Profit", "X"}, {"1", "2", "X&e;Y"}, externalDtd)
+        << u"ссылка на сущность, которая нигде в нём не объявлена (Entity 'e' not defined, "
+           u"строка 6 файла)"_s;
+    QTest::newRow("undeclared entity in the header, public DTD")
+        << oneRowExport({"Pass", "Profit", "&e;X"}, {"1", "2", "3"},
+                        "<!DOCTYPE Workbook PUBLIC \"-//x//y\" \"http://example.com/x.dtd\">")
+        << u"Entity 'e' not defined"_s;
+    QTest::newRow("undeclared entity in an attribute, external DTD")
+        << oneRowExport({"Pass", "Profit"}, {"1", "2"}, externalDtd)
+               .replace("Tester Optimizator Results", "Tester Optimizator Results&e;")
+        << u"Entity 'e' not defined"_s;
     QTest::newRow("cut before the header")
         << file("xml_english.xml").left(1200) << u"обрывается раньше строки заголовка"_s;
 }
