@@ -698,6 +698,16 @@ private:
             of(self).undeclaredEntity(error);
     }
     void undeclaredEntity(xmlErrorPtr error);
+    // An attribute declared in the DOCTYPE. The callback owns the list of its values.
+    static void onAttributeDeclaration(void* self, const xmlChar* element, const xmlChar* name,
+                                       int, int kind, const xmlChar* defaultValue,
+                                       xmlEnumerationPtr values)
+    {
+        xmlFreeEnumeration(values);
+        of(self).attributeDeclared(view(element), view(name), kind, defaultValue != nullptr);
+    }
+    void attributeDeclared(std::string_view element, std::string_view name, int kind,
+                           bool hasDefault);
 
     // Feeds bytes to parser_ in pieces, and when `finish` says so, the end; stops early when the
     // builder stops the parser or the parser finds a fault (brokenInTable_ then says so).
@@ -796,6 +806,7 @@ private:
     bool headMode_ = false;
     bool replaying_ = false;
     bool paused_ = false;
+    bool attributesDeclared_ = false; // in the DOCTYPE: the parser alone reads the file
     qsizetype rowsFrom_ = 0;      // where the first pass's row starts
     qsizetype headerRowEnd_ = -1; // where the header row's end tag ends
     int elementDepth_ = 0;
@@ -858,6 +869,24 @@ void SpreadsheetExportBuilder::undeclaredEntity(xmlErrorPtr error)
              .arg(message, where()));
 }
 
+void SpreadsheetExportBuilder::attributeDeclared(std::string_view element, std::string_view name,
+                                                 int kind, bool hasDefault)
+{
+    if (replaying_)
+        return;
+    // libxml2 adds a declared default to every such element: cells, rows and positions that
+    // the file does not hold.
+    if (hasDefault && kind != XML_ATTRIBUTE_IMPLIED && kind != XML_ATTRIBUTE_REQUIRED) {
+        fail(QStringLiteral("в заголовке DOCTYPE файла атрибуту %1 элемента %2 дано значение по "
+                            "умолчанию: таблица читалась бы не так, как она записана (%3)")
+                 .arg(fromUtf8(name), fromUtf8(element), where()));
+        return;
+    }
+    // A declared type changes how the parser reads the attribute's value; the table scanner
+    // reads values as written, so the parser reads all.
+    attributesDeclared_ = true;
+}
+
 void SpreadsheetExportBuilder::stop()
 {
     if (!done_) {
@@ -893,6 +922,7 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, Spreadshe
     handler_.characters = &onText;
     handler_.cdataBlock = &onText;
     handler_.serror = &onError;
+    handler_.attributeDecl = &onAttributeDeclaration;
     // Entities are never expanded: without a getEntity handler the parser looks an entity up
     // only when its user data is the parser itself, which it is not here, so every reference
     // but the five predefined ones is an error (or a warning that onError makes one). The
@@ -1126,7 +1156,8 @@ bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
     // Asked once: at the first pass's row, or never.
     headMode_ = false;
     // Only the named sheet is read to its end, and only UTF-8 is what the scanner reads.
-    if (!sheetIsNamed_ || sheetFailed_ || !out_.Ok() || headerRowEnd_ < 0 || !parser_->input ||
+    if (!sheetIsNamed_ || sheetFailed_ || attributesDeclared_ || !out_.Ok() || headerRowEnd_ < 0 ||
+        !parser_->input ||
         !parser_->input->buf || parser_->input->buf->encoder)
         return false;
     // The parser has just read the row's name and attributes and stands at its ">" (or "/>"):

@@ -124,6 +124,8 @@ private slots:
     void boundsHugeRowsAndFiles();
     void boundsComputedFigures_data();
     void boundsComputedFigures();
+    void attributeDeclarations_data();
+    void attributeDeclarations();
     void sniffsContent_data();
     void sniffsContent();
     void forwardPath_data();
@@ -500,6 +502,56 @@ void TestSpreadsheet::boundsComputedFigures()
     comma.replace(u'.', u',');
     QCOMPARE(table.Figures(0, u",")[ExportFigure::Drawdown], comma);
     QCOMPARE(LocaleNumber(comma, u","), LocaleNumber(drawdown, u"."));
+}
+
+void TestSpreadsheet::attributeDeclarations_data()
+{
+    QTest::addColumn<QByteArray>("doctype");
+    QTest::addColumn<QString>("error"); // a part of it; empty when the file is read
+
+    // The parser would give the header cell a MergeAcross the file does not hold, and "Прибыль"
+    // would show the trades.
+    QTest::newRow("a default MergeAcross")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell ss:MergeAcross CDATA \"1\">]>\n")
+        << u"атрибуту ss:MergeAcross элемента Cell дано значение по умолчанию"_s;
+    QTest::newRow("a fixed Index")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell ss:Index CDATA #FIXED \"2\">]>")
+        << u"атрибуту ss:Index элемента Cell дано значение по умолчанию"_s;
+    QTest::newRow("a default among others")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Row a CDATA #IMPLIED b CDATA #REQUIRED "
+                      "ss:Index CDATA '3'>]>")
+        << u"атрибуту ss:Index элемента Row"_s;
+    // a type without a default changes how values are read: the parser alone reads the rows
+    QTest::newRow("a typed Index")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell ss:Index NMTOKEN #IMPLIED>]>")
+        << QString();
+    QTest::newRow("a required attribute")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell x CDATA #REQUIRED>]>") << QString();
+}
+
+// Attribute defaults in the DOCTYPE would make the parser read cells the file does not hold
+// (and the table scanner, which reads what is written, would disagree): such a file is refused.
+// Other attribute declarations leave the file to the parser alone.
+void TestSpreadsheet::attributeDeclarations()
+{
+    QFETCH(QByteArray, doctype);
+    QFETCH(QString, error);
+    const QByteArray bytes =
+        oneRowExport({"Pass", "Profit", "Trades"}, {"1", "500", "7"}, doctype);
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QVERIFY(fast == parsed);
+    QCOMPARE(fast.Error(), parsed.Error());
+    if (!error.isEmpty()) {
+        QVERIFY(!fast.Ok());
+        QVERIFY2(fast.Error().contains(error), qPrintable(fast.Error()));
+        QCOMPARE(fast.PassCount(), 0);
+        return;
+    }
+    QVERIFY2(fast.Ok(), qPrintable(fast.Error()));
+    QVERIFY(!fast.TableScanned());
+    QCOMPARE(passLines(fast), QStringList{u"1|500|7|||||"_s});
 }
 
 void TestSpreadsheet::sniffsContent_data()
