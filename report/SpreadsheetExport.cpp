@@ -2,10 +2,10 @@
 
 #include "platform/Conversions.h"
 #include "platform/LargeBuffer.h"
+#include "platform/RegularFile.h"
 #include "report/SpreadsheetTableScanner.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
 
@@ -349,11 +349,9 @@ bool LooksLikeSpreadsheetExport(QByteArrayView head)
 
 bool LooksLikeSpreadsheetExportFile(const QString& path)
 {
-    // A pipe or a device would block the read or never end.
-    if (!QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device would block the open or the read, or never end.
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return false;
     return LooksLikeSpreadsheetExport(file.read(4096));
 }
@@ -1589,15 +1587,15 @@ SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes, SpreadsheetParsing
 
 SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    // Checked on the opened file, never by its name beforehand: what the name stands for may
+    // change in between, and a FIFO's open would block.
+    QFile file;
+    RegularFileFailure failure;
+    if (!OpenRegularFile(file, path, &failure)) {
         return SpreadsheetExportBuilder::Failed(
-            QStringLiteral("это не обычный файл, а папка, канал или устройство"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return SpreadsheetExportBuilder::Failed(
-            QStringLiteral("файл не открывается: %1").arg(file.errorString()));
+            failure.notRegular
+                ? QStringLiteral("это не обычный файл, а папка, канал или устройство")
+                : QStringLiteral("файл не открывается: %1").arg(failure.reason));
     }
     if (file.size() > sizeLimit) {
         return SpreadsheetExportBuilder::Failed(

@@ -14,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vantrel;
 using namespace vantrel::test;
 using namespace Qt::StringLiterals;
@@ -122,6 +129,7 @@ private slots:
     void keepsWhatCanBeRead_data();
     void keepsWhatCanBeRead();
     void boundsHugeRowsAndFiles();
+    void opensWithoutARace();
     void boundsComputedFigures_data();
     void boundsComputedFigures();
     void attributeDeclarations_data();
@@ -458,6 +466,55 @@ void TestSpreadsheet::boundsHugeRowsAndFiles()
     QCOMPARE(QProcess::execute(u"mkfifo"_s, {pipe}), 0);
     QVERIFY(!LooksLikeSpreadsheetExportFile(pipe));
     QVERIFY(ReadSpreadsheetExportFile(pipe).Error().startsWith(u"это не обычный файл"_s));
+}
+
+// What a name stands for is checked on the opened file: a name that turns from an export into a
+// FIFO between a look at it and the open must neither block the open nor read the FIFO.
+void TestSpreadsheet::opensWithoutARace()
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(u"export.xml"_s));
+    const QByteArray regular = QFile::encodeName(folder.filePath(u"regular"_s));
+    const QByteArray fifo = QFile::encodeName(folder.filePath(u"fifo"_s));
+    WriteFileBytes(QFile::decodeName(regular), ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(::link(regular.constData(), path.constData()), 0);
+
+    std::atomic<bool> done{false};
+    // Swaps the name between the two, each time at once (a link renamed over it).
+    std::thread swapper([&] {
+        const QByteArray spare = path + ".new";
+        for (bool toFifo = true; !done; toFifo = !toFifo) {
+            ::link(toFifo ? fifo.constData() : regular.constData(), spare.constData());
+            ::rename(spare.constData(), path.constData());
+        }
+    });
+    // Lets an open that blocks on the FIFO go on, so that a fault ends the test instead of
+    // holding it.
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    int read = 0;
+    int refused = 0;
+    QStringList faults;
+    for (int k = 0; k < 4000 && faults.isEmpty(); ++k) {
+        const SpreadsheetExport table = ReadSpreadsheetExportFile(QFile::decodeName(path));
+        if (table.Ok())
+            ++read;
+        else if (table.Error().startsWith(u"это не обычный файл"_s))
+            ++refused;
+        else
+            faults.append(table.Error());
+    }
+    done = true;
+    swapper.join();
+    writer.join();
+    QCOMPARE(faults, QStringList());
+    QVERIFY(read > 0 && refused > 0);
 }
 
 void TestSpreadsheet::boundsComputedFigures_data()
