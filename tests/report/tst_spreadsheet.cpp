@@ -130,6 +130,9 @@ private slots:
     void keepsWhatCanBeRead();
     void boundsHugeRowsAndFiles();
     void opensWithoutARace();
+    void boundsStartTags_data();
+    void boundsStartTags();
+    void stopsWhenAsked();
     void boundsComputedFigures_data();
     void boundsComputedFigures();
     void attributeDeclarations_data();
@@ -517,6 +520,105 @@ void TestSpreadsheet::opensWithoutARace()
     QVERIFY(read > 0 && refused > 0);
 }
 
+void TestSpreadsheet::boundsStartTags_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+
+    const auto attributes = [](int count, const char* prefix) {
+        QByteArray out;
+        for (int k = 0; k < count; ++k)
+            out += " " + QByteArray(prefix) + QByteArray::number(k) + "=\"\"";
+        return out;
+    };
+    const QByteArray plain = oneRowExport({"Pass", "Profit", "X"}, {"1", "2", "3"});
+    const auto withRoot = [&plain](const QByteArray& more, const QByteArray& before = {}) {
+        QByteArray bytes = plain;
+        bytes.replace("<Workbook ", before + "<Workbook" + more + " ");
+        return bytes;
+    };
+    QTest::newRow("320,000 attributes on a cell")
+        << QByteArray(plain).replace("<Cell><Data>3", "<Cell" + attributes(320000, "a") +
+                                                          "><Data>3")
+        << true;
+    // the root declares two namespaces of its own
+    QTest::newRow("257 attributes on the root") << withRoot(attributes(255, "a")) << true;
+    QTest::newRow("256 attributes on the root") << withRoot(attributes(254, "a")) << false;
+    QTest::newRow("300 namespace declarations")
+        << QByteArray(plain).replace("<Table>", "<Table" + attributes(300, "xmlns:p") + ">")
+        << true;
+    QTest::newRow("a tag of 2 MB")
+        << QByteArray(plain).replace("<Table>", "<Table a=\"" + QByteArray(2 << 20, 'x') + "\">")
+        << true;
+    QTest::newRow("a tag of 1000 attributes in a comment")
+        << withRoot(QByteArray(), "<!-- <a" + attributes(1000, "a") + "> -->") << false;
+    QTest::newRow("a comment's start in a quoted literal of the DOCTYPE")
+        << withRoot(attributes(1000, "a"), "<!DOCTYPE Workbook [<!ENTITY c \"<!--\">]>") << true;
+    QTest::newRow("UTF-16") << transformed(withRoot(attributes(1000, "a")), u"UTF-16 LE BOM"_s)
+                            << true;
+    // "<" is "+ADw-" in UTF-7: only the text the parser reads shows the tag
+    QByteArray utf7 = withRoot(attributes(1000, "a"));
+    utf7.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>");
+    utf7.replace("<Workbook a0", "+ADw-Workbook a0");
+    QTest::newRow("UTF-7") << utf7 << true;
+}
+
+// A start tag far beyond any export's refuses the file before the parser, whose time grows with
+// the square of a tag's attributes, reads it; wherever it stands, in whatever encoding.
+void TestSpreadsheet::boundsStartTags()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QVERIFY(fast == parsed);
+    if (!refused) {
+        QVERIFY2(fast.Ok(), qPrintable(fast.Error()));
+        QCOMPARE(passLines(fast), QStringList{u"1|2||||||X=3"_s});
+        return;
+    }
+    QVERIFY(!fast.Ok());
+    QVERIFY2(fast.Error().contains(u"файла тег с более чем 256 атрибутами или длиннее 1 МБ: "
+                                   u"такой таблицы программа не читает"_s),
+             qPrintable(fast.Error()));
+    QCOMPARE(fast.PassCount(), 0);
+}
+
+// A read in progress asks whether to stop between pieces of the file, and stops at once.
+void TestSpreadsheet::stopsWhenAsked()
+{
+    // A comment in the table leaves the rows to the parser, which reads them piece by piece.
+    QByteArray bytes = oneRowExport({"Pass", "Profit", "X"}, {"1", "2", "3"});
+    QByteArray rows = "<!-- the parser reads the rows -->";
+    for (int k = 2; k < 40000; ++k)
+        rows += "<Row><Cell><Data>" + QByteArray::number(k) + "</Data></Cell><Cell><Data>5</Data>"
+                "</Cell></Row>\n";
+    bytes.replace("</Table>", rows + "</Table>");
+    QBuffer device(&bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    int asked = 0;
+    const SpreadsheetExport stopped =
+        ReadSpreadsheetExport(device, MaxExportBytes, [&asked] { return ++asked == 5; });
+    QCOMPARE(stopped.Error(), u"чтение прервано"_s);
+    QCOMPARE(stopped.PassCount(), 0);
+    QCOMPARE(asked, 5);
+
+    device.seek(0);
+    int all = 0;
+    const SpreadsheetExport read =
+        ReadSpreadsheetExport(device, MaxExportBytes, [&all] { return ++all < 0; });
+    QVERIFY2(read.Ok(), qPrintable(read.Error()));
+    QCOMPARE(read.PassCount(), 39999);
+    QVERIFY(all > 5); // asked while reading the device and between pieces of the parse
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"export.xml"_s);
+    WriteFileBytes(path, bytes);
+    QCOMPARE(ReadSpreadsheetExportFile(path, MaxExportBytes, [] { return true; }).Error(),
+             u"чтение прервано"_s);
+}
+
 void TestSpreadsheet::boundsComputedFigures_data()
 {
     QTest::addColumn<QByteArray>("profit");
@@ -779,8 +881,8 @@ void TestSpreadsheet::generatedExports()
         QCOMPARE(passLines(table), expected);
         QVERIFY(table.StorageBytes() < bytes.size());
         QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
-        // the fast way is the way for what the terminal writes in UTF-8
-        QCOMPARE(table.TableScanned(), !options.contains(u"utf-16"_s));
+        // the fast way is the way for what the terminal writes, UTF-16 converted to UTF-8 first
+        QVERIFY(table.TableScanned());
         QVERIFY(table == ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly));
     }
     if (options.contains(u"--forward"_s)) {
