@@ -2,30 +2,53 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
 
-bool OpenRegularFile(QFile& file, const QString& path)
+bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failure)
 {
     file.close();
+    RegularFileFailure ignored;
+    RegularFileFailure& why = failure ? *failure : ignored;
+    why = {};
+    const auto failed = [&why](int error) {
+        // A socket cannot be opened at all.
+        why.notRegular = error == ENXIO;
+        if (!why.notRegular)
+            why.reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
     // O_NONBLOCK: a FIFO without a writer would otherwise hold the open for ever. O_NOCTTY: a
     // terminal never becomes the program's.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return failed(errno);
     struct stat status {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
         ::close(fd);
+        return failed(error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        why.notRegular = true;
         return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(error);
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        why.reason = file.errorString();
         return false;
     }
     return true;

@@ -11,6 +11,13 @@ namespace vantrel {
 // be read. The file is opened non-blocking, checked with fstat, switched back to blocking reads
 // and handed to `file`, which closes it (Qt drops the file's name when it takes a handle). False,
 // with `file` closed, on any failure.
-bool OpenRegularFile(QFile& file, const QString& path);
+//
+// On a failure, `failure` (when given) says whether the path names something that is no regular
+// file, or else why it could not be opened, in the system's words.
+struct RegularFileFailure {
+    bool notRegular = false; // a folder, a FIFO, a device or a socket
+    QString reason;          // the open's error otherwise ("No such file or directory")
+};
+bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failure = nullptr);
 
 } // namespace vantrel

@@ -51,7 +51,8 @@ QString ForwardExportPath(const QString& mainPath)
     return mainPath.left(mainPath.size() - xmlEnd.size()) + forwardEnd;
 }
 
-ForwardJoin JoinForwardExport(const SpreadsheetExport& main, const QString& mainPath)
+ForwardJoin JoinForwardExport(const SpreadsheetExport& main, const QString& mainPath,
+                              const ReadStopRequest& stop)
 {
     const QString path = ForwardExportPath(mainPath);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -60,7 +61,7 @@ ForwardJoin JoinForwardExport(const SpreadsheetExport& main, const QString& main
         none.forwardRow.assign(size_t(main.PassCount()), -1);
         return none;
     }
-    return JoinForward(main, ReadSpreadsheetExportFile(path), path);
+    return JoinForward(main, ReadSpreadsheetExportFile(path, MaxExportBytes, stop), path);
 }
 
 ForwardJoin JoinForward(const SpreadsheetExport& main, SpreadsheetExport forward, QString path)

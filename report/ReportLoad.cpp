@@ -109,7 +109,9 @@ struct ReadExport {
 };
 
 // The export and its forward file, read off the window's thread: nothing here touches a widget.
-ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress)
+// The read ends early when `stop` says so.
+ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress,
+                                 const ReadStopRequest& stop)
 {
     CountingFile file(progress);
     SpreadsheetExport table;
@@ -117,11 +119,11 @@ ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress)
         table = ReadSpreadsheetExportFile(path); // says why it cannot be opened
     } else {
         progress.total = file.size();
-        table = ReadSpreadsheetExport(file);
+        table = ReadSpreadsheetExport(file, MaxExportBytes, stop);
     }
     auto shared = std::make_shared<const SpreadsheetExport>(std::move(table));
     auto forward = std::make_shared<const ForwardJoin>(
-        shared->Ok() ? JoinForwardExport(*shared, path) : ForwardJoin{});
+        shared->Ok() ? JoinForwardExport(*shared, path, stop) : ForwardJoin{});
     return {std::move(shared), std::move(forward)};
 }
 
@@ -221,7 +223,10 @@ private:
 };
 
 // Reads the rows into the list and the parameter table; false when the window closed meanwhile.
-bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host)
+// A file too large to be read goes into problems; any other failure leaves the list empty without
+// a word, as an unreadable report always has.
+bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host,
+              QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     const FigureMark mark = FigureMarkFor(separator);
@@ -249,6 +254,12 @@ bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, R
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
     if (reader.Failed())
         list.Clear();
+    if (reader.TooLarge()) {
+        problems.append(QStringLiteral("Файл не прочитан как отчет оптимизации:\n%1\n\nфайл больше "
+                                       "%2 МБ: такого отчета программа не читает")
+                            .arg(path)
+                            .arg(reader.SizeLimit() >> 20));
+    }
     return true;
 }
 
@@ -262,8 +273,9 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
     list.SetVisible(false);
 
     ExportProgress progress;
-    auto reading = std::async(std::launch::async, [path, &progress] {
-        return ReadExportWithForward(path, progress);
+    std::atomic<bool> stopping{false};
+    auto reading = std::async(std::launch::async, [path, &progress, &stopping] {
+        return ReadExportWithForward(path, progress, [&stopping] { return stopping.load(); });
     });
     bool goOn = true;
     while (reading.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
@@ -271,8 +283,12 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
         host.SetProgress(std::max<qint64>(progress.total.load(), 1),
                          std::clamp<qint64>(progress.read.load(), 1,
                                             std::max<qint64>(progress.total.load(), 1)));
-        // A closing window stops only after the reader, which cannot be interrupted, is done.
-        goOn = goOn && host.LetEventsRun();
+        // A closing window (a termination signal closes it too) asks the reader to stop, which
+        // it does between two pieces of the file, and is waited for.
+        if (goOn && !host.LetEventsRun()) {
+            goOn = false;
+            stopping = true;
+        }
     }
     ReadExport read = reading.get();
     if (!goOn)
@@ -361,7 +377,7 @@ void LoadReportFile(const QString& path, ListView& list, PassParameters& paramet
         if (!ReadExportRows(path, list, parameters, host, problems))
             return;
     } else {
-        if (!ReadRows(path, list, parameters, host))
+        if (!ReadRows(path, list, parameters, host, problems))
             return;
         host.ReportLoaded({});
     }

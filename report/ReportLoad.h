@@ -53,7 +53,8 @@ public:
     // ignores it.
     virtual void ReportLoaded(const LoadedReport& report) { (void)report; }
     // Tells the user what was wrong with a file that was read as an XML export: why it could not
-    // be read at all, or what of it was left out. The HTML report's reader tells nothing.
+    // be read at all, or what of it was left out. The HTML report's reader tells only of a file
+    // over its size bound.
     virtual void ShowLoadProblem(const QString& message) { (void)message; }
 };
 
@@ -74,9 +75,10 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
 // line and a file dropped on the window come in here. The reader is picked by the file's
 // content: an XML spreadsheet export (see SpreadsheetExport) is read as such, with its forward
 // file beside it; anything else as an HTML report. An export that cannot be read leaves the list
-// as an unreadable report does, and its reason is shown. An export's parameter texts are not
-// stored: the parameter table gets the export as its source, which makes a pass's text from its
-// cells when it is asked for; any other load takes the source away.
+// as an unreadable report does, and its reason is shown; so is a report over its size bound. An
+// export's parameter texts are not stored: the parameter table gets the export as its source,
+// which makes a pass's text from its cells when it is asked for; any other load takes the
+// source away.
 void LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
                     ReportLoadHost& host);
 

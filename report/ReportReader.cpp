@@ -29,6 +29,8 @@ ReportReader::ReportReader(const QString& path, QString decimalSeparator, qsizet
 {
     if (!OpenRegularFile(file_, path) || file_.size() > sizeLimit_) {
         failed_ = true;
+        tooLarge_ = file_.isOpen();
+        file_.close();
         return;
     }
     length_ = file_.size();
@@ -89,6 +91,7 @@ bool ReportReader::readMore()
         // A file that ends before the size it had at the start was cut while it was read: its
         // rows would be a part posing as the whole.
         failed_ = read != 0 || total > sizeLimit_ || total < length_;
+        tooLarge_ = total > sizeLimit_;
         file_.close();
         // The scanner's next search sees the same bytes and finds their end for good.
         scanner_ = ReportByteScanner(window_);

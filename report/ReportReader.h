@@ -40,6 +40,9 @@ public:
     // the size it had when it was opened), or is larger than the limit. Its text then counts as
     // empty, and the rows given before the failure are void.
     bool Failed() const { return failed_; }
+    // Whether it failed because the file is larger than the limit (at the start or while read).
+    bool TooLarge() const { return tooLarge_; }
+    qint64 SizeLimit() const { return sizeLimit_; }
 
     // The row cursor, 1-based in the whole text (see ReportScanner::Cursor), and the length of
     // the whole text, which is the size of the file.
@@ -60,6 +63,7 @@ private:
     qsizetype base_ = 0;
     ReportByteScanner scanner_; // over window_
     bool failed_ = false;
+    bool tooLarge_ = false;
 };
 
 } // namespace vantrel

@@ -2,10 +2,10 @@
 
 #include "platform/Conversions.h"
 #include "platform/LargeBuffer.h"
+#include "platform/RegularFile.h"
 #include "report/SpreadsheetTableScanner.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
 
@@ -13,7 +13,10 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -252,6 +255,14 @@ QString drawdownText(std::optional<double> profit, std::optional<double> factor)
     const double value = *profit / *factor;
     if (!std::isfinite(value))
         return {};
+    // Two decimals say nothing more of a value beyond 1e15, and of 1e308 they make a text of
+    // hundreds of digits: there the shortest exponent form that reads back as the same value.
+    if (std::abs(value) >= 1e15) {
+        char shortest[32];
+        const std::to_chars_result end = std::to_chars(shortest, shortest + sizeof shortest, value,
+                                                       std::chars_format::scientific);
+        return QString::fromLatin1(shortest, qsizetype(end.ptr - shortest));
+    }
     QString text = PatternText(value, u"0.00", u".");
     if (text == u"-0.00")
         text = QStringLiteral("0.00");
@@ -425,11 +436,9 @@ bool LooksLikeSpreadsheetExport(QByteArrayView head)
 
 bool LooksLikeSpreadsheetExportFile(const QString& path)
 {
-    // A pipe or a device would block the read or never end.
-    if (!QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device would block the open or the read, or never end.
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return false;
     return LooksLikeSpreadsheetExport(file.read(4096));
 }
@@ -730,6 +739,201 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// libxml2 checks each attribute of a start tag against all before it: a tag of 320,000 attributes
+// took it 48 s, and nothing can stop it inside one tag. An export's tags have a few attributes and
+// a few hundred bytes; these bounds are far beyond that and cost the parser nothing.
+constexpr int MaxTagAttributes = 256;
+constexpr qsizetype MaxStartTagBytes = qsizetype(1) << 20;
+
+// Checks the markup of the text that is handed to the parser, before it is handed: each start
+// tag's attributes (namespace declarations among them) and length. Comments, CDATA sections,
+// processing instructions and declarations are passed over as the parser reads them; whatever a
+// start tag holds after a "<" is a fault the parser stops at, so the tag is measured to there.
+class StartTagBound {
+public:
+    explicit StartTagBound(QByteArrayView text) : text_(text) {}
+
+    // Checks the markup that begins in [from, to) and was not checked yet (a construct is read to
+    // its end, even past `to`); the position of a start tag over a bound, if any.
+    std::optional<qsizetype> Check(qsizetype from, qsizetype to)
+    {
+        // A range that begins after the checked part begins between two elements.
+        qsizetype at = std::max(from, checked_);
+        while (at < to) {
+            const qsizetype open = text_.sliced(0, to).indexOf('<', at);
+            if (open < 0) {
+                at = to;
+                break;
+            }
+            const QByteArrayView rest = text_.sliced(open);
+            if (rest.startsWith("<!--"))
+                at = after(open, "-->");
+            else if (rest.startsWith("<![CDATA["))
+                at = after(open, "]]>");
+            else if (rest.startsWith("<?"))
+                at = after(open, "?>");
+            else if (rest.startsWith("</"))
+                at = open + 2;
+            else if (rest.startsWith("<!"))
+                at = declarationEnd(open + 2);
+            else if (!startTagEnd(open, at))
+                return open;
+        }
+        checked_ = std::max(checked_, at);
+        return std::nullopt;
+    }
+
+private:
+    qsizetype after(qsizetype open, QByteArrayView end) const
+    {
+        const qsizetype found = text_.indexOf(end, open + 2);
+        return found < 0 ? text_.size() : found + end.size();
+    }
+
+    // A declaration (the DOCTYPE and those of its internal subset) ends at a ">" outside its
+    // quoted literals; a "<" outside them begins the next construct inside the DOCTYPE.
+    qsizetype declarationEnd(qsizetype at) const
+    {
+        char quote = 0;
+        for (; at < text_.size(); ++at) {
+            const char c = text_[at];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return at + 1;
+            } else if (c == '<') {
+                return at;
+            }
+        }
+        return at;
+    }
+
+    // Measures the start tag at `open`; false when it is over a bound, else `end` follows it.
+    bool startTagEnd(qsizetype open, qsizetype& end) const
+    {
+        const qsizetype limit = std::min(text_.size(), open + MaxStartTagBytes + 1);
+        int attributes = 0;
+        char quote = 0;
+        for (qsizetype at = open + 1; at < limit; ++at) {
+            const char c = text_[at];
+            if (c == '<') {
+                end = at;
+                return true;
+            }
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > MaxTagAttributes)
+                    return false;
+            } else if (c == '>') {
+                end = at + 1;
+                return true;
+            }
+        }
+        end = limit;
+        return limit == text_.size();
+    }
+
+    QByteArrayView text_;
+    qsizetype checked_ = 0;
+};
+
+// The file's text in UTF-8, which is all the parser is given: it reads it as UTF-8 whatever the
+// declaration says, so that the start tags it reads are those StartTagBound measured.
+struct Utf8Text {
+    LargeBufferBytes converted; // empty when the file is UTF-8 already
+    QByteArrayView bytes;
+    QString error;
+};
+
+// The encoding as the XML rules find it: a byte-order mark, the first characters "<?" in UTF-16
+// or UCS-4, else the declaration's encoding, else UTF-8. Empty for UTF-8.
+QByteArray encodingOf(QByteArrayView bytes, qsizetype& skip)
+{
+    skip = 0;
+    const auto starts = [&bytes](const char* head, qsizetype length) {
+        return bytes.startsWith(QByteArrayView(head, length));
+    };
+    if (starts("\xEF\xBB\xBF", 3))
+        return {};
+    if (starts("\xFF\xFE\0\0", 4) || starts("\x3C\0\0\0", 4))
+        return QByteArrayLiteral("UCS-4LE");
+    if (starts("\0\0\xFE\xFF", 4) || starts("\0\0\0\x3C", 4))
+        return QByteArrayLiteral("UCS-4BE");
+    if (starts("\xFF\xFE", 2) || starts("\x3C\0\x3F\0", 4)) {
+        skip = starts("\xFF\xFE", 2) ? 2 : 0;
+        return QByteArrayLiteral("UTF-16LE");
+    }
+    if (starts("\xFE\xFF", 2) || starts("\0\x3C\0\x3F", 4)) {
+        skip = starts("\xFE\xFF", 2) ? 2 : 0;
+        return QByteArrayLiteral("UTF-16BE");
+    }
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    const QByteArrayView declaration = bytes.first(end < 0 ? std::min<qsizetype>(bytes.size(), 200) : end);
+    const qsizetype key = declaration.indexOf("encoding");
+    if (key < 0)
+        return {};
+    qsizetype at = key + 8;
+    while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '=' ||
+                                       declaration[at] == '\t' || declaration[at] == '\r' ||
+                                       declaration[at] == '\n'))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const qsizetype close = declaration.indexOf(declaration[at], at + 1);
+    if (close < 0)
+        return {};
+    QByteArray name = declaration.sliced(at + 1, close - at - 1).toByteArray().toUpper();
+    if (name == "UTF-8" || name == "UTF8")
+        return {};
+    return name;
+}
+
+Utf8Text toUtf8(QByteArrayView bytes)
+{
+    Utf8Text text;
+    qsizetype skip = 0;
+    const QByteArray encoding = encodingOf(bytes, skip);
+    if (encoding.isEmpty()) {
+        text.bytes = bytes;
+    } else {
+        const iconv_t converter = ::iconv_open("UTF-8", encoding.constData());
+        if (converter == iconv_t(-1)) {
+            text.error = QStringLiteral("кодировка файла «%1» не поддерживается")
+                             .arg(QString::fromLatin1(encoding));
+            return text;
+        }
+        const auto closing = qScopeGuard([converter] { ::iconv_close(converter); });
+        // UTF-8 takes at most three bytes for two of UTF-16 and for one of a one-byte code.
+        const std::size_t capacity = std::size_t(bytes.size() - skip) * 3 + 16;
+        text.converted = AllocateLargeBuffer(capacity);
+        char* in = const_cast<char*>(bytes.data()) + skip;
+        std::size_t inLeft = std::size_t(bytes.size() - skip);
+        char* out = text.converted.get();
+        std::size_t outLeft = capacity;
+        // A byte sequence the encoding does not have ends the text there, as a cut file; the
+        // parser then says where.
+        ::iconv(converter, &in, &inLeft, &out, &outLeft);
+        text.bytes = QByteArrayView(text.converted.get(), qsizetype(capacity - outLeft));
+    }
+    // The parser must not take the text for another encoding by its first bytes.
+    const QByteArrayView head = text.bytes.first(std::min<qsizetype>(text.bytes.size(), 4));
+    if (head.contains('\0') || head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE") ||
+        head.startsWith("\x4C\x6F\xA7\x94")) {
+        text.error = QStringLiteral("файл не является XML-таблицей оптимизации: это не XML "
+                                    "(кодировка не распознана)");
+    }
+    return text;
+}
+
 } // namespace
 
 // Owns one libxml2 push parser.
@@ -739,7 +943,8 @@ public:
         : context_(xmlCreatePushParserCtxt(&handler, user, nullptr, 0, nullptr))
     {
         if (context_)
-            xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOCDATA);
+            xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOCDATA |
+                                            XML_PARSE_IGNORE_ENC);
     }
     ~PushParser()
     {
@@ -766,7 +971,9 @@ private:
 // unsure, or the rest is no well-formed XML, the file is read again the first way.
 class SpreadsheetExportBuilder final : private SpreadsheetRowSink {
 public:
-    SpreadsheetExport Read(QByteArrayView bytes, SpreadsheetParsing parsing);
+    // Reads UTF-8 text (see toUtf8); `stop`, when given, is asked between pieces of it.
+    SpreadsheetExport Read(QByteArrayView bytes, SpreadsheetParsing parsing,
+                           const ReadStopRequest* stop = nullptr);
 
     static SpreadsheetExport Failed(QString message)
     {
@@ -820,8 +1027,25 @@ private:
         if (!builder.replaying_)
             builder.characters(reinterpret_cast<const char*>(text), length);
     }
-    // Errors are read from the parser when it stops; nothing is printed.
-    static void onError(void*, xmlErrorPtr) {}
+    // Errors are read from the parser when it stops; nothing is printed. One warning is a fault
+    // here: where a DTD outside the file could declare an entity, libxml2 only warns of a
+    // reference to one that is declared nowhere, and the reference would vanish from the text.
+    static void onError(void* self, xmlErrorPtr error)
+    {
+        if (error && error->code == XML_WAR_UNDECLARED_ENTITY)
+            of(self).undeclaredEntity(error);
+    }
+    void undeclaredEntity(xmlErrorPtr error);
+    // An attribute declared in the DOCTYPE. The callback owns the list of its values.
+    static void onAttributeDeclaration(void* self, const xmlChar* element, const xmlChar* name,
+                                       int, int kind, const xmlChar* defaultValue,
+                                       xmlEnumerationPtr values)
+    {
+        xmlFreeEnumeration(values);
+        of(self).attributeDeclared(view(element), view(name), kind, defaultValue != nullptr);
+    }
+    void attributeDeclared(std::string_view element, std::string_view name, int kind,
+                           bool hasDefault);
 
     // Feeds bytes to parser_ in pieces, and when `finish` says so, the end; stops early when the
     // builder stops the parser or the parser finds a fault (brokenInTable_ then says so).
@@ -941,6 +1165,7 @@ private:
     bool headMode_ = false;
     bool replaying_ = false;
     bool paused_ = false;
+    bool attributesDeclared_ = false; // in the DOCTYPE: the parser alone reads the file
     qsizetype rowsFrom_ = 0;      // where the first pass's row starts
     qsizetype headerRowEnd_ = -1; // where the header row's end tag ends
     int elementDepth_ = 0;
@@ -948,6 +1173,8 @@ private:
     std::string tableName_;
     std::string rowName_; // the rows' element name as written ("Row", "ss:Row")
     QByteArrayView fileBytes_;
+    StartTagBound tagBound_{QByteArrayView()};
+    const ReadStopRequest* stop_ = nullptr;
 
     // The sheet being read; the first worksheet is kept while a later one may carry the name.
     bool inSheet_ = false;
@@ -1010,6 +1237,33 @@ void SpreadsheetExportBuilder::fail(QString message)
     stop();
 }
 
+void SpreadsheetExportBuilder::undeclaredEntity(xmlErrorPtr error)
+{
+    const QString message =
+        error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("сущность");
+    fail(QStringLiteral("в файле ссылка на сущность, которая нигде в нём не объявлена (%1, %2): "
+                        "её текст пропал бы")
+             .arg(message, where()));
+}
+
+void SpreadsheetExportBuilder::attributeDeclared(std::string_view element, std::string_view name,
+                                                 int kind, bool hasDefault)
+{
+    if (replaying_)
+        return;
+    // libxml2 adds a declared default to every such element: cells, rows and positions that
+    // the file does not hold.
+    if (hasDefault && kind != XML_ATTRIBUTE_IMPLIED && kind != XML_ATTRIBUTE_REQUIRED) {
+        fail(QStringLiteral("в заголовке DOCTYPE файла атрибуту %1 элемента %2 дано значение по "
+                            "умолчанию: таблица читалась бы не так, как она записана (%3)")
+                 .arg(fromUtf8(name), fromUtf8(element), where()));
+        return;
+    }
+    // A declared type changes how the parser reads the attribute's value; the table scanner
+    // reads values as written, so the parser reads all.
+    attributesDeclared_ = true;
+}
+
 void SpreadsheetExportBuilder::stop()
 {
     if (!done_) {
@@ -1035,8 +1289,11 @@ void SpreadsheetExportBuilder::dropRow()
     out_.text_.resize(rowFirst_ == 0 ? 0 : out_.cells_.back().end);
 }
 
-SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, SpreadsheetParsing parsing)
+SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, SpreadsheetParsing parsing,
+                                                const ReadStopRequest* stop)
 {
+    stop_ = stop;
+    tagBound_ = StartTagBound(bytes);
     out_.metricColumn_.fill(-1);
     xmlInitParser();
     handler_.initialized = XML_SAX2_MAGIC;
@@ -1045,10 +1302,12 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, Spreadshe
     handler_.characters = &onText;
     handler_.cdataBlock = &onText;
     handler_.serror = &onError;
+    handler_.attributeDecl = &onAttributeDeclaration;
     // Entities are never expanded: without a getEntity handler the parser looks an entity up
     // only when its user data is the parser itself, which it is not here, so every reference
-    // but the five predefined ones is an error. The large-document option then only lifts the
-    // bound on one text, whose pieces arrive one by one.
+    // but the five predefined ones is an error (or a warning that onError makes one). The
+    // large-document option then only lifts the bound on one text, whose pieces arrive one by
+    // one.
     const PushParser head(handler_, this);
     if (!head.Get())
         return Failed(QStringLiteral("не хватает памяти для чтения файла"));
@@ -1062,7 +1321,7 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, Spreadshe
     headMode_ = false;
     if (paused_) {
         if (!scanTable(bytes))
-            return SpreadsheetExportBuilder().Read(bytes, SpreadsheetParsing::XmlParserOnly);
+            return SpreadsheetExportBuilder().Read(bytes, SpreadsheetParsing::XmlParserOnly, stop);
         out_.tableScanned_ = true;
     }
     return finish(bytes.size());
@@ -1178,11 +1437,25 @@ void SpreadsheetExportBuilder::appendRowsOf(const SpreadsheetExportBuilder& late
 
 void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
 {
+    const qsizetype base = bytes.data() - fileBytes_.data();
     for (qsizetype at = 0; !done_;) {
         const qsizetype length = std::min(pieceBytes, bytes.size() - at);
         const bool last = length == 0;
         if (last && !finish)
             return;
+        if (stop_ && *stop_ && (*stop_)()) {
+            fail(QStringLiteral("чтение прервано"));
+            return;
+        }
+        if (const std::optional<qsizetype> tag = tagBound_.Check(base + at, base + at + length)) {
+            const qsizetype line = std::count(fileBytes_.begin(), fileBytes_.begin() + *tag, '\n');
+            fail(QStringLiteral("в строке %1 файла тег с более чем %2 атрибутами или длиннее %3 МБ: "
+                                "такой таблицы программа не читает")
+                     .arg(line + 1)
+                     .arg(MaxTagAttributes)
+                     .arg(MaxStartTagBytes >> 20));
+            return;
+        }
         const int status = xmlParseChunk(parser_, bytes.data() + at, int(length), last ? 1 : 0);
         at += length;
         if (done_)
@@ -1282,7 +1555,8 @@ bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
     // Asked once: at the first pass's row, or never.
     headMode_ = false;
     // Only the named sheet is read to its end, and only UTF-8 is what the scanner reads.
-    if (!sheetIsNamed_ || sheetFailed_ || !out_.Ok() || headerRowEnd_ < 0 || !parser_->input ||
+    if (!sheetIsNamed_ || sheetFailed_ || attributesDeclared_ || !out_.Ok() || headerRowEnd_ < 0 ||
+        !parser_->input ||
         !parser_->input->buf || parser_->input->buf->encoder)
         return false;
     // The parser has just read the row's name and attributes and stands at its ">" (or "/>"):
@@ -1752,7 +2026,21 @@ void SpreadsheetExportBuilder::warnAboutRows()
     }
 }
 
-SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
+namespace {
+
+SpreadsheetExport readText(QByteArrayView bytes, SpreadsheetParsing parsing,
+                           const ReadStopRequest* stop)
+{
+    const Utf8Text text = toUtf8(bytes);
+    if (!text.error.isEmpty())
+        return SpreadsheetExportBuilder::Failed(text.error);
+    return SpreadsheetExportBuilder().Read(text.bytes, parsing, stop);
+}
+
+} // namespace
+
+SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit,
+                                        const ReadStopRequest& stop)
 {
     // The whole file in memory, in one large buffer (huge pages: a file of a hundred megabytes
     // taken in small pages costs a fault for each): the table scanner reads it in one stretch.
@@ -1779,6 +2067,8 @@ SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
         }
         if (read == 0)
             break;
+        if (stop && stop())
+            return SpreadsheetExportBuilder::Failed(QStringLiteral("чтение прервано"));
         size += std::size_t(read);
         if (qint64(size) > sizeLimit) {
             return SpreadsheetExportBuilder::Failed(
@@ -1786,8 +2076,8 @@ SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit)
                     .arg(sizeLimit >> 20));
         }
     }
-    return SpreadsheetExportBuilder().Read(QByteArrayView(buffer.get(), qsizetype(size)),
-                                           SpreadsheetParsing::TableScanner);
+    return readText(QByteArrayView(buffer.get(), qsizetype(size)),
+                    SpreadsheetParsing::TableScanner, &stop);
 }
 
 SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes, SpreadsheetParsing parsing)
@@ -1797,27 +2087,28 @@ SpreadsheetExport ReadSpreadsheetExport(QByteArrayView bytes, SpreadsheetParsing
             QStringLiteral("файл больше %1 МБ: такой таблицы программа не читает")
                 .arg(MaxExportBytes >> 20));
     }
-    return SpreadsheetExportBuilder().Read(bytes, parsing);
+    return readText(bytes, parsing, nullptr);
 }
 
-SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit)
+SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit,
+                                            const ReadStopRequest& stop)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    // Checked on the opened file, never by its name beforehand: what the name stands for may
+    // change in between, and a FIFO's open would block.
+    QFile file;
+    RegularFileFailure failure;
+    if (!OpenRegularFile(file, path, &failure)) {
         return SpreadsheetExportBuilder::Failed(
-            QStringLiteral("это не обычный файл, а папка, канал или устройство"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return SpreadsheetExportBuilder::Failed(
-            QStringLiteral("файл не открывается: %1").arg(file.errorString()));
+            failure.notRegular
+                ? QStringLiteral("это не обычный файл, а папка, канал или устройство")
+                : QStringLiteral("файл не открывается: %1").arg(failure.reason));
     }
     if (file.size() > sizeLimit) {
         return SpreadsheetExportBuilder::Failed(
             QStringLiteral("файл больше %1 МБ: такой таблицы программа не читает")
                 .arg(sizeLimit >> 20));
     }
-    return ReadSpreadsheetExport(file, sizeLimit);
+    return ReadSpreadsheetExport(file, sizeLimit, stop);
 }
 
 } // namespace vantrel

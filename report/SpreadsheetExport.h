@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,16 +98,27 @@ enum class SpreadsheetParsing {
     XmlParserOnly, // libxml2's SAX parser for all of it
 };
 
+// Asked now and then by a read in progress, on the reading thread: true ends it at once with
+// the error "чтение прервано" (the window closed, a signal came).
+using ReadStopRequest = std::function<bool()>;
+
 // Reads an export from bytes or from a device (read whole into memory first; no document tree is
 // ever built). The reader never fails silently: the result is either Ok(), with the passes and
 // possibly Warnings(), or not, with an Error() in Russian that says what is missing.
+//
+// The text goes to the parser as UTF-8 (a file in another encoding, by its byte-order mark or its
+// declaration, is converted first; one the system cannot convert is refused), and a start tag of
+// more than 256 attributes or 1 MB, beyond any export, refuses the file before the parser sees
+// it: libxml2's time grows with the square of a tag's attributes.
 SpreadsheetExport
 ReadSpreadsheetExport(QByteArrayView bytes,
                       SpreadsheetParsing parsing = SpreadsheetParsing::TableScanner);
-SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit = MaxExportBytes);
+SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit = MaxExportBytes,
+                                        const ReadStopRequest& stop = {});
 // Opens the file and reads it; a file that cannot be opened, is no regular file (a folder, a
 // pipe, a device) or is larger than the limit gives an error naming the reason.
-SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit = MaxExportBytes);
+SpreadsheetExport ReadSpreadsheetExportFile(const QString& path, qint64 sizeLimit = MaxExportBytes,
+                                            const ReadStopRequest& stop = {});
 
 // The six figures of a pass in the list's order, as texts with "." as the decimal mark.
 namespace ExportFigure {
@@ -182,8 +194,9 @@ public:
 
     // The list's six figures (see ExportFigure), "." as the decimal mark: each the metric's cell
     // text trimmed of blanks, empty when the column or the cell is missing. The drawdown is
-    // Profit / Recovery Factor with two decimals (halves away from zero), empty when either is
-    // no number or the factor is 0.
+    // Profit / Recovery Factor with two decimals (halves away from zero), or from 1e15 in size
+    // on the shortest exponent form that reads back as the same value ("1e+308"), so at most 24
+    // characters; empty when either is no number or the factor is 0.
     std::array<QString, ExportFigure::Count> Figures(qsizetype pass) const;
     // The same as the list shows them: each cell as its style's number format shows it (see
     // ShownMetricBytes), then with the separator "," every "." becomes ","; with "." they stay;
@@ -301,7 +314,8 @@ QString ForwardExportPath(const QString& mainPath);
 
 // Looks for the forward file of the main export read from mainPath and joins it: NoFile when
 // there is none, Ignored with a reason when it cannot be read or does not match, else Joined.
-ForwardJoin JoinForwardExport(const SpreadsheetExport& main, const QString& mainPath);
+ForwardJoin JoinForwardExport(const SpreadsheetExport& main, const QString& mainPath,
+                              const ReadStopRequest& stop = {});
 
 // The join itself, for a forward export already read. It matches when it was read, has the same
 // input names in the same order as the main export, at least one of its passes is in the main

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -302,20 +304,22 @@ void TestFiles::opensOnlyRegularFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("regular file") << u"file"_s << true;
-    QTest::newRow("link to a regular file") << u"link"_s << true;
-    QTest::newRow("empty regular file") << u"empty"_s << true;
-    QTest::newRow("missing") << u"missing"_s << false;
-    QTest::newRow("folder") << u"folder"_s << false;
-    QTest::newRow("FIFO without a writer") << u"fifo"_s << false;
-    QTest::newRow("device") << u"device"_s << false;
-    QTest::newRow("socket") << u"socket"_s << false;
+    QTest::addColumn<bool>("notRegular"); // else a reason when it does not open
+    QTest::newRow("regular file") << u"file"_s << true << false;
+    QTest::newRow("link to a regular file") << u"link"_s << true << false;
+    QTest::newRow("empty regular file") << u"empty"_s << true << false;
+    QTest::newRow("missing") << u"missing"_s << false << false;
+    QTest::newRow("folder") << u"folder"_s << false << true;
+    QTest::newRow("FIFO without a writer") << u"fifo"_s << false << true;
+    QTest::newRow("device") << u"device"_s << false << true;
+    QTest::newRow("socket") << u"socket"_s << false << true;
 }
 
 void TestFiles::opensOnlyRegularFiles()
 {
     QFETCH(QString, kind);
     QFETCH(bool, opens);
+    QFETCH(bool, notRegular);
     QTemporaryDir dir;
     QString path = dir.filePath(kind);
     const QByteArray native = QFile::encodeName(path);
@@ -347,6 +351,12 @@ void TestFiles::opensOnlyRegularFiles()
     QFile file(u"something else"_s);
     QCOMPARE(OpenRegularFile(file, path), opens);
     QCOMPARE(file.isOpen(), opens);
+    RegularFileFailure failure;
+    QCOMPARE(OpenRegularFile(file, path, &failure), opens);
+    QCOMPARE(failure.notRegular, notRegular);
+    QCOMPARE(failure.reason.isEmpty(), opens || notRegular);
+    if (kind == u"missing"_s)
+        QCOMPARE(failure.reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
     if (opens) {
         QCOMPARE(file.readAll(), kind == u"empty"_s ? QByteArray() : QByteArray("report"));
         QCOMPARE(file.error(), QFileDevice::NoError);

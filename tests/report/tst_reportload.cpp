@@ -2,6 +2,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "report/ReportLoad.h"
+#include "report/ReportReader.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -64,6 +65,9 @@ public:
         selectedWhenShown = list_.SelectedItem();
     }
     void EnableFilterCommand() override { calls.append(u"EnableFilterCommand"_s); }
+    void ShowLoadProblem(const QString& message) override { problems.append(message); }
+
+    QStringList problems;
 
     std::optional<int> selectedWhenShown;
 
@@ -129,6 +133,7 @@ private slots:
     void unreadableFileLoadsNoRows_data();
     void unreadableFileLoadsNoRows();
     void closingWindowStopsLoad();
+    void tooLargeReportIsTold();
     void loadingTwiceGivesSameTable();
     void laterLoadKeepsOtherParameters();
 
@@ -352,6 +357,38 @@ void TestReportLoad::closingWindowStopsLoad()
     QCOMPARE(host.calls, (QStringList{u"ResetFilter"_s, u"SetCaption"_s, u"DecimalSeparator"_s}));
     QCOMPARE(list.Count(), 0);
     QCOMPARE(parameters.At(17), QString());
+}
+
+// A report over the size bound loads no rows, as any unreadable one, but the user is told why,
+// as for an export. (A sparse file: nothing of it is read.)
+void TestReportLoad::tooLargeReportIsTold()
+{
+    const QString path = folder_.filePath(u"huge.htm"_s);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("<html><td title=") > 0);
+        QVERIFY(file.resize(ReportReader::MaxReportBytes + 1));
+    }
+    ListView list;
+    SetUpLikeMainWindow(list);
+    list.Add(u"1"_s);
+    PassParameters parameters;
+    FakeHost host(list, u","_s);
+    Load(path, list, parameters, host);
+
+    QCOMPARE(host.calls, LoadCalls);
+    QCOMPARE(list.Count(), 0);
+    QVERIFY(list.Visible());
+    QCOMPARE(host.problems,
+             QStringList{u"Файл не прочитан как отчет оптимизации:\n"_s + path +
+                         u"\n\nфайл больше 1024 МБ: такого отчета программа не читает"_s});
+
+    // a report that is read says nothing
+    FakeHost readable(list, u","_s);
+    Load(DataPath(u"report_decimal_marks.htm"_s), list, parameters, readable);
+    QCOMPARE(list.Count(), 2);
+    QCOMPARE(readable.problems, QStringList());
 }
 
 void TestReportLoad::loadingTwiceGivesSameTable()

@@ -1,5 +1,6 @@
 // The XML spreadsheet export reader, its content check, the forward join, on small hand-written
 // fixtures (tests/data/xml_*.xml) and on exports of the project's generator (tools/).
+#include "platform/Conversions.h"
 #include "platform/Cp1251.h"
 #include "report/SpreadsheetExport.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +13,13 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -86,6 +94,24 @@ QByteArray transformed(const QByteArray& bytes, const QString& how)
     qFatal("unknown form");
 }
 
+// An export of a header and one row, each cell a text as it stands in the file; `doctype` goes
+// between the XML declaration and the root.
+QByteArray oneRowExport(const QList<QByteArray>& header, const QList<QByteArray>& row,
+                        const QByteArray& doctype = QByteArray())
+{
+    const auto cells = [](const QList<QByteArray>& texts) {
+        QByteArray out = "<Row>";
+        for (const QByteArray& text : texts)
+            out += "<Cell><Data>" + text + "</Data></Cell>";
+        return out + "</Row>\n";
+    };
+    return "<?xml version=\"1.0\"?>\n" + doctype +
+           "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+           "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+           "<Worksheet ss:Name=\"Tester Optimizator Results\"><Table>\n" +
+           cells(header) + cells(row) + "</Table></Worksheet></Workbook>\n";
+}
+
 QString makeExport(const QString& folder, const QString& name, const QStringList& options)
 {
     const QString tool = qEnvironmentVariable("VANTREL_EXPORT_TOOL");
@@ -119,6 +145,14 @@ private slots:
     void keepsWhatCanBeRead_data();
     void keepsWhatCanBeRead();
     void boundsHugeRowsAndFiles();
+    void opensWithoutARace();
+    void boundsStartTags_data();
+    void boundsStartTags();
+    void stopsWhenAsked();
+    void boundsComputedFigures_data();
+    void boundsComputedFigures();
+    void attributeDeclarations_data();
+    void attributeDeclarations();
     void sniffsContent_data();
     void sniffsContent();
     void forwardPath_data();
@@ -421,6 +455,21 @@ void TestSpreadsheet::refusesWhatIsNoExport_data()
     // Entities are never declared to the parser, so nothing can make it expand them.
     QTest::newRow("entity expansion")
         << file("xml_bad_entities.xml") << u"Entity 'a11' not defined"_s;
+    // With a DTD outside the file, libxml2 only warns of an entity declared nowhere, and its
+    // reference would vanish from the text.
+    const QByteArray externalDtd = "<!DOCTYPE Workbook SYSTEM \"export.dtd\">\n";
+    QTest::newRow("undeclared entity in a cell, external DTD")
+        << oneRowExport({"Pass", "Profit", "X"}, {"1", "2", "X&e;Y"}, externalDtd)
+        << u"ссылка на сущность, которая нигде в нём не объявлена (Entity 'e' not defined, "
+           u"строка 6 файла)"_s;
+    QTest::newRow("undeclared entity in the header, public DTD")
+        << oneRowExport({"Pass", "Profit", "&e;X"}, {"1", "2", "3"},
+                        "<!DOCTYPE Workbook PUBLIC \"-//x//y\" \"http://example.com/x.dtd\">")
+        << u"Entity 'e' not defined"_s;
+    QTest::newRow("undeclared entity in an attribute, external DTD")
+        << oneRowExport({"Pass", "Profit"}, {"1", "2"}, externalDtd)
+               .replace("Tester Optimizator Results", "Tester Optimizator Results&e;")
+        << u"Entity 'e' not defined"_s;
     QTest::newRow("cut before the header")
         << file("xml_english.xml").left(1200) << u"обрывается раньше строки заголовка"_s;
 }
@@ -527,6 +576,248 @@ void TestSpreadsheet::boundsHugeRowsAndFiles()
     QCOMPARE(QProcess::execute(u"mkfifo"_s, {pipe}), 0);
     QVERIFY(!LooksLikeSpreadsheetExportFile(pipe));
     QVERIFY(ReadSpreadsheetExportFile(pipe).Error().startsWith(u"это не обычный файл"_s));
+}
+
+// What a name stands for is checked on the opened file: a name that turns from an export into a
+// FIFO between a look at it and the open must neither block the open nor read the FIFO.
+void TestSpreadsheet::opensWithoutARace()
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(u"export.xml"_s));
+    const QByteArray regular = QFile::encodeName(folder.filePath(u"regular"_s));
+    const QByteArray fifo = QFile::encodeName(folder.filePath(u"fifo"_s));
+    WriteFileBytes(QFile::decodeName(regular), ReadFileBytes(DataPath(u"xml_english.xml"_s)));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(::link(regular.constData(), path.constData()), 0);
+
+    std::atomic<bool> done{false};
+    // Swaps the name between the two, each time at once (a link renamed over it).
+    std::thread swapper([&] {
+        const QByteArray spare = path + ".new";
+        for (bool toFifo = true; !done; toFifo = !toFifo) {
+            ::link(toFifo ? fifo.constData() : regular.constData(), spare.constData());
+            ::rename(spare.constData(), path.constData());
+        }
+    });
+    // Lets an open that blocks on the FIFO go on, so that a fault ends the test instead of
+    // holding it.
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    int read = 0;
+    int refused = 0;
+    QStringList faults;
+    for (int k = 0; k < 4000 && faults.isEmpty(); ++k) {
+        const SpreadsheetExport table = ReadSpreadsheetExportFile(QFile::decodeName(path));
+        if (table.Ok())
+            ++read;
+        else if (table.Error().startsWith(u"это не обычный файл"_s))
+            ++refused;
+        else
+            faults.append(table.Error());
+    }
+    done = true;
+    swapper.join();
+    writer.join();
+    QCOMPARE(faults, QStringList());
+    QVERIFY(read > 0 && refused > 0);
+}
+
+void TestSpreadsheet::boundsStartTags_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+
+    const auto attributes = [](int count, const char* prefix) {
+        QByteArray out;
+        for (int k = 0; k < count; ++k)
+            out += " " + QByteArray(prefix) + QByteArray::number(k) + "=\"\"";
+        return out;
+    };
+    const QByteArray plain = oneRowExport({"Pass", "Profit", "X"}, {"1", "2", "3"});
+    const auto withRoot = [&plain](const QByteArray& more, const QByteArray& before = {}) {
+        QByteArray bytes = plain;
+        bytes.replace("<Workbook ", before + "<Workbook" + more + " ");
+        return bytes;
+    };
+    QTest::newRow("320,000 attributes on a cell")
+        << QByteArray(plain).replace("<Cell><Data>3", "<Cell" + attributes(320000, "a") +
+                                                          "><Data>3")
+        << true;
+    // the root declares two namespaces of its own
+    QTest::newRow("257 attributes on the root") << withRoot(attributes(255, "a")) << true;
+    QTest::newRow("256 attributes on the root") << withRoot(attributes(254, "a")) << false;
+    QTest::newRow("300 namespace declarations")
+        << QByteArray(plain).replace("<Table>", "<Table" + attributes(300, "xmlns:p") + ">")
+        << true;
+    QTest::newRow("a tag of 2 MB")
+        << QByteArray(plain).replace("<Table>", "<Table a=\"" + QByteArray(2 << 20, 'x') + "\">")
+        << true;
+    QTest::newRow("a tag of 1000 attributes in a comment")
+        << withRoot(QByteArray(), "<!-- <a" + attributes(1000, "a") + "> -->") << false;
+    QTest::newRow("a comment's start in a quoted literal of the DOCTYPE")
+        << withRoot(attributes(1000, "a"), "<!DOCTYPE Workbook [<!ENTITY c \"<!--\">]>") << true;
+    QTest::newRow("UTF-16") << transformed(withRoot(attributes(1000, "a")), u"UTF-16 LE BOM"_s)
+                            << true;
+    // "<" is "+ADw-" in UTF-7: only the text the parser reads shows the tag
+    QByteArray utf7 = withRoot(attributes(1000, "a"));
+    utf7.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>");
+    utf7.replace("<Workbook a0", "+ADw-Workbook a0");
+    QTest::newRow("UTF-7") << utf7 << true;
+}
+
+// A start tag far beyond any export's refuses the file before the parser, whose time grows with
+// the square of a tag's attributes, reads it; wherever it stands, in whatever encoding.
+void TestSpreadsheet::boundsStartTags()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QVERIFY(fast == parsed);
+    if (!refused) {
+        QVERIFY2(fast.Ok(), qPrintable(fast.Error()));
+        QCOMPARE(passLines(fast), QStringList{u"1|2||||||X=3"_s});
+        return;
+    }
+    QVERIFY(!fast.Ok());
+    QVERIFY2(fast.Error().contains(u"файла тег с более чем 256 атрибутами или длиннее 1 МБ: "
+                                   u"такой таблицы программа не читает"_s),
+             qPrintable(fast.Error()));
+    QCOMPARE(fast.PassCount(), 0);
+}
+
+// A read in progress asks whether to stop between pieces of the file, and stops at once.
+void TestSpreadsheet::stopsWhenAsked()
+{
+    // A comment in the table leaves the rows to the parser, which reads them piece by piece.
+    QByteArray bytes = oneRowExport({"Pass", "Profit", "X"}, {"1", "2", "3"});
+    QByteArray rows = "<!-- the parser reads the rows -->";
+    for (int k = 2; k < 40000; ++k)
+        rows += "<Row><Cell><Data>" + QByteArray::number(k) + "</Data></Cell><Cell><Data>5</Data>"
+                "</Cell></Row>\n";
+    bytes.replace("</Table>", rows + "</Table>");
+    QBuffer device(&bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    int asked = 0;
+    const SpreadsheetExport stopped =
+        ReadSpreadsheetExport(device, MaxExportBytes, [&asked] { return ++asked == 5; });
+    QCOMPARE(stopped.Error(), u"чтение прервано"_s);
+    QCOMPARE(stopped.PassCount(), 0);
+    QCOMPARE(asked, 5);
+
+    device.seek(0);
+    int all = 0;
+    const SpreadsheetExport read =
+        ReadSpreadsheetExport(device, MaxExportBytes, [&all] { return ++all < 0; });
+    QVERIFY2(read.Ok(), qPrintable(read.Error()));
+    QCOMPARE(read.PassCount(), 39999);
+    QVERIFY(all > 5); // asked while reading the device and between pieces of the parse
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"export.xml"_s);
+    WriteFileBytes(path, bytes);
+    QCOMPARE(ReadSpreadsheetExportFile(path, MaxExportBytes, [] { return true; }).Error(),
+             u"чтение прервано"_s);
+}
+
+void TestSpreadsheet::boundsComputedFigures_data()
+{
+    QTest::addColumn<QByteArray>("profit");
+    QTest::addColumn<QByteArray>("factor");
+    QTest::addColumn<QString>("drawdown");
+    QTest::newRow("two decimals") << QByteArray("500") << QByteArray("2") << u"250.00"_s;
+    QTest::newRow("a half away from zero") << QByteArray("-0.125") << QByteArray("0.1") << u"-1.25"_s;
+    QTest::newRow("just below 1e15")
+        << QByteArray("999999999999999") << QByteArray("1") << u"999999999999999.00"_s;
+    QTest::newRow("1e15") << QByteArray("1e15") << QByteArray("1") << u"1e+15"_s;
+    QTest::newRow("1e308") << QByteArray("1e308") << QByteArray("1") << u"1e+308"_s;
+    QTest::newRow("a third of -1e20")
+        << QByteArray("-1e20") << QByteArray("3") << u"-3.333333333333333e+19"_s;
+    QTest::newRow("the largest double")
+        << QByteArray("1.7976931348623157e308") << QByteArray("1")
+        << u"1.7976931348623157e+308"_s;
+    QTest::newRow("overflow") << QByteArray("1e308") << QByteArray("0.01") << QString();
+}
+
+// The drawdown is the one figure the reader computes: its text is short whatever the cells hold,
+// and reads back as the value it stands for.
+void TestSpreadsheet::boundsComputedFigures()
+{
+    QFETCH(QByteArray, profit);
+    QFETCH(QByteArray, factor);
+    QFETCH(QString, drawdown);
+    const SpreadsheetExport table =
+        ReadSpreadsheetExport(oneRowExport({"Pass", "Profit", "Recovery Factor"}, {"1", profit, factor}));
+    QVERIFY2(table.Ok(), qPrintable(table.Error()));
+    QCOMPARE(table.DrawdownText(0), drawdown);
+    QCOMPARE(table.Figures(0)[ExportFigure::Drawdown], drawdown);
+    QVERIFY(drawdown.size() <= 24);
+    if (drawdown.isEmpty())
+        return;
+    const double value = *table.MetricValue(0, ExportMetric::Profit) /
+                         *table.MetricValue(0, ExportMetric::RecoveryFactor);
+    if (std::abs(value) >= 1e15)
+        QCOMPARE(LocaleNumber(drawdown, u"."), std::optional<double>(value));
+    QString comma = drawdown;
+    comma.replace(u'.', u',');
+    QCOMPARE(table.Figures(0, u",")[ExportFigure::Drawdown], comma);
+    QCOMPARE(LocaleNumber(comma, u","), LocaleNumber(drawdown, u"."));
+}
+
+void TestSpreadsheet::attributeDeclarations_data()
+{
+    QTest::addColumn<QByteArray>("doctype");
+    QTest::addColumn<QString>("error"); // a part of it; empty when the file is read
+
+    // The parser would give the header cell a MergeAcross the file does not hold, and "Прибыль"
+    // would show the trades.
+    QTest::newRow("a default MergeAcross")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell ss:MergeAcross CDATA \"1\">]>\n")
+        << u"атрибуту ss:MergeAcross элемента Cell дано значение по умолчанию"_s;
+    QTest::newRow("a fixed Index")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell ss:Index CDATA #FIXED \"2\">]>")
+        << u"атрибуту ss:Index элемента Cell дано значение по умолчанию"_s;
+    QTest::newRow("a default among others")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Row a CDATA #IMPLIED b CDATA #REQUIRED "
+                      "ss:Index CDATA '3'>]>")
+        << u"атрибуту ss:Index элемента Row"_s;
+    // a type without a default changes how values are read: the parser alone reads the rows
+    QTest::newRow("a typed Index")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell ss:Index NMTOKEN #IMPLIED>]>")
+        << QString();
+    QTest::newRow("a required attribute")
+        << QByteArray("<!DOCTYPE Workbook [<!ATTLIST Cell x CDATA #REQUIRED>]>") << QString();
+}
+
+// Attribute defaults in the DOCTYPE would make the parser read cells the file does not hold
+// (and the table scanner, which reads what is written, would disagree): such a file is refused.
+// Other attribute declarations leave the file to the parser alone.
+void TestSpreadsheet::attributeDeclarations()
+{
+    QFETCH(QByteArray, doctype);
+    QFETCH(QString, error);
+    const QByteArray bytes =
+        oneRowExport({"Pass", "Profit", "Trades"}, {"1", "500", "7"}, doctype);
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QVERIFY(fast == parsed);
+    QCOMPARE(fast.Error(), parsed.Error());
+    if (!error.isEmpty()) {
+        QVERIFY(!fast.Ok());
+        QVERIFY2(fast.Error().contains(error), qPrintable(fast.Error()));
+        QCOMPARE(fast.PassCount(), 0);
+        return;
+    }
+    QVERIFY2(fast.Ok(), qPrintable(fast.Error()));
+    QVERIFY(!fast.TableScanned());
+    QCOMPARE(passLines(fast), QStringList{u"1|500|7|||||"_s});
 }
 
 void TestSpreadsheet::sniffsContent_data()
@@ -697,8 +988,8 @@ void TestSpreadsheet::generatedExports()
         QCOMPARE(shownPassLines(table), expected);
         QVERIFY(table.StorageBytes() < bytes.size());
         QCOMPARE(table.Property(u"Deposit"), u"10000 USD"_s);
-        // the fast way is the way for what the terminal writes in UTF-8
-        QCOMPARE(table.TableScanned(), !options.contains(u"utf-16"_s));
+        // the fast way is the way for what the terminal writes, UTF-16 converted to UTF-8 first
+        QVERIFY(table.TableScanned());
         QVERIFY(table == ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly));
     }
     if (options.contains(u"--forward"_s)) {
