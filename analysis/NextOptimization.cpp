@@ -1,5 +1,6 @@
 #include "analysis/NextOptimization.h"
 
+#include "analysis/InputImportance.h"
 #include "platform/Conversions.h"
 
 #include <algorithm>
@@ -110,6 +111,22 @@ NextOptimization PlanNextOptimization(const AnalysisTable& table, const RobustRe
         plan.passes *= std::round((stop - start) / step) + 1;
     }
     return plan;
+}
+
+NextOptimization PlanNextOptimization(const AnalysisTable& table, const std::vector<int>& rows,
+                                      int figureColumn, const RobustRegion& region, bool finer)
+{
+    const std::vector<ImportanceColumn> inputs = ImportanceColumnsOf(table);
+    const int figure = figureColumn >= 0 && figureColumn < table.ColumnCount() &&
+                               table.Column(figureColumn).numeric
+                           ? figureColumn
+                           : int(AnalysisTable::ProfitColumn);
+    const ImportanceResult importance =
+        ComputeImportance(inputs, table.Column(figure).numbers, rows);
+    QHash<QString, double> shares;
+    for (const InputImportance& input : importance.inputs)
+        shares.insert(input.name, input.share);
+    return PlanNextOptimization(table, region, finer, shares);
 }
 
 QString NextOptimizationPassesLine(const NextOptimization& plan)

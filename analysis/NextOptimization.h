@@ -40,6 +40,11 @@ inline constexpr double MinImportanceShare = 0.01;
 NextOptimization PlanNextOptimization(const AnalysisTable& table, const RobustRegion& region,
                                       bool finer, const QHash<QString, double>& importanceShares);
 
+// The same with the shares of the inputs' importance for the figure over the rows (the passes that
+// meet the conditions), as the window's "Важность" gives them.
+NextOptimization PlanNextOptimization(const AnalysisTable& table, const std::vector<int>& rows,
+                                      int figureColumn, const RobustRegion& region, bool finer);
+
 // "Проходов в следующей оптимизации: N".
 QString NextOptimizationPassesLine(const NextOptimization& plan);
 

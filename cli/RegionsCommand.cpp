@@ -9,15 +9,6 @@
 
 namespace vantrel {
 
-namespace {
-
-QHash<QString, double> ImportanceShares(const PreparedTable&)
-{
-    return {};
-}
-
-} // namespace
-
 CommandOutcome RunRegionsCommand(const ReportCommandLine& line)
 {
     CommandOutcome outcome;
@@ -56,9 +47,9 @@ CommandOutcome RunNextSetCommand(const ReportCommandLine& line)
                 : QStringLiteral("Области %1 нет: их %2.").arg(number).arg(regions.regions.size()));
         return outcome;
     }
-    const NextOptimization plan =
-        PlanNextOptimization(prepared->table, regions.regions[std::size_t(number - 1)], line.finer,
-                             ImportanceShares(*prepared));
+    const NextOptimization plan = PlanNextOptimization(
+        prepared->table, prepared->query.Shown(), prepared->figureColumn,
+        regions.regions[std::size_t(number - 1)], line.finer);
     const QByteArray bytes = prepared->file.fromExport ? OptimizationSetBytesUtf16(plan.inputs)
                                                        : OptimizationSetBytesCp1251(plan.inputs);
     if (const std::optional<QString> error = WriteWholeFile(line.output, bytes)) {

@@ -255,6 +255,40 @@ private slots:
         QCOMPARE(finer.passes, 9.0);
     }
 
+    void anUnimportantInputIsNotOptimizedAgain()
+    {
+        // Noise takes three values that change nothing: its importance share is 0, so the next
+        // optimization keeps it at the best pass's value; X and Y matter and stay optimized.
+        SourceRows rows;
+        int pass = 0;
+        for (int x = 1; x <= 9; ++x) {
+            for (int y = 1; y <= 9; ++y) {
+                for (int noise = 1; noise <= 3; ++noise) {
+                    rows.pass.push_back(QString::number(++pass));
+                    const double profit = std::abs(x - 5) <= 2 && std::abs(y - 5) <= 2 ? 900 : -200;
+                    rows.figures[0].push_back(QString::number(profit));
+                    for (std::size_t k = 1; k < rows.figures.size(); ++k)
+                        rows.figures[k].push_back(u"1"_s);
+                    rows.parameters.push_back(u"X=%1; Y=%2; Noise=%3"_s.arg(x).arg(y).arg(noise));
+                }
+            }
+        }
+        InputParser parser;
+        const AnalysisTable table(rows, u".", parser);
+        const std::vector<int> all = AllRows(table);
+        const RegionsResult regions = FindRobustRegions(table, all, AnalysisTable::ProfitColumn);
+        const NextOptimization plan = PlanNextOptimization(table, all, AnalysisTable::ProfitColumn,
+                                                           regions.regions.front(), false);
+        QCOMPARE(plan.inputs.size(), std::size_t(3));
+        QCOMPARE(plan.inputs[0].name, u"X"_s);
+        QVERIFY(plan.inputs[0].optimized);
+        QVERIFY(plan.inputs[1].optimized);
+        QCOMPARE(plan.inputs[2].name, u"Noise"_s);
+        QVERIFY(!plan.inputs[2].optimized);
+        QCOMPARE(plan.inputs[2].step, u"0"_s);
+        QCOMPARE(plan.inputs[2].start, plan.inputs[2].value);
+    }
+
     void edgesGoOneStepFurtherUnlessTheSignWouldChange_data()
     {
         QTest::addColumn<double>("first"); // the lowest tested X; X steps by 1
