@@ -68,7 +68,7 @@ QCustomPlot* NewPlot(QWidget* parent, const QString& name)
 {
     auto* plot = new QCustomPlot(parent);
     plot->setObjectName(name);
-    plot->setMinimumSize(320, 240);
+    plot->setMinimumSize(320, 200);
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     plot->setLocale(locale);
