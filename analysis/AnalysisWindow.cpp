@@ -122,6 +122,9 @@ void AnalysisWindow::startStability(int tableColumn)
         if (generation != stabilityGeneration_)
             return;
         const StabilityResult result = watcher->result();
+        // New columns of the same rows: the table stays where the user looks.
+        const int down = view_->verticalScrollBar()->value();
+        const int across = view_->horizontalScrollBar()->value();
         model_->Change([&] {
             table_->PutStability(result);
             // Conditions and sort keys on the score see its values.
@@ -129,6 +132,9 @@ void AnalysisWindow::startStability(int tableColumn)
         });
         refresh();
         SourceSelectionChanged();
+        view_->doItemsLayout();
+        view_->verticalScrollBar()->setValue(down);
+        view_->horizontalScrollBar()->setValue(across);
     });
     watcher->setFuture(QtConcurrent::run(
         [made = std::move(*input)] { return AnalysisTable::MakeStability(made); }));
@@ -438,6 +444,7 @@ void AnalysisWindow::SourceChanged()
     refresh(false);
     SourceSelectionChanged();
     // A new list opens at the top of its order, the selected pass or not in sight.
+    view_->doItemsLayout();
     view_->scrollToTop();
 }
 
@@ -588,6 +595,7 @@ void AnalysisWindow::headerClicked(int section)
     // The selection stays, but the view shows the top of the new order: that is what a sort is
     // asked for.
     selectStorageRow(selected);
+    view_->doItemsLayout(); // the scroll ranges of the new order, before they are set
     view_->scrollToTop();
     view_->horizontalScrollBar()->setValue(across);
 }
@@ -609,11 +617,12 @@ void AnalysisWindow::selectStorageRow(int storageRow)
         view_->selectionModel()->clearSelection();
         view_->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     } else {
+        // The row comes into sight; the columns in sight stay.
+        const int across = view_->horizontalScrollBar()->value();
         const QModelIndex index = model_->index(row, 0);
         view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
-        // The row comes into sight; the columns in sight stay.
-        const int across = view_->horizontalScrollBar()->value();
+        view_->doItemsLayout();
         view_->scrollTo(index);
         view_->horizontalScrollBar()->setValue(across);
     }
