@@ -413,6 +413,8 @@ void AnalysisWindow::SourceChanged()
     auto table = std::make_unique<AnalysisTable>(source_.Rows(), separator(), parser_);
     model_->SetDecimalSeparator(separator());
     statistics_->SetDecimalSeparator(separator());
+    if (charts_)
+        charts_->SetDecimalSeparator(separator());
     model_->Change([&] {
         query_.SetTable(table.get());
         std::swap(table_, table);
