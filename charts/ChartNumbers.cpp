@@ -44,7 +44,7 @@ int SharedDecimals(const std::vector<double>& values, int significant)
     if (whole)
         return 0;
     const int integerDigits = largest >= 1 ? int(std::floor(std::log10(largest))) + 1 : 1;
-    return std::clamp(significant - integerDigits, 1, MostDecimals);
+    return std::clamp(significant - integerDigits, 0, MostDecimals);
 }
 
 } // namespace vantrel

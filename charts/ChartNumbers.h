@@ -14,7 +14,8 @@ QString ChartNumber(double value, int significant, QChar decimalMark);
 // The value with exactly `decimals` decimals ("12,30").
 QString FixedChartNumber(double value, int decimals, QChar decimalMark);
 // The decimals that show every finite value of a set alike: none when all are whole numbers,
-// else enough for `significant` digits of the largest magnitude (at most six).
+// else enough for `significant` digits of the largest magnitude (none for a large one, at most
+// six).
 int SharedDecimals(const std::vector<double>& values, int significant);
 
 } // namespace vantrel
