@@ -153,23 +153,35 @@ int StatisticsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(figures_.size());
 }
 
+QVariant StatisticsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Vertical || section < 0 || section >= 4)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::FontRole) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole)
+        return {};
+    static const QString captions[4] = {QStringLiteral("Минимум"), QStringLiteral("Максимум"),
+                                        QStringLiteral("Среднее"), QStringLiteral("Медиана")};
+    return captions[section];
+}
+
 QVariant StatisticsModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    if (role == Qt::FontRole && index.column() == AnalysisTable::PassColumn) {
-        QFont font;
-        font.setBold(true);
-        return font;
-    }
     if (role != Qt::DisplayRole)
         return {};
-    static const QString captions[4] = {QStringLiteral("Минимум"), QStringLiteral("Максимум"),
-                                        QStringLiteral("Среднее"), QStringLiteral("Медиана")};
+    // The pass numbers have no statistics; the rows' names are the vertical header's.
     if (index.column() == AnalysisTable::PassColumn)
-        return captions[index.row()];
+        return QString();
     const ColumnStatistics& s = figures_[std::size_t(index.column())];
     if (s.count == 0)
         return QString();

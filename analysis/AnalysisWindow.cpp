@@ -1,6 +1,7 @@
 #include "analysis/AnalysisWindow.h"
 
 #include "analysis/PassTabs.h"
+#include "analysis/WindowPlacement.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -27,8 +28,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,6 +49,9 @@ namespace {
 const QString GeometryKey = QStringLiteral("analysis/geometry");
 const QString SplitterKey = QStringLiteral("analysis/splitter");
 const QString WidthsKey = QStringLiteral("analysis/columnWidths");
+
+// The first-run size: with its frame and a desktop's panel, the window fits a 1280 x 720 screen.
+constexpr QSize DefaultSize(1240, 640);
 
 QString CsvFormCaption(CsvForm form)
 {
@@ -80,8 +86,8 @@ void AnalysisWindow::buildCharts()
     charts_->setObjectName(QStringLiteral("chartPanel"));
     chartsPane_->layout()->addWidget(charts_);
     chartsPane_->show();
-    // Until the user's own layout is restored: the table a little larger than the charts.
-    splitter_->setSizes({520, 420});
+    // Until the user's own layout is restored: the table a little wider than the charts.
+    splitter_->setSizes({640, 600});
     const auto columns = [this] {
         std::vector<ChartColumn> out;
         for (const ChartColumnRef& c : ChartColumns())
@@ -121,6 +127,9 @@ void AnalysisWindow::startStability(int tableColumn)
         if (generation != stabilityGeneration_)
             return;
         const StabilityResult result = watcher->result();
+        // New columns of the same rows: the table stays where the user looks.
+        const int down = view_->verticalScrollBar()->value();
+        const int across = view_->horizontalScrollBar()->value();
         model_->Change([&] {
             table_->PutStability(result);
             // Conditions and sort keys on the score see its values.
@@ -128,6 +137,9 @@ void AnalysisWindow::startStability(int tableColumn)
         });
         refresh();
         SourceSelectionChanged();
+        view_->doItemsLayout();
+        view_->verticalScrollBar()->setValue(down);
+        view_->horizontalScrollBar()->setValue(across);
     });
     watcher->setFuture(QtConcurrent::run(
         [made = std::move(*input)] { return AnalysisTable::MakeStability(made); }));
@@ -169,7 +181,13 @@ void AnalysisWindow::buildControls()
 {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("Анализ проходов"));
-    resize(1260, 940);
+    resize(DefaultSize);
+    // A window of its own that the keyboard closes as a dialog is closed.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 
     auto* layout = new QVBoxLayout(this);
     // The levels of the main list, in a box of fixed height so the strip below never moves.
@@ -254,9 +272,10 @@ void AnalysisWindow::buildControls()
     layout->addLayout(summary);
 
     // The table with its statistics footer, beside the pane kept for the charts.
-    // The table above the charts: both get the window's whole width, which the table's many
-    // input columns and a heatmap's cells want more than height.
-    splitter_ = new QSplitter(Qt::Vertical, this);
+    // The table beside the charts: a low screen (1280 x 720) has no height to spare for both
+    // one above the other; the splitter between them lets the user share the width, and its
+    // place is remembered.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("splitter"));
     auto* tablePane = new QWidget(splitter_);
     auto* tableLayout = new QVBoxLayout(tablePane);
@@ -270,8 +289,10 @@ void AnalysisWindow::buildControls()
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->verticalHeader()->hide();
+    // The rows' places in the order on the left; the footer's names take the same width there,
+    // so that both scroll alike and the names stay in sight.
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setHighlightSections(false);
     view_->horizontalHeader()->setSectionsMovable(false);
@@ -280,12 +301,17 @@ void AnalysisWindow::buildControls()
     view_->setWordWrap(false);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Scrolled by pixels and with the vertical bar always there, the table and the footer show
+    // the same columns at the same places, also at the right end.
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tableLayout->addWidget(view_, 1);
     footer_ = new QTableView(tablePane);
     footer_->setObjectName(QStringLiteral("statistics"));
     footer_->setModel(statistics_);
     footer_->horizontalHeader()->hide();
-    footer_->verticalHeader()->hide();
+    footer_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    footer_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     footer_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
     footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -296,7 +322,13 @@ void AnalysisWindow::buildControls()
     QPalette footerPalette = footer_->palette();
     footerPalette.setColor(QPalette::Base, QColor(0xf2, 0xf2, 0xea));
     footer_->setPalette(footerPalette);
-    tableLayout->addWidget(footer_);
+    // Beside the footer, room as wide as the table's vertical scroll bar.
+    auto* footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(0);
+    footerRow->addWidget(footer_, 1);
+    footerRow->addSpacing(view_->verticalScrollBar()->sizeHint().width());
+    tableLayout->addLayout(footerRow);
     splitter_->addWidget(tablePane);
     chartsPane_ = new QWidget(splitter_);
     chartsPane_->setObjectName(QStringLiteral("charts"));
@@ -386,6 +418,8 @@ void AnalysisWindow::SourceChanged()
     auto table = std::make_unique<AnalysisTable>(source_.Rows(), separator(), parser_);
     model_->SetDecimalSeparator(separator());
     statistics_->SetDecimalSeparator(separator());
+    if (charts_)
+        charts_->SetDecimalSeparator(separator());
     model_->Change([&] {
         query_.SetTable(table.get());
         std::swap(table_, table);
@@ -416,10 +450,17 @@ void AnalysisWindow::SourceChanged()
     syncFooterWidths();
     refresh(false);
     SourceSelectionChanged();
+    // A new list opens at the top of its order, the selected pass or not in sight.
+    view_->doItemsLayout();
+    view_->scrollToTop();
 }
 
 void AnalysisWindow::syncFooterWidths()
 {
+    const int names = std::max(footer_->verticalHeader()->sizeHint().width(),
+                               view_->verticalHeader()->sizeHint().width());
+    view_->verticalHeader()->setFixedWidth(names);
+    footer_->verticalHeader()->setFixedWidth(names);
     for (int c = 0; c < table_->ColumnCount(); ++c)
         footer_->setColumnWidth(c, view_->columnWidth(c));
 }
@@ -553,13 +594,17 @@ void AnalysisWindow::headerClicked(int section)
 {
     const bool addKey = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     const int selected = SelectedStorageRow();
+    // The columns in sight stay: the sorted one is where it was clicked, for a second click.
+    const int across = view_->horizontalScrollBar()->value();
     model_->Change([&] { query_.ClickSort(section, addKey); });
     // The order changes nothing of the figures below.
     refresh(false);
     // The selection stays, but the view shows the top of the new order: that is what a sort is
     // asked for.
     selectStorageRow(selected);
+    view_->doItemsLayout(); // the scroll ranges of the new order, before they are set
     view_->scrollToTop();
+    view_->horizontalScrollBar()->setValue(across);
 }
 
 int AnalysisWindow::SelectedStorageRow() const
@@ -579,10 +624,14 @@ void AnalysisWindow::selectStorageRow(int storageRow)
         view_->selectionModel()->clearSelection();
         view_->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     } else {
+        // The row comes into sight; the columns in sight stay.
+        const int across = view_->horizontalScrollBar()->value();
         const QModelIndex index = model_->index(row, 0);
         view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
+        view_->doItemsLayout();
         view_->scrollTo(index);
+        view_->horizontalScrollBar()->setValue(across);
     }
     syncing_ = was;
 }
@@ -775,6 +824,16 @@ void AnalysisWindow::restoreSettings()
     const std::unique_ptr<QSettings> store = settings();
     if (const QByteArray geometry = store->value(GeometryKey).toByteArray(); !geometry.isEmpty())
         restoreGeometry(geometry);
+    // A place remembered on a screen that is no longer there is out of the user's reach.
+    QList<QRect> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(screen->availableGeometry());
+    }
+    if (const QRect place = ReachablePlace(geometry(), screens); place != geometry())
+        setGeometry(place);
     if (const QByteArray state = store->value(SplitterKey).toByteArray(); !state.isEmpty())
         splitter_->restoreState(state);
     widths_ = store->value(WidthsKey).toMap();

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextDocument>
 #include <QUrl>
@@ -186,9 +187,10 @@ void Form1::buildControls()
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowIcon(QIcon(ProgramIcon()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Px(15015), Px(7470));
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Opens at the size it is laid out for, which is also its smallest.
+    resize(Px(15015), Px(7470));
+    setMinimumSize(size());
     setFont(WindowFont());
 
     // The three controls in the list's rectangle are stacked: the list in front, then the wait
@@ -259,6 +261,7 @@ void Form1::buildControls()
     setTabOrder(Command3, Command4);
     setTabOrder(Command4, undo);
     buildAnalysisControls();
+    followGrowth();
 
     filterLevel_ = std::make_unique<FilterLevel>(*filterfile, *undo);
 
@@ -270,6 +273,39 @@ void Form1::buildControls()
     connect(ListView1, &ListView::ColumnClick, this, &Form1::ListView1_ColumnClick);
     connect(ListView1, &ListView::ItemClick, this, [this] { ListView1_ItemClick(); });
     connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::Text1_Change);
+}
+
+void Form1::followGrowth()
+{
+    // The list and the parameter box share the extra width as they share the laid-out width;
+    // the panels in the list's rectangle follow the list and keep their captions in the middle.
+    const double listShare = double(ListView1->width()) / (ListView1->width() + Text1->width());
+    const Growth list{0, listShare, 0, 1};
+    const Growth panelCentre{listShare / 2, 0, 0.5, 0};
+    const Growth bottomLeft{0, 0, 1, 0};
+    const Growth underText{listShare, 0, 1, 0};
+    const auto add = [this](QWidget* widget, Growth growth) {
+        growing_.push_back({widget, widget->geometry(), growth});
+    };
+    using Widgets = std::initializer_list<QWidget*>;
+    for (QWidget* widget : Widgets{ListView1, waitplease, Picture1})
+        add(widget, list);
+    for (QWidget* panel : Widgets{waitplease, Picture1}) {
+        for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            add(child, panelCentre);
+    }
+    add(Text1, {listShare, 1 - listShare, 0, 1});
+    for (QWidget* button : Widgets{Command1, Command3, undo, Command5, Command4, filterfile})
+        add(button, bottomLeft);
+    add(Command2, underText);
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    const QSize extra = event->size() - minimumSize();
+    for (const GrowingControl& control : growing_)
+        control.widget->setGeometry(GrownRect(control.designed, control.growth, extra));
+    QWidget::resizeEvent(event);
 }
 
 Form1::CommandScope::CommandScope(bool& running, const ListModel& list) : running_(running)

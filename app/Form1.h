@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowGrowth.h"
 #include "passes/PassTable.h"
 #include "platform/Clock.h"
 #include "platform/CommonDialog.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -99,6 +101,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Larger than laid out, the list and the parameter box take the room; the buttons keep to
+    // the bottom edge.
+    void resizeEvent(QResizeEvent* event) override;
     // A file dragged onto the window, the parameter box included, opens as a report.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -134,6 +139,7 @@ private:
     void describeLevel(const QString& description);
 
     void buildControls();
+    void followGrowth();
     void startUp();
     void Text1_Change();
     void showParameterText(const QString& parameterText);
@@ -162,6 +168,13 @@ private:
     std::unique_ptr<LevelDescriptions> levelDescriptions_;
     std::unique_ptr<AnalysisLink, AnalysisLinkDeleter> analysisLink_;
     AnalysisWindow* analysis_ = nullptr; // a child window, made at the first "Анализ"
+    // Each control's rectangle at the window's laid-out size, and how it follows a larger one.
+    struct GrowingControl {
+        QWidget* widget;
+        QRect designed;
+        Growth growth;
+    };
+    std::vector<GrowingControl> growing_;
 };
 
 // The program's picture: the window icon and the About box's image.

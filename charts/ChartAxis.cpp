@@ -17,6 +17,8 @@ ChartAxis::ChartAxis(const std::vector<double>& column, const std::vector<int>& 
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     distinct_ = static_cast<int>(values.size());
+    whole_ = std::all_of(values.begin(), values.end(),
+                         [](double value) { return value == std::floor(value); });
     cap = std::max(cap, 1);
     if (distinct_ <= cap) {
         positions_ = std::move(values);

@@ -26,12 +26,16 @@ public:
     int PositionOf(double value) const;
 
     bool Binned() const { return binned_; }
+    // Whether every value on the axis is a whole number (an integer input, binned or not): its
+    // labels are then whole numbers too.
+    bool Whole() const { return whole_; }
     // How many distinct values the column takes over the rows, binned or not.
     int DistinctCount() const { return distinct_; }
 
 private:
     std::vector<double> positions_;
     bool binned_ = false;
+    bool whole_ = true;
     int distinct_ = 0;
     double low_ = 0;
     double high_ = 0;

@@ -1,5 +1,7 @@
 #include "charts/ChartPanel.h"
 
+#include "charts/ChartNumbers.h"
+
 #include "platform/CommonDialog.h"
 
 #include <QComboBox>
@@ -64,15 +66,50 @@ QCPScatterStyle MarkStyle()
     return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(MarkColour, 2.5), Qt::NoBrush, 17);
 }
 
+// An axis's labels with the window's decimal mark; on a scale of whole numbers (counts,
+// integer inputs) whole steps only.
+class MarkedTicker : public QCPAxisTicker {
+public:
+    MarkedTicker(QChar decimalMark, bool whole) : mark_(decimalMark), whole_(whole) {}
+
+protected:
+    double getTickStep(const QCPRange& range) override
+    {
+        const double step = QCPAxisTicker::getTickStep(range);
+        return whole_ ? std::max(1.0, std::round(step)) : step;
+    }
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                         int precision) override
+    {
+        if (whole_)
+            return FixedChartNumber(std::round(tick), 0, mark_);
+        return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision)
+            .replace(u'.', mark_);
+    }
+
+private:
+    QChar mark_;
+    bool whole_;
+};
+
 QCustomPlot* NewPlot(QWidget* parent, const QString& name)
 {
     auto* plot = new QCustomPlot(parent);
     plot->setObjectName(name);
-    plot->setMinimumSize(320, 240);
-    QLocale locale;
+    plot->setMinimumSize(320, 200);
+    // The tickers put the window's mark in place of the point.
+    QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     plot->setLocale(locale);
     return plot;
+}
+
+bool WholeValues(const std::vector<double>& values, const std::vector<int>& rows)
+{
+    return std::all_of(rows.begin(), rows.end(), [&values](int row) {
+        const double value = values[static_cast<std::size_t>(row)];
+        return !std::isfinite(value) || value == std::floor(value);
+    });
 }
 
 QCPTextElement* AddTitle(QCustomPlot* plot)
@@ -84,9 +121,19 @@ QCPTextElement* AddTitle(QCustomPlot* plot)
     return title;
 }
 
+// The selected pass's ring, drawn whole also for a pass at the edge of the plot: it may reach
+// over the axes, not beyond the widget.
+class UnclippedGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    QRect clipRect() const override { return parentPlot()->viewport(); }
+};
+
 QCPGraph* AddMark(QCustomPlot* plot)
 {
-    QCPGraph* mark = plot->addGraph();
+    QCPGraph* mark = new UnclippedGraph(plot->xAxis, plot->yAxis);
     mark->setLineStyle(QCPGraph::lsNone);
     mark->setScatterStyle(MarkStyle());
     mark->setName(QStringLiteral("выбранный проход"));
@@ -110,8 +157,11 @@ QSharedPointer<QCPAxisTickerText> PositionTicker(const ChartAxis& axis,
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     const int most = axis.Binned() ? 7 : 12;
     const int step = std::max(1, (axis.Size() + most - 1) / most);
-    for (int p = 0; p < axis.Size(); p += step)
-        ticker->addTick(p, number(axis.Value(p), axis.Binned() ? 4 : 10));
+    for (int p = 0; p < axis.Size(); p += step) {
+        // The centre of an interval of whole numbers is shown as the whole number nearest it.
+        const double value = axis.Whole() ? std::round(axis.Value(p)) : axis.Value(p);
+        ticker->addTick(p, number(value, axis.Binned() && !axis.Whole() ? 4 : 10));
+    }
     return ticker;
 }
 
@@ -218,13 +268,48 @@ void ChartPanel::buildHeatmapPage()
     tabs_->addTab(page, QStringLiteral("Тепловая карта"));
 
     const auto changed = [this] { updateHeatmap(); };
-    connect(heatXBox_, &QComboBox::activated, this, changed);
-    connect(heatYBox_, &QComboBox::activated, this, changed);
+    connect(heatXBox_, &QComboBox::activated, this,
+            [this] { heatmapAxisChosen(heatXBox_, heatYBox_, heatmapX_); });
+    connect(heatYBox_, &QComboBox::activated, this,
+            [this] { heatmapAxisChosen(heatYBox_, heatXBox_, heatmapY_); });
     connect(foldBox_, &QComboBox::activated, this, changed);
     connect(heatPlot_, &QCustomPlot::mouseMove, this, &ChartPanel::heatmapHover);
     connect(heatPlot_, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* event) { pressAt_ = event->pos(); });
     connect(heatPlot_, &QCustomPlot::mouseRelease, this, &ChartPanel::heatmapClick);
+}
+
+void ChartPanel::heatmapAxisChosen(QComboBox* box, QComboBox* other, int before)
+{
+    // One input on both axes is a line, not a map: never both. The input of the other axis
+    // chosen here swaps the axes (with two inputs there is no other way to swap them).
+    QString note;
+    if (box->currentIndex() >= 0 && box->currentIndex() == other->currentIndex()) {
+        const int previous = other->findData(before);
+        if (previous < 0 || previous == box->currentIndex()) {
+            box->setCurrentIndex(box->findData(before));
+            return;
+        }
+        other->setCurrentIndex(previous);
+        note = QStringLiteral("Оси поменялись местами: один параметр не может стоять на обеих.");
+    }
+    wantedX_ = heatXBox_->currentText();
+    wantedY_ = heatYBox_->currentText();
+    updateHeatmap();
+    if (!note.isEmpty())
+        heatInfo_->setText(note + QStringLiteral(" ") + heatInfo_->text());
+}
+
+void ChartPanel::scatterMarkInSight()
+{
+    // Unclipped, a ring outside the zoomed range would be drawn over the axes.
+    bool inside = false;
+    if (scatterMark_->dataCount() > 0) {
+        const auto point = scatterMark_->data()->constBegin();
+        inside = scatterPlot_->xAxis->range().contains(point->key) &&
+                 scatterPlot_->yAxis->range().contains(point->value);
+    }
+    scatterMark_->setVisible(inside);
 }
 
 void ChartPanel::buildSlicePage()
@@ -263,9 +348,15 @@ void ChartPanel::buildSlicePage()
             QCPScatterStyle(QCPScatterStyle::ssDisc, lines[i].pen.color(), 4));
     }
     sliceMark_ = AddMark(slicePlot_);
+    // The legend in a row of its own under the plot: inside it would cover the dots.
     slicePlot_->legend->setVisible(true);
-    slicePlot_->legend->setBrush(QColor(255, 255, 255, 210));
-    slicePlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    slicePlot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    slicePlot_->legend->setBorderPen(Qt::NoPen);
+    auto* legendRow = new QCPLayoutGrid;
+    slicePlot_->plotLayout()->addElement(2, 0, legendRow);
+    legendRow->addElement(0, 0, slicePlot_->legend);
+    legendRow->setMargins(QMargins(5, 0, 5, 5));
+    slicePlot_->plotLayout()->setRowStretchFactor(2, 0.001);
     layout->addWidget(slicePlot_, 1);
     sliceInfo_ = NewInfo(page, QStringLiteral("sliceInfo"));
     layout->addWidget(sliceInfo_);
@@ -310,6 +401,9 @@ void ChartPanel::buildScatterPage()
     connect(scatterPlot_, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* event) { pressAt_ = event->pos(); });
     connect(scatterPlot_, &QCustomPlot::mouseRelease, this, &ChartPanel::scatterClick);
+    for (QCPAxis* axis : {scatterPlot_->xAxis, scatterPlot_->yAxis})
+        connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                &ChartPanel::scatterMarkInSight);
     connect(scatterPlot_, &QCustomPlot::mouseDoubleClick, this, [this] {
         scatterPlot_->rescaleAxes();
         scatterPlot_->replot(QCustomPlot::rpQueuedReplot);
@@ -336,9 +430,12 @@ QString ChartPanel::number(double value, int digits) const
 {
     if (std::isnan(value))
         return QStringLiteral("нет");
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', digits);
+    return ChartNumber(value, digits, mark_);
+}
+
+void ChartPanel::SetDecimalSeparator(const QString& separator)
+{
+    mark_ = separator.isEmpty() ? QChar(u'.') : separator.front();
 }
 
 void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
@@ -356,8 +453,15 @@ void ChartPanel::SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int 
                    ? columns_[static_cast<std::size_t>(index)].name
                    : QString();
     };
-    const QString keep[] = {nameOf(figureBox_), nameOf(heatXBox_),    nameOf(heatYBox_),
-                            nameOf(sliceBox_),  nameOf(scatterXBox_), nameOf(scatterYBox_)};
+    const auto wantedOr = [](const QString& wanted, const QString& shown) {
+        return wanted.isEmpty() ? shown : wanted;
+    };
+    const QString keep[] = {nameOf(figureBox_),
+                            wantedOr(wantedX_, nameOf(heatXBox_)),
+                            wantedOr(wantedY_, nameOf(heatYBox_)),
+                            nameOf(sliceBox_),
+                            nameOf(scatterXBox_),
+                            nameOf(scatterYBox_)};
 
     columns_ = std::move(columns);
     const int count = static_cast<int>(columns_.size());
@@ -390,6 +494,14 @@ void ChartPanel::SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int 
     choose(figureBox_, keep[0], firstFigure);
     choose(heatXBox_, keep[1], 0);
     choose(heatYBox_, keep[2], 1);
+    // An input that is gone from the table leaves its axis to another one, never to the input
+    // of the other axis.
+    if (heatYBox_->count() > 1 && heatYBox_->currentIndex() == heatXBox_->currentIndex()) {
+        const bool xKept = heatXBox_->currentText() == keep[1];
+        QComboBox* moved = xKept ? heatYBox_ : heatXBox_;
+        const QComboBox* stays = xKept ? heatXBox_ : heatYBox_;
+        moved->setCurrentIndex(stays->currentIndex() == 0 ? 1 : 0);
+    }
     choose(sliceBox_, keep[3], 0);
     // Drawdown in per cent against profit unless the user chose otherwise.
     int percent = -1;
@@ -459,17 +571,23 @@ void ChartPanel::updateHeatmap()
     const HeatmapGrid& grid = heatmap_;
     const int nx = grid.x.Size();
     const int ny = grid.y.Size();
+    // The map spans its cells' centres, which one position does not span: an axis of one
+    // position is drawn as two half cells of the same value.
     QCPColorMapData* data = colorMap_->data();
-    data->setSize(std::max(nx, 1), std::max(ny, 1));
-    data->setRange(QCPRange(0, std::max(nx - 1, 0)), QCPRange(0, std::max(ny - 1, 0)));
-    if (nx == 0 || ny == 0)
-        data->fill(std::numeric_limits<double>::quiet_NaN());
-    for (int yp = 0; yp < ny; ++yp) {
-        for (int xp = 0; xp < nx; ++xp)
-            data->setCell(xp, yp,
-                          std::isfinite(grid.Value(xp, yp))
-                              ? grid.Value(xp, yp)
-                              : std::numeric_limits<double>::quiet_NaN());
+    const int mapX = nx == 1 ? 2 : std::max(nx, 1);
+    const int mapY = ny == 1 ? 2 : std::max(ny, 1);
+    const auto span = [](int n) {
+        return n == 1 ? QCPRange(-0.25, 0.25) : QCPRange(0, std::max(n - 1, 0));
+    };
+    data->setSize(mapX, mapY);
+    data->setRange(span(nx), span(ny));
+    data->fill(std::numeric_limits<double>::quiet_NaN());
+    for (int my = 0; my < mapY && ny > 0; ++my) {
+        for (int mx = 0; mx < mapX && nx > 0; ++mx) {
+            const double value = grid.Value(std::min(mx, nx - 1), std::min(my, ny - 1));
+            data->setCell(mx, my,
+                          std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN());
+        }
     }
     // A flat figure still gets a scale: one colour, the value in the middle of it.
     double low = grid.minimum;
@@ -486,6 +604,8 @@ void ChartPanel::updateHeatmap()
         heatPlot_->removeItem(label);
     cellLabels_.clear();
     if (nx <= 12 && ny <= 12) {
+        // One precision for all the cells, so that their values read as one column of figures.
+        const int decimals = SharedDecimals(grid.values, 4);
         for (int yp = 0; yp < ny; ++yp) {
             for (int xp = 0; xp < nx; ++xp) {
                 const double value = grid.Value(xp, yp);
@@ -493,7 +613,7 @@ void ChartPanel::updateHeatmap()
                     continue;
                 auto* label = new QCPItemText(heatPlot_);
                 label->position->setCoords(xp, yp);
-                label->setText(number(value, 4));
+                label->setText(FixedChartNumber(value, decimals, mark_));
                 label->setClipToAxisRect(true);
                 const bool dark = (value - low) / (high - low) < 0.6;
                 label->setColor(dark ? Qt::white : Qt::black);
@@ -504,7 +624,11 @@ void ChartPanel::updateHeatmap()
     const QString figureName = columns_[static_cast<std::size_t>(figure_)].name;
     const QString xName = heatXBox_->currentText();
     const QString yName = heatYBox_->currentText();
-    colorScale_->axis()->setLabel(figureName + QStringLiteral(", ") + FoldName(fold));
+    const bool count = fold == Fold::Count;
+    // A count is of passes, whatever the figure: a scale of whole numbers.
+    colorScale_->axis()->setLabel(count ? FoldName(fold)
+                                        : figureName + QStringLiteral(", ") + FoldName(fold));
+    colorScale_->axis()->setTicker(QSharedPointer<MarkedTicker>::create(mark_, count));
     const auto format = [this](double v, int digits) { return number(v, digits); };
     heatPlot_->xAxis->setTicker(PositionTicker(grid.x, format));
     heatPlot_->yAxis->setTicker(PositionTicker(grid.y, format));
@@ -529,7 +653,8 @@ void ChartPanel::updateHeatmap()
     if (!grid.anyValue)
         notes << QStringLiteral("нет ни одного значения");
     QString title =
-        QStringLiteral("%1 (%2) по %3 и %4").arg(figureName, FoldName(fold), xName, yName);
+        count ? QStringLiteral("Число проходов по %1 и %2").arg(xName, yName)
+              : QStringLiteral("%1 (%2) по %3 и %4").arg(figureName, FoldName(fold), xName, yName);
     if (!notes.isEmpty())
         title += QStringLiteral("\n") + notes.join(QStringLiteral("; "));
     heatTitle_->setText(title);
@@ -589,6 +714,10 @@ void ChartPanel::updateSlice()
     sliceTitle_->setText(title);
     slicePlot_->xAxis->setLabel(inputName);
     slicePlot_->yAxis->setLabel(figureName);
+    slicePlot_->xAxis->setTicker(
+        QSharedPointer<MarkedTicker>::create(mark_, slice_.axis.Whole() && !slice_.axis.Empty()));
+    slicePlot_->yAxis->setTicker(
+        QSharedPointer<MarkedTicker>::create(mark_, WholeValues(figure, shown_)));
     slicePlot_->rescaleAxes();
     const auto pad = [](QCPAxis* axis) {
         const QCPRange range = axis->range();
@@ -636,6 +765,10 @@ void ChartPanel::updateScatter()
                                    .arg(scatterRows_.size()));
         scatterPlot_->xAxis->setLabel(scatterXBox_->currentText());
         scatterPlot_->yAxis->setLabel(scatterYBox_->currentText());
+        scatterPlot_->xAxis->setTicker(
+            QSharedPointer<MarkedTicker>::create(mark_, WholeValues(xs, scatterRows_)));
+        scatterPlot_->yAxis->setTicker(
+            QSharedPointer<MarkedTicker>::create(mark_, WholeValues(ys, scatterRows_)));
     } else {
         scatterTitle_->setText(QStringLiteral("Нет числовых столбцов"));
     }
@@ -680,6 +813,7 @@ void ChartPanel::updateMarks()
             std::isfinite(at(yColumn)))
             scatterMark_->addData(at(xColumn), at(yColumn));
     }
+    scatterMarkInSight();
     const bool framed = !cellLabels_.empty() && heatMark_->dataCount() > 0;
     heatFrame_->setVisible(framed);
     heatMark_->setVisible(!framed);

@@ -52,6 +52,9 @@ public:
     void SetShownRows(std::vector<int> rows);
     // -1 for none; marked on every chart.
     void SetSelectedRow(int storageRow);
+    // The decimal mark of the numbers on the charts, as the analysis window shows them; taken
+    // from the next drawing on (SetColumns, SetShownRows).
+    void SetDecimalSeparator(const QString& separator);
     // The figure chosen for the heatmap, the slice and the stability score.
     int FigureColumn() const { return figure_; }
     // The chart of the current tab, at its on-screen size or at `atLeast`, whichever is larger.
@@ -82,6 +85,9 @@ private:
     void updateSlice();
     void updateScatter();
     void updateMarks();
+    // A heatmap axis chosen by the user; the other axis's input swaps the two.
+    void heatmapAxisChosen(QComboBox* box, QComboBox* other, int before);
+    void scatterMarkInSight();
     void saveImage();
 
     void heatmapHover(QMouseEvent* event);
@@ -101,6 +107,11 @@ private:
     std::vector<int> shown_;
     int selected_ = -1;
     Tab preferredTab_ = HeatmapTab;
+    QChar mark_ = u'.';
+    // The inputs the user chose for the heatmap's axes, by name: chosen again when a table
+    // has them again (after "<").
+    QString wantedX_;
+    QString wantedY_;
 
     HeatmapGrid heatmap_;
     int heatmapX_ = -1;

@@ -2,6 +2,7 @@
 // conditions strip, keeping in step, selection both ways, apply-to-list, export and settings.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisWindow.h"
+#include "analysis/WindowPlacement.h"
 #include "charts/ChartPanel.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +84,21 @@ public:
         return lines;
     }
 };
+
+// Many passes with many inputs: more rows and columns than any window shows at once.
+QList<QStringList> WideRows(int passes = 200, int inputs = 30)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= passes; ++i) {
+        QStringList pieces;
+        for (int k = 0; k < inputs; ++k)
+            pieces.append(u"Параметр%1=%2"_s.arg(k).arg((i * (k + 3)) % 11));
+        rows.append({QString::number(i), QString::number((i * 37) % 101) + u",25"_s,
+                     QString::number(i), u"1,5"_s, u"2,5"_s, u"100"_s, u"3,5"_s,
+                     pieces.join(u"; "_s)});
+    }
+    return rows;
+}
 
 QList<QStringList> SampleRows()
 {
@@ -428,6 +447,173 @@ private slots:
         QVERIFY(trades >= 0);
         window->StabilityFigureChanged(trades);
         QTRY_VERIFY(window->Table().Number(0, score) != byProfit);
+    }
+    void defaultLayoutFitsALowScreen()
+    {
+        QFile::remove(settingsPath());
+        ScriptedSource source;
+        source.rows = WideRows();
+        const auto window = makeWindow(source);
+        // With a window manager's frame and a desktop panel, on a 1280 x 720 screen.
+        QVERIFY(window->width() <= 1240);
+        QVERIFY(window->height() <= 640);
+        const QSize least = window->minimumSizeHint();
+        QVERIFY2(least.width() <= 1240 && least.height() <= 640,
+                 qPrintable(u"%1 x %2"_s.arg(least.width()).arg(least.height())));
+        // The table and the charts share the window through a splitter that is remembered.
+        auto* splitter = window->findChild<QSplitter*>(u"splitter"_s);
+        QVERIFY(splitter);
+        QCOMPARE(splitter->count(), 2);
+        QVERIFY(splitter->widget(0)->isAncestorOf(window->TableView()));
+        QVERIFY(splitter->widget(1)->isAncestorOf(window->Charts()));
+        window->show();
+        splitter->setSizes({300, 700});
+        QApplication::processEvents();
+        const QList<int> chosen = splitter->sizes();
+        window->close();
+        const auto again = makeWindow(source);
+        again->show();
+        QApplication::processEvents();
+        QCOMPARE(again->findChild<QSplitter*>(u"splitter"_s)->sizes(), chosen);
+    }
+
+    void placeNoScreenReachesComesBack_data()
+    {
+        QTest::addColumn<QRect>("remembered");
+        QTest::addColumn<QRect>("placed");
+        QTest::addRow("on the screen") << QRect(10, 20, 1000, 600) << QRect(10, 20, 1000, 600);
+        QTest::addRow("partly off, title bar reachable")
+            << QRect(900, 500, 1000, 600) << QRect(900, 500, 1000, 600);
+        QTest::addRow("on the second screen")
+            << QRect(1500, 300, 1000, 600) << QRect(1500, 300, 1000, 600);
+        QTest::addRow("on a screen that is gone")
+            << QRect(2020, 1210, 1240, 640) << QRect(20, 40, 1240, 640);
+        QTest::addRow("title bar above the screen")
+            << QRect(100, -500, 800, 600) << QRect(240, 60, 800, 600);
+        QTest::addRow("larger than the screen, far away")
+            << QRect(-5000, 4000, 1260, 940) << QRect(10, 0, 1260, 720);
+    }
+
+    void placeNoScreenReachesComesBack()
+    {
+        QFETCH(QRect, remembered);
+        QFETCH(QRect, placed);
+        const QList<QRect> screens{QRect(0, 0, 1280, 720), QRect(1280, 0, 1920, 1080)};
+        QCOMPARE(ReachablePlace(remembered, screens), placed);
+
+        // The window itself: remembered there, it opens where the user can reach it.
+        QFile::remove(settingsPath());
+        ScriptedSource source;
+        source.rows = SampleRows();
+        {
+            const auto window = makeWindow(source);
+            window->setGeometry(QRect(5000, 5000, 700, 500));
+        }
+        const auto window = makeWindow(source);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.intersects(window->geometry()),
+                 qPrintable(u"%1, %2"_s.arg(window->x()).arg(window->y())));
+    }
+
+    void escapeAndControlWClose_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::addRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void escapeAndControlWClose()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->TableView()->setFocus();
+        QTest::keyClick(window->TableView(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // More columns than the table shows: scrolled to the right end, as a user does.
+    std::unique_ptr<AnalysisWindow> scrolledToTheRight(ScriptedSource& source)
+    {
+        source.rows = WideRows();
+        auto window = makeWindow(source);
+        window->resize(1000, 600);
+        window->show();
+        window->findChild<QSplitter*>(u"splitter"_s)->setSizes({450, 550});
+        QApplication::processEvents();
+        QScrollBar* across = window->TableView()->horizontalScrollBar();
+        across->setValue(across->maximum());
+        QApplication::processEvents();
+        return window;
+    }
+
+    void headerClickKeepsTheColumnsInSight()
+    {
+        ScriptedSource source;
+        const auto window = scrolledToTheRight(source);
+        QTableView* view = window->TableView();
+        QScrollBar* across = view->horizontalScrollBar();
+        const int before = across->value();
+        QVERIFY(before > 0);
+        QHeaderView* header = view->horizontalHeader();
+        const int section = header->logicalIndexAt(header->viewport()->width() - 40);
+        QVERIFY(section > AnalysisTable::ProfitColumn);
+        const QPoint at(header->viewport()->width() - 40, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(across->value(), before);
+        // A second click on the same place hits the same column and turns its order.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        bool descending = false;
+        QCOMPARE(window->Query().SortPlace(section, &descending), 1);
+        QVERIFY(descending);
+        // Selecting a pass from the main list brings its row, not the first column, into sight.
+        source.selected = 150;
+        window->SourceSelectionChanged();
+        QCOMPARE(across->value(), before);
+    }
+
+    void newListOpensAtTheTop()
+    {
+        ScriptedSource source;
+        source.rows = WideRows();
+        source.selected = 120;
+        const auto window = makeWindow(source);
+        window->resize(1000, 600);
+        window->show();
+        QApplication::processEvents();
+        window->SourceChanged();
+        QApplication::processEvents();
+        QCOMPARE(window->TableView()->verticalScrollBar()->value(), 0);
+        QCOMPARE(window->TableView()->rowAt(0), 0);
+        QCOMPARE(window->SelectedStorageRow(), 119);
+    }
+
+    void footerKeepsItsNamesAndColumnsInLine()
+    {
+        ScriptedSource source;
+        const auto window = scrolledToTheRight(source);
+        QTableView* view = window->TableView();
+        QTableView* footer = window->FooterView();
+        QHeaderView* names = footer->verticalHeader();
+        QVERIFY(names->isVisible());
+        QCOMPARE(footer->model()->headerData(0, Qt::Vertical).toString(), u"Минимум"_s);
+        QCOMPARE(footer->model()->headerData(3, Qt::Vertical).toString(), u"Медиана"_s);
+        QCOMPARE(names->width(), view->verticalHeader()->width());
+        const int last = window->Table().ColumnCount() - 1;
+        for (int c : {0, 1, last / 2, last - 1, last}) {
+            const auto left = [&](QTableView* table) {
+                return table->viewport()
+                    ->mapTo(window.get(), QPoint(table->columnViewportPosition(c), 0))
+                    .x();
+            };
+            QCOMPARE(left(footer), left(view));
+        }
     }
 };
 

@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(ProgramIcon().size(), QSize(128, 128));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->size(), QSize(1001, 498));
-        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QCOMPARE(form->minimumSize(), form->size());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
 

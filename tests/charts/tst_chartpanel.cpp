@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -69,6 +70,38 @@ void Choose(ChartPanel& panel, const char* box, int index)
     emit combo->activated(index);
 }
 
+// A grid of n x n passes: X and Y whole numbers 0..n-1, the figure with two decimals.
+struct Square {
+    explicit Square(int n)
+    {
+        for (int i = 0; i < n * n; ++i) {
+            x.push_back(i % n);
+            y.push_back(i / n);
+            figure.push_back(1.5 + i * 0.25);
+        }
+    }
+    std::vector<double> figure, x, y;
+    std::vector<ChartColumn> Columns()
+    {
+        return {{QStringLiteral("Прибыль"), &figure, false},
+                {QStringLiteral("X"), &x, true},
+                {QStringLiteral("Y"), &y, true}};
+    }
+};
+
+// Pixels of the selected pass's ring in the image.
+int MarkPixels(const QImage& image, const QRect& within)
+{
+    int count = 0;
+    for (int py = within.top(); py <= within.bottom(); ++py) {
+        for (int px = within.left(); px <= within.right(); ++px) {
+            const QColor c = image.pixelColor(px, py);
+            count += c.red() > 180 && c.green() < 90 && c.blue() < 110;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 class ChartPanelTest : public QObject {
@@ -89,6 +122,13 @@ private slots:
     void renderIsAtLeastTheAskedSize();
     void saveImage_data();
     void saveImage();
+    void numbersUseTheWindowsDecimalMark();
+    void countFoldIsANumberOfPasses();
+    void binnedWholeInputIsLabelledWithWholeNumbers();
+    void sliceLegendLeavesThePlotFree();
+    void selectedRingIsWholeAtThePlotsEdge();
+    void oneCellHeatmapIsDrawn();
+    void heatmapAxesNeverShareAnInputAndComeBack();
 };
 
 void ChartPanelTest::heatmapClickRequestsCellConditions()
@@ -398,4 +438,157 @@ void ChartPanelTest::saveImage()
 }
 
 QTEST_MAIN(ChartPanelTest)
+void ChartPanelTest::numbersUseTheWindowsDecimalMark()
+{
+    // The test runs in the C locale: a comma can come only from the window.
+    Square square(3);
+    square.figure = {1.5, 12.75, 100, 2, 3, 4, 5, 6, 7.125};
+    ChartPanel panel;
+    panel.SetDecimalSeparator(QStringLiteral(","));
+    panel.SetColumns(square.Columns(), 0);
+    Shown(panel, ChartPanel::HeatmapTab);
+    QCustomPlot* heat = Plot(panel, "heatmapPlot");
+    QStringList cells;
+    for (int i = 0; i < heat->itemCount(); ++i) {
+        if (auto* text = qobject_cast<QCPItemText*>(heat->item(i)))
+            cells << text->text();
+    }
+    QCOMPARE(cells.size(), 9);
+    // One precision for all: four digits of the largest, "100,0".
+    for (const QString& cell : cells)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d$")).match(cell).hasMatch(),
+                 qPrintable(cell));
+    QVERIFY(cells.contains(QStringLiteral("12,8")) || cells.contains(QStringLiteral("12,7")));
+    QVERIFY(cells.contains(QStringLiteral("100,0")));
+    panel.ShowTab(ChartPanel::SliceTab);
+    QCustomPlot* slice = Plot(panel, "slicePlot");
+    slice->replot();
+    const QStringList labels = slice->yAxis->tickVectorLabels().toList();
+    QVERIFY(!labels.isEmpty());
+    QVERIFY2(!labels.join(u' ').contains(u'.'), qPrintable(labels.join(u' ')));
+}
+
+void ChartPanelTest::countFoldIsANumberOfPasses()
+{
+    Square square(5);
+    // Three passes in one cell, one in the others.
+    square.x.insert(square.x.end(), {0, 0});
+    square.y.insert(square.y.end(), {0, 0});
+    square.figure.insert(square.figure.end(), {1.25, 2.25});
+    ChartPanel panel;
+    panel.SetColumns(square.Columns(), 0);
+    Shown(panel, ChartPanel::HeatmapTab);
+    Choose(panel, "fold", 4);
+    QCustomPlot* heat = Plot(panel, "heatmapPlot");
+    auto* scale = qobject_cast<QCPColorScale*>(heat->plotLayout()->element(1, 1));
+    QVERIFY(scale);
+    QCOMPARE(scale->axis()->label(), QStringLiteral("число проходов"));
+    QVERIFY(Title(heat).startsWith(QStringLiteral("Число проходов по X и Y")));
+    heat->replot();
+    const QVector<double> ticks = scale->axis()->tickVector();
+    QVERIFY(!ticks.isEmpty());
+    for (const double tick : ticks)
+        QCOMPARE(tick, std::round(tick));
+    for (const QString& label : scale->axis()->tickVectorLabels())
+        QVERIFY2(!label.contains(u'.') && !label.contains(u','), qPrintable(label));
+}
+
+void ChartPanelTest::binnedWholeInputIsLabelledWithWholeNumbers()
+{
+    // 150 whole values on X: binned into intervals whose centres are not whole.
+    std::vector<double> figure, x, y;
+    for (int i = 0; i < 300; ++i) {
+        figure.push_back(i);
+        x.push_back(i % 150);
+        y.push_back(i % 3);
+    }
+    const std::vector<ChartColumn> columns{{QStringLiteral("Прибыль"), &figure, false},
+                                           {QStringLiteral("X"), &x, true},
+                                           {QStringLiteral("Y"), &y, true}};
+    ChartPanel panel;
+    panel.SetColumns(columns, 0);
+    QVERIFY(panel.Heatmap().x.Binned());
+    QCustomPlot* heat = Plot(panel, "heatmapPlot");
+    auto ticker = heat->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    QVERIFY(ticker);
+    QVERIFY(!ticker->ticks().isEmpty());
+    for (const QString& label : ticker->ticks())
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+$")).match(label).hasMatch(),
+                 qPrintable(label));
+}
+
+void ChartPanelTest::sliceLegendLeavesThePlotFree()
+{
+    Grid grid;
+    ChartPanel panel;
+    panel.SetColumns(grid.Columns(), 0);
+    Shown(panel, ChartPanel::SliceTab);
+    QCustomPlot* slice = Plot(panel, "slicePlot");
+    slice->replot();
+    QVERIFY(slice->legend->visible());
+    QVERIFY(!slice->legend->outerRect().intersects(slice->axisRect()->rect()));
+}
+
+void ChartPanelTest::selectedRingIsWholeAtThePlotsEdge()
+{
+    // 60 x 60 cells: too many to carry values, so the pass is ringed; the pass of the corner
+    // cell (0, 0) has its ring's centre half a cell from the plot's edge.
+    Square square(60);
+    ChartPanel panel;
+    panel.SetColumns(square.Columns(), 0);
+    Shown(panel, ChartPanel::HeatmapTab);
+    panel.SetSelectedRow(0);
+    panel.ReplotNow();
+    QCustomPlot* heat = Plot(panel, "heatmapPlot");
+    const QImage image = heat->toPixmap(heat->width(), heat->height()).toImage();
+    const QRect plot = heat->axisRect()->rect();
+    const QRect outside(plot.left() - 8, plot.bottom() - 30, 8, 30);
+    QVERIFY(MarkPixels(image, outside) > 0);
+}
+
+void ChartPanelTest::oneCellHeatmapIsDrawn()
+{
+    Grid grid;
+    ChartPanel panel;
+    panel.SetColumns(grid.Columns(), 0);
+    Shown(panel, ChartPanel::HeatmapTab);
+    panel.SetShownRows({4}); // A = 2, B = 20: one cell, as after a click on a cell
+    QCOMPARE(panel.Heatmap().x.Size(), 1);
+    QCOMPARE(panel.Heatmap().y.Size(), 1);
+    panel.ReplotNow();
+    QCustomPlot* heat = Plot(panel, "heatmapPlot");
+    const QImage image = heat->toPixmap(heat->width(), heat->height()).toImage();
+    const QRect plot = heat->axisRect()->rect();
+    const QColor corner = image.pixelColor(plot.left() + 8, plot.top() + 8);
+    QVERIFY2(corner != QColor(Qt::white), qPrintable(corner.name()));
+    QCOMPARE(image.pixelColor(plot.right() - 8, plot.bottom() - 8), corner);
+}
+
+void ChartPanelTest::heatmapAxesNeverShareAnInputAndComeBack()
+{
+    std::vector<double> profit{1, 2, 3, 4}, a{1, 2, 1, 2}, b{1, 1, 2, 2}, c{5, 6, 7, 8};
+    const std::vector<ChartColumn> three{{QStringLiteral("Прибыль"), &profit, false},
+                                         {QStringLiteral("A"), &a, true},
+                                         {QStringLiteral("B"), &b, true},
+                                         {QStringLiteral("C"), &c, true}};
+    ChartPanel panel;
+    panel.SetColumns(three, 0);
+    auto* x = panel.findChild<QComboBox*>(QStringLiteral("heatmapX"));
+    auto* y = panel.findChild<QComboBox*>(QStringLiteral("heatmapY"));
+    Choose(panel, "heatmapX", 2); // C across, B up
+    QCOMPARE(x->currentText(), QStringLiteral("C"));
+    QCOMPARE(y->currentText(), QStringLiteral("B"));
+    // B across as well: the axes change places rather than show B twice.
+    Choose(panel, "heatmapX", 1);
+    QCOMPARE(x->currentText(), QStringLiteral("B"));
+    QCOMPARE(y->currentText(), QStringLiteral("C"));
+    // A table without C (a filter step left it one value), then with it again ("<").
+    const std::vector<ChartColumn> two{three[0], three[1], three[2]};
+    panel.SetColumns(two, 0);
+    QVERIFY(x->currentText() != y->currentText());
+    panel.SetColumns(three, 0);
+    QCOMPARE(x->currentText(), QStringLiteral("B"));
+    QCOMPARE(y->currentText(), QStringLiteral("C"));
+}
+
 #include "tst_chartpanel.moc"

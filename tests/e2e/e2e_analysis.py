@@ -24,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Where the analysis window is put, beside the main window on a large screen.
 ANALYSIS_AT = (0, 1210)  # below the main window, which the screen centres at y 701
 SCREEN = "1920x1900x24"
-# Places in the analysis window at its first-run size (1260 x 650), from its screenshots.
+# Places in the analysis window at its first-run size (1240 x 640), from its screenshots.
 STRIP_Y = 80        # the conditions strip: column choice, "от", "до", "Применить к списку"
 COLUMN_CHOICE_X = 160
 FROM_X = 332
@@ -32,7 +32,12 @@ TO_X = 470
 APPLY_X = 1180
 EXPORT_AT = (1200, 109)
 HEADER_Y = 135
-TAKE_PROFIT_X = 845  # the header of ТейкПрофит, the first input
+# The splitter between the table and the charts; dragged to the right edge it gives the table
+# the whole width, the charts folded away.
+SPLITTER_X = 570
+# The header of ТейкПрофит, the first input, with the table's whole width (its vertical header,
+# the rows' places, is 75 pixels wide).
+TAKE_PROFIT_X = 845 + 75
 FIRST_ROW_Y = 153
 
 
@@ -132,6 +137,14 @@ def main():
         if len(windows) != 1:
             raise Failure(f"{len(windows)} analysis windows after two clicks")
         desktop.screenshot("a2-opened")
+        desktop.xdotool("mousemove", "--window", analysis, str(SPLITTER_X), "400")
+        desktop.xdotool("mousedown", "1")
+        for x in (700, 900, 1100, 1235):
+            desktop.xdotool("mousemove", "--window", analysis, str(x), "400")
+            time.sleep(0.1)
+        desktop.xdotool("mouseup", "1")
+        time.sleep(0.5)
+        desktop.screenshot("a2-table-widened")
 
         def in_analysis(x, y):
             desktop.click(analysis, x, y)
