@@ -110,14 +110,15 @@ void AnalysisWindow::startStability(int tableColumn)
     std::optional<AnalysisTable::StabilityInput> input = table_->StabilityInputFor(tableColumn);
     if (!input)
         return;
+    const int figure = input->figureColumn;
     auto* watcher = new QFutureWatcher<StabilityResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, figure] {
         watcher->deleteLater();
         if (generation != stabilityGeneration_)
             return;
         const StabilityResult result = watcher->result();
         model_->Change([&] {
-            table_->PutStability(result);
+            table_->PutStability(result, figure);
             // Conditions and sort keys on the score see its values.
             query_.SetTable(table_.get());
         });
