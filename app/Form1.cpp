@@ -268,10 +268,12 @@ void Form1::buildControls()
     connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::Text1_Change);
 }
 
-Form1::CommandScope::CommandScope(bool& running, const ListModel& list) : running_(running)
+Form1::CommandScope::CommandScope(Form1& form)
+    : running_(form.commandRunning_), buttons_{form.Command1, form.Command2, form.Command3,
+                                               form.Command4, form.undo,     form.Command5}
 {
     running_ = true;
-    list.RestartEventInterval();
+    form.ListView1->Model().RestartEventInterval();
 }
 
 void Form1::startUp()
@@ -327,11 +329,12 @@ void Form1::Command1_Click()
     if (commandRunning_)
         return;
     {
-        const CommandScope scope(commandRunning_, ListView1->Model());
+        const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
         LoadReport(*services_.dialog, *ListView1, passParameters_, host);
     }
+    parameterBoxFollowsList();
     analysisFollow();
 }
 
@@ -345,11 +348,12 @@ bool Form1::OpenReport(const QString& path)
         return false;
     }
     {
-        const CommandScope scope(commandRunning_, ListView1->Model());
+        const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
         LoadReportFile(path, *ListView1, passParameters_, host);
     }
+    parameterBoxFollowsList();
     analysisFollow();
     return true;
 }
@@ -375,19 +379,24 @@ void Form1::Command3_Click()
     bool stepped = false;
     Form2 dialog(
         this, [this, &stepped](int columnChoice, int comparison, const QString& threshold) {
-            const CommandScope scope(commandRunning_, ListView1->Model());
+            const CommandScope scope(*this);
             stepped = true;
             FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                        columnChoice, comparison, threshold);
             describeLevel(LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
         });
     dialog.exec();
-    if (stepped)
+    if (stepped) {
+        parameterBoxFollowsList();
         analysisFollow();
+    }
 }
 
 void Form1::Command4_Click()
 {
+    // Its modal box would hold a running load until it closed.
+    if (commandRunning_)
+        return;
     Form3 dialog(this, ProgramIcon(), services_.clock, services_.openUrl);
     dialog.exec();
 }
@@ -397,11 +406,12 @@ void Form1::undo_Click()
     if (commandRunning_)
         return;
     {
-        const CommandScope scope(commandRunning_, ListView1->Model());
+        const CommandScope scope(*this);
         analysisBusy();
         StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
                  decimalSeparator(), [this] { letEventsRun(); });
     }
+    parameterBoxFollowsList();
     analysisFollow();
 }
 
@@ -409,7 +419,7 @@ void Form1::ListView1_ColumnClick(int column)
 {
     if (commandRunning_)
         return;
-    const CommandScope scope(commandRunning_, ListView1->Model());
+    const CommandScope scope(*this);
     const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
     if (!sorter_) {
         sorter_ =
@@ -429,8 +439,17 @@ void Form1::ListView1_ItemClick()
 
 void Form1::showSelectedRowParameters()
 {
-    showParameterText(ParameterTextOfRow(*ListView1, ListView1->SelectedItem(), passParameters_,
-                                         decimalSeparator()));
+    const std::optional<int> row = ListView1->SelectedItem();
+    showParameterText(ParameterTextOfRow(*ListView1, row, passParameters_, decimalSeparator()));
+    shownPass_ = row ? std::optional(ListView1->Text(*row)) : std::nullopt;
+}
+
+void Form1::parameterBoxFollowsList()
+{
+    const std::optional<int> row = ListView1->SelectedItem();
+    const std::optional<QString> pass = row ? std::optional(ListView1->Text(*row)) : std::nullopt;
+    if (pass != shownPass_ || (!pass && !Text1->document()->isEmpty()))
+        showSelectedRowParameters();
 }
 
 void Form1::Text1_Change()
