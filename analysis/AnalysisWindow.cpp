@@ -679,7 +679,8 @@ void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    (void)ExportCsv(path, form);
+    if (!ExportCsv(path, form))
+        dialog.FileUsed();
 }
 
 QString AnalysisWindow::CopySelectedRows()

@@ -822,6 +822,7 @@ void ChartPanel::saveImage()
             QStringLiteral("Не удалось сохранить изображение «%1»: %2").arg(path, *error));
         return;
     }
+    dialog_->FileUsed();
     message_->setText(QStringLiteral("Изображение сохранено: %1").arg(path));
 }
 

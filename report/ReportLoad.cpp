@@ -407,7 +407,8 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    LoadReportFile(path, list, parameters, host);
+    if (LoadReportFile(path, list, parameters, host) == LoadOutcome::Loaded)
+        dialog.FileUsed();
 }
 
 LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,

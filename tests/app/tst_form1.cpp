@@ -352,6 +352,8 @@ private slots:
         QCOMPARE(test::ReadFileBytes(target),
                  EncodeCp1251(form->ParameterBoxText()) + QByteArray("\r\n"));
         QVERIFY(warnings_.isEmpty());
+        // The load and the save each tell their dialog that its file was used.
+        QCOMPARE(dialog_->usedFiles, (QStringList{report(u"shuffled.htm"_s, 300), target}));
     }
 
     void saveThatCannotWriteTellsTheUser()
@@ -366,6 +368,8 @@ private slots:
         QVERIFY(warnings_.first().contains(target));
         QCOMPARE(form->Text1->toPlainText(), u"edited=1"_s);
         QVERIFY(!QFile::exists(target));
+        // A folder nothing could be saved into is none to come back to.
+        QVERIFY(!dialog_->usedFiles.contains(target));
     }
 
     void fifoChosenAsReportReadsAsUnreadable()
@@ -616,6 +620,7 @@ private slots:
             form->Command4_Click();
         });
         load(*form, big);
+        QCoreApplication::processEvents(); // the watch for a modal box, if the load left it
         QCOMPARE(enabledDuringLoad, QStringList());
         QVERIFY(!aboutOpened);
 

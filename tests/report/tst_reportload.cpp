@@ -111,12 +111,13 @@ QStringList AllParameters(const PassParameters& parameters)
     return texts;
 }
 
-// Loads the file through the dialog; returns the host for inspection.
-void Load(const QString& path, ListView& list, PassParameters& parameters, FakeHost& host)
+// Loads the file through the dialog; gives the files it was told were used.
+QStringList Load(const QString& path, ListView& list, PassParameters& parameters, FakeHost& host)
 {
     FakeCommonDialog dialog;
     dialog.answers = {path};
     LoadReport(dialog, list, parameters, host);
+    return dialog.usedFiles;
 }
 
 } // namespace
@@ -263,7 +264,7 @@ void TestReportLoad::loadsFixture()
     SetUpLikeMainWindow(list);
     PassParameters parameters;
     FakeHost host(list, u","_s);
-    Load(DataPath(fixture), list, parameters, host);
+    QCOMPARE(Load(DataPath(fixture), list, parameters, host), QStringList{DataPath(fixture)});
 
     QCOMPARE(host.calls, LoadCalls);
     QCOMPARE(ListRows(list), rows);
@@ -351,7 +352,7 @@ void TestReportLoad::fileWithoutPassesChangesNothing()
     parameters.AcceptAnyPassNumber(true); // as an export left it
     parameters.Store(u"123456", u",", u"A=1;"_s);
     FakeHost host(list, u","_s);
-    Load(path, list, parameters, host);
+    QCOMPARE(Load(path, list, parameters, host), QStringList{}); // no folder to come back to
 
     QCOMPARE(host.calls, QStringList{u"DecimalSeparator"_s});
     QCOMPARE(host.caption, QString());
