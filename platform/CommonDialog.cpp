@@ -186,12 +186,20 @@ void QtCommonDialog::show(LastFolders::Kind kind)
     QString folder = folders_.Folder(kind);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    // As QFileDialog::getOpenFileName and getSaveFileName set it up, with the icon provider.
-    QFileDialog dialog(parent_, QString(), DialogStartPath(folder, FileName()),
-                       QtFileDialogFilter(Filter()));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // As QFileDialog::getOpenFileName and getSaveFileName set it up, with the icon provider. The
+    // dialog lists its folder as soon as it has one: the provider comes first, and the dialog's
+    // own start (the home folder) is one that Qt's provider may read as well.
     NameOnlyIconProvider icons;
+    QFileDialog dialog(parent_, QString(), QDir::homePath(), QtFileDialogFilter(Filter()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);
+    const QFileInfo start(DialogStartPath(folder, FileName()));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+    } else {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
     const bool save = kind == LastFolders::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

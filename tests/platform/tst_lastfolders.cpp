@@ -228,14 +228,22 @@ private slots:
             QVERIFY(shown);
             auto* model = shown->findChild<QFileSystemModel*>();
             QVERIFY(model);
+            const auto done = [&listed, shown] {
+                if (listed)
+                    return;
+                listed = true;
+                // Let the listing's types and icons come in, then close.
+                QTimer::singleShot(500, shown, &QFileDialog::reject);
+            };
             QObject::connect(model, &QFileSystemModel::directoryLoaded, shown,
-                             [&listed, shown](const QString& folder) {
-                                 if (folder != u"/proc"_s)
-                                     return;
-                                 listed = true;
-                                 // Let the listing's types and icons come in, then close.
-                                 QTimer::singleShot(500, shown, &QFileDialog::reject);
+                             [done](const QString& folder) {
+                                 if (folder == u"/proc"_s)
+                                     done();
                              });
+            // Listed before the watch began, or never: the dialog closes all the same.
+            if (model->rowCount(model->index(u"/proc"_s)) > 0)
+                done();
+            QTimer::singleShot(10000, shown, &QFileDialog::reject);
         });
         dialog.SetFileName(u"/proc/kmsg"_s);
         dialog.ShowOpen();
