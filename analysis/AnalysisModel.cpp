@@ -120,7 +120,7 @@ QVariant AnalysisModel::headerData(int section, Qt::Orientation orientation, int
         if (column.constant)
             return QStringLiteral("%1: одно значение во всех проходах (не оптимизировался)")
                 .arg(column.name);
-        return column.name;
+        return column.tip.isEmpty() ? column.name : column.tip;
     case Qt::ForegroundRole:
         if (column.constant)
             return QBrush(GreyText());

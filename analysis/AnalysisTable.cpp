@@ -161,6 +161,7 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
         edge.textRank = {0};
         edge.textIds.assign(n, -1);
         columns_.push_back(std::move(edge));
+        explainStability(ProfitColumn);
     }
     for (TableColumn& column : constants)
         columns_.push_back(std::move(column));
@@ -176,7 +177,7 @@ int AnalysisTable::ComputeStability(int figureColumn)
     const std::optional<StabilityInput> input = StabilityInputFor(figureColumn);
     if (!input)
         return -1;
-    PutStability(MakeStability(*input));
+    PutStability(MakeStability(*input), input->figureColumn);
     return stabilityColumn_;
 }
 
@@ -194,6 +195,7 @@ std::optional<AnalysisTable::StabilityInput> AnalysisTable::StabilityInputFor(in
             input.inputs.push_back(column.numbers);
     }
     input.figure = columns_[std::size_t(figureColumn)].numbers;
+    input.figureColumn = figureColumn;
     input.profit = columns_[ProfitColumn].numbers;
     return input;
 }
@@ -208,11 +210,12 @@ StabilityResult AnalysisTable::MakeStability(const StabilityInput& input)
     return vantrel::ComputeStability(inputs, input.figure, input.profit, rows);
 }
 
-void AnalysisTable::PutStability(const StabilityResult& result)
+void AnalysisTable::PutStability(const StabilityResult& result, int figureColumn)
 {
     const std::size_t n = std::size_t(rowCount_);
     if (stabilityColumn_ < 0 || result.score.size() != n)
         return;
+    explainStability(figureColumn);
     const std::size_t first = std::size_t(stabilityColumn_);
     columns_[first].numbers = result.score;
     columns_[first + 1].numbers = result.positiveShare;
@@ -222,6 +225,36 @@ void AnalysisTable::PutStability(const StabilityResult& result)
         neighbours[r] = r < result.neighbours.size() ? double(result.neighbours[r]) : NoValue;
         edges[r] = r < result.edge.size() && result.edge[r] ? 0 : -1;
     }
+}
+
+// The rule of charts/StabilityScore.h in the user's words.
+void AnalysisTable::explainStability(int figureColumn)
+{
+    if (figureColumn < 0 || figureColumn >= ColumnCount())
+        figureColumn = ProfitColumn;
+    const QString neighbours =
+        QStringLiteral("Соседи прохода — точки сетки параметров, где ровно один числовой параметр "
+                       "стоит на один шаг выше или ниже (на соседнем из своих значений), а "
+                       "остальные параметры те же, и где есть проходы. Проходы с теми же "
+                       "значениями всех параметров соседями не считаются.");
+    const std::size_t first = std::size_t(stabilityColumn_);
+    columns_[first].tip =
+        QStringLiteral("Устойчивость по показателю «%1» (его выбирают над графиками, "
+                       "«Показатель»): среднее из значения самого прохода и средних значений "
+                       "в каждой соседней точке. Высокая устойчивость — проход на плато, а не "
+                       "на одиночном пике.\n\n")
+            .arg(columns_[std::size_t(figureColumn)].name) +
+        neighbours;
+    columns_[first + 1].tip =
+        QStringLiteral("Доля соседних точек, средняя прибыль в которых больше 0: от 0 до 1, "
+                       "пусто, если соседей нет.\n\n") +
+        neighbours;
+    columns_[first + 2].tip = QStringLiteral("Число соседних точек.\n\n") + neighbours;
+    columns_[first + 3].tip =
+        QStringLiteral("«край»: у прохода меньше половины возможных соседей — он у края сетки "
+                       "или там, где проходов нет. Возможных соседей по два на каждый "
+                       "параметр, у крайнего значения параметра — один. Устойчивость такого "
+                       "прохода опирается на немногих соседей.");
 }
 
 int AnalysisTable::ColumnNamed(const QString& name) const

@@ -26,6 +26,7 @@ struct TableColumn {
     std::vector<qint32> textIds;  // text: index into texts per storage row, -1 where empty
     std::vector<QString> texts;   // text: the distinct values
     std::vector<qint32> textRank; // text: the place of each distinct value in sorted order
+    QString tip;                  // what the header's tooltip explains; empty: its name alone
 };
 
 // The analysis table: the pass number, the six figures as numbers, one column per input that
@@ -78,14 +79,19 @@ public:
         std::vector<std::vector<double>> inputs;
         std::vector<double> figure;
         std::vector<double> profit;
+        int figureColumn = ProfitColumn; // the column figure comes from
     };
     std::optional<StabilityInput> StabilityInputFor(int figureColumn) const;
     static StabilityResult MakeStability(const StabilityInput& input);
-    void PutStability(const StabilityResult& result);
+    // figureColumn: the column the result's figure came from (StabilityInput::figureColumn),
+    // which the score's header tip names.
+    void PutStability(const StabilityResult& result, int figureColumn = ProfitColumn);
     int StabilityColumn() const { return stabilityColumn_; }
     static QString StabilityCaption();
 
 private:
+    // The header tips of the four columns of the score, made of the figure in the column.
+    void explainStability(int figureColumn);
     int rowCount_ = 0;
     int stabilityColumn_ = -1; // the first of the four, or -1
     std::vector<TableColumn> columns_;

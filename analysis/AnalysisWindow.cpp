@@ -121,8 +121,9 @@ void AnalysisWindow::startStability(int tableColumn)
     std::optional<AnalysisTable::StabilityInput> input = table_->StabilityInputFor(tableColumn);
     if (!input)
         return;
+    const int figure = input->figureColumn;
     auto* watcher = new QFutureWatcher<StabilityResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, figure] {
         watcher->deleteLater();
         if (generation != stabilityGeneration_)
             return;
@@ -131,7 +132,7 @@ void AnalysisWindow::startStability(int tableColumn)
         const int down = view_->verticalScrollBar()->value();
         const int across = view_->horizontalScrollBar()->value();
         model_->Change([&] {
-            table_->PutStability(result);
+            table_->PutStability(result, figure);
             // Conditions and sort keys on the score see its values.
             query_.SetTable(table_.get());
         });
@@ -732,7 +733,8 @@ void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    (void)ExportCsv(path, form);
+    if (!ExportCsv(path, form))
+        dialog.FileUsed();
 }
 
 QString AnalysisWindow::CopySelectedRows()

@@ -11,13 +11,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& workin
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Просмотр отчетов оптимизации тестера стратегий: список проходов, "
-                       "сортировка, фильтр с шагом назад, сохранение параметров прохода в .set."));
+        QStringLiteral("Просмотр отчетов оптимизации тестера стратегий (html-отчет или "
+                       "xml-экспорт новой версии терминала): список проходов, сортировка, фильтр "
+                       "с шагом назад, анализ, сохранение параметров прохода в .set."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("отчет"),
-                                 QStringLiteral("Файл отчета оптимизации (.htm), который "
-                                                "открыть при запуске."),
+                                 QStringLiteral("Файл отчета оптимизации, который открыть "
+                                                "при запуске: html-отчет (.htm, .html) или "
+                                                "xml-экспорт (.xml), с форвардным файлом "
+                                                "рядом, если он есть."),
                                  QStringLiteral("[отчет]"));
 
     CommandLine result;

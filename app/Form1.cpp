@@ -308,10 +308,12 @@ void Form1::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-Form1::CommandScope::CommandScope(bool& running, const ListModel& list) : running_(running)
+Form1::CommandScope::CommandScope(Form1& form)
+    : running_(form.commandRunning_), buttons_{form.Command1, form.Command2, form.Command3,
+                                               form.Command4, form.undo,     form.Command5}
 {
     running_ = true;
-    list.RestartEventInterval();
+    form.ListView1->Model().RestartEventInterval();
 }
 
 void Form1::startUp()
@@ -367,11 +369,12 @@ void Form1::Command1_Click()
     if (commandRunning_)
         return;
     {
-        const CommandScope scope(commandRunning_, ListView1->Model());
+        const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
         LoadReport(*services_.dialog, *ListView1, passParameters_, host);
     }
+    parameterBoxFollowsList();
     analysisFollow();
 }
 
@@ -385,11 +388,12 @@ bool Form1::OpenReport(const QString& path)
         return false;
     }
     {
-        const CommandScope scope(commandRunning_, ListView1->Model());
+        const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
         LoadReportFile(path, *ListView1, passParameters_, host);
     }
+    parameterBoxFollowsList();
     analysisFollow();
     return true;
 }
@@ -417,19 +421,22 @@ void Form1::Command3_Click()
     Form2 dialog(
         this,
         [this, &stepped, &problem](int columnChoice, int comparison, const QString& threshold) {
-            const CommandScope scope(commandRunning_, ListView1->Model());
+            const CommandScope scope(*this);
             const FilterStepOutcome outcome =
-            FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
-                       columnChoice, comparison, threshold);
-        stepped = outcome.taken;
-        problem = outcome.problem;
-        if (stepped)
-            describeLevel(LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
+                FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
+                           columnChoice, comparison, threshold);
+            stepped = outcome.taken;
+            problem = outcome.problem;
+            if (stepped)
+                describeLevel(
+                    LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
         },
         decimalSeparator());
     dialog.exec();
-    if (stepped)
+    if (stepped) {
+        parameterBoxFollowsList();
         analysisFollow();
+    }
     // Told once the dialog is gone, over the list it speaks of.
     if (!problem.isEmpty())
         services_.showWarning(problem);
@@ -437,6 +444,9 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
+    // Its modal box would hold a running load until it closed.
+    if (commandRunning_)
+        return;
     Form3 dialog(this, ProgramIcon(), services_.clock, services_.openUrl);
     dialog.exec();
 }
@@ -447,11 +457,12 @@ void Form1::undo_Click()
         return;
     std::optional<QString> problem;
     {
-        const CommandScope scope(commandRunning_, ListView1->Model());
+        const CommandScope scope(*this);
         analysisBusy();
         problem = StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
                            decimalSeparator(), [this] { letEventsRun(); });
     }
+    parameterBoxFollowsList();
     analysisFollow();
     if (problem)
         services_.showWarning(*problem);
@@ -461,7 +472,7 @@ void Form1::ListView1_ColumnClick(int column)
 {
     if (commandRunning_)
         return;
-    const CommandScope scope(commandRunning_, ListView1->Model());
+    const CommandScope scope(*this);
     const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
     if (!sorter_) {
         sorter_ =
@@ -482,8 +493,17 @@ void Form1::ListView1_ItemClick()
 
 void Form1::showSelectedRowParameters()
 {
-    showParameterText(ParameterTextOfRow(*ListView1, ListView1->SelectedItem(), passParameters_,
-                                         decimalSeparator()));
+    const std::optional<int> row = ListView1->SelectedItem();
+    showParameterText(ParameterTextOfRow(*ListView1, row, passParameters_, decimalSeparator()));
+    shownPass_ = row ? std::optional(ListView1->Text(*row)) : std::nullopt;
+}
+
+void Form1::parameterBoxFollowsList()
+{
+    const std::optional<int> row = ListView1->SelectedItem();
+    const std::optional<QString> pass = row ? std::optional(ListView1->Text(*row)) : std::nullopt;
+    if (pass != shownPass_ || (!pass && !Text1->document()->isEmpty()))
+        showSelectedRowParameters();
 }
 
 void Form1::Text1_Change()

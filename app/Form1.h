@@ -4,6 +4,7 @@
 #include "passes/PassTable.h"
 #include "platform/Clock.h"
 #include "platform/CommonDialog.h"
+#include "platform/EnabledHold.h"
 #include "platform/LocaleInfo.h"
 #include "platform/UrlOpener.h"
 #include "report/ReportLoad.h"
@@ -112,17 +113,19 @@ protected:
 
 private:
     class ReportHost;
-    // Holds off every other command of the window while one runs that lets events run.
+    // Holds off every other command of the window while one runs that lets events run; the
+    // buttons it ignores look disabled meanwhile.
     class CommandScope {
     public:
         // The list's first events come an interval into the command.
-        CommandScope(bool& running, const ListModel& list);
+        explicit CommandScope(Form1& form);
         ~CommandScope() { running_ = false; }
         CommandScope(const CommandScope&) = delete;
         CommandScope& operator=(const CommandScope&) = delete;
 
     private:
         bool& running_;
+        EnabledHold buttons_;
     };
     class AnalysisLink;
     struct AnalysisLinkDeleter {
@@ -144,6 +147,9 @@ private:
     void Text1_Change();
     void showParameterText(const QString& parameterText);
     void showSelectedRowParameters();
+    // After a change of the list: the box shows the selected row's pass, or nothing when no row
+    // is selected. The box of a pass still selected keeps the user's edits.
+    void parameterBoxFollowsList();
     void sortByPassNumber();
     // Tells the sorter whether empty figures sort lowest: they do in an XML export.
     void sortEmptyFiguresLowest();
@@ -161,6 +167,8 @@ private:
     // The pass's whole parameter text behind a shortened parameter box, for the save; empty
     // otherwise.
     std::optional<QString> fullParameterText_;
+    // The item text of the row whose parameters the box was last given; none for an empty box.
+    std::optional<QString> shownPass_;
     // What the last load read; its kind decides the form of a saved .set file.
     LoadedReport loadedReport_;
     bool commandRunning_ = false;

@@ -122,10 +122,11 @@ public:
             return;
         FilterStepOutcome outcome;
         {
-            const CommandScope scope(form_.commandRunning_, form_.ListView1->Model());
+            const CommandScope scope(form_);
             outcome = FilterStepKeeping(*form_.ListView1, *form_.filterLevel_,
                                         form_.services_.programFolder, form_.decimalSeparator(),
                                         [&keep](int row) { return keep[std::size_t(row - 1)]; });
+            form_.parameterBoxFollowsList();
             if (outcome.taken)
                 form_.describeLevel(description);
             form_.analysisFollow();

@@ -3,12 +3,13 @@
 #include "charts/ChartNumbers.h"
 
 #include "platform/CommonDialog.h"
+#include "platform/WholeFileWriter.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace vantrel {
 
@@ -941,17 +943,20 @@ void ChartPanel::saveImage()
         return;
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
-    const QImage image = Render(QSize());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        const QString reason = file.errorString().isEmpty()
-                                   ? QStringLiteral("изображение не записалось")
-                                   : file.errorString();
-        file.cancelWriting();
+    // The picture is made in memory first: only a whole PNG goes to the file.
+    QByteArray png;
+    QBuffer buffer(&png);
+    std::optional<QString> error;
+    if (!buffer.open(QIODevice::WriteOnly) || !Render(QSize()).save(&buffer, "PNG"))
+        error = QStringLiteral("изображение не записалось");
+    else
+        error = WriteWholeFile(path, png);
+    if (error) {
         message_->setText(
-            QStringLiteral("Не удалось сохранить изображение «%1»: %2").arg(path, reason));
+            QStringLiteral("Не удалось сохранить изображение «%1»: %2").arg(path, *error));
         return;
     }
+    dialog_->FileUsed();
     message_->setText(QStringLiteral("Изображение сохранено: %1").arg(path));
 }
 

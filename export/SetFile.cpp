@@ -115,7 +115,10 @@ SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QStri
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return {SaveOutcome::Cancelled, {}, {}};
-    return WriteSetFile(path, text1Crlf, {}, form);
+    SaveOutcome outcome = WriteSetFile(path, text1Crlf, {}, form);
+    if (outcome.kind == SaveOutcome::Written)
+        dialog.FileUsed();
+    return outcome;
 }
 
 } // namespace vantrel

@@ -1,10 +1,20 @@
 #include "platform/CommonDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QStringList>
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -40,6 +50,35 @@ QString DescriptionWithoutPatterns(const QString& description)
     return description.trimmed();
 }
 
+// Icons and type names from a file's name and kind alone. Qt's own provider reads a file whose
+// name does not tell its type, and the dialog waits for it: a file of /proc or /sys may never
+// answer.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(QFileIconProvider::Folder);
+        const QMimeType type = mimeOf(info);
+        const QIcon themed = QIcon::fromTheme(type.iconName());
+        return themed.isNull() ? QFileIconProvider::icon(QFileIconProvider::File) : themed;
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        const QMimeType type = mimeOf(info);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    QMimeType mimeOf(const QFileInfo& info) const
+    {
+        return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimes_;
+};
+
 } // namespace
 
 QString QtFileDialogFilter(const QString& filter)
@@ -56,7 +95,7 @@ QString QtFileDialogFilter(const QString& filter)
 QString LastFolders::Folder(Kind kind) const
 {
     const QString folder = settings()->value(keyOf(kind)).toString();
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    return !folder.isEmpty() && OrdinaryWritableFolder(folder) ? folder : QString();
 }
 
 void LastFolders::Remember(Kind kind, const QString& chosenFile) const
@@ -82,6 +121,43 @@ QString LastFolders::keyOf(Kind kind)
                               : QStringLiteral("dialogs/saveFolder");
 }
 
+bool OrdinaryWritableFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        ::access(native.constData(), W_OK | X_OK) != 0)
+        return false;
+    struct statfs system {};
+    if (::statfs(native.constData(), &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BINFMTFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x19800202: // mqueue
+        return false;
+    default:
+        break;
+    }
+    // The devices' folder is a tmpfs by its magic number; its mount tells it apart.
+    return QStorageInfo(path).fileSystemType() != "devtmpfs";
+}
+
 QString DialogStartPath(const QString& folder, const QString& fileName)
 {
     if (folder.isEmpty() || QDir::isAbsolutePath(fileName))
@@ -91,20 +167,44 @@ QString DialogStartPath(const QString& folder, const QString& fileName)
 
 void QtCommonDialog::ShowOpen()
 {
-    const QString chosen = QFileDialog::getOpenFileName(
-        parent_, QString(), DialogStartPath(folders_.Folder(LastFolders::Kind::Open), FileName()),
-        QtFileDialogFilter(Filter()), nullptr, QFileDialog::DontUseNativeDialog);
-    folders_.Remember(LastFolders::Kind::Open, chosen);
-    setChosen(chosen);
+    show(LastFolders::Kind::Open);
 }
 
 void QtCommonDialog::ShowSave()
 {
-    const QString chosen = QFileDialog::getSaveFileName(
-        parent_, QString(), DialogStartPath(folders_.Folder(LastFolders::Kind::Save), FileName()),
-        QtFileDialogFilter(Filter()), nullptr, QFileDialog::DontUseNativeDialog);
-    folders_.Remember(LastFolders::Kind::Save, chosen);
-    setChosen(chosen);
+    show(LastFolders::Kind::Save);
+}
+
+void QtCommonDialog::FileUsed()
+{
+    folders_.Remember(shownKind_, FileName());
+}
+
+void QtCommonDialog::show(LastFolders::Kind kind)
+{
+    shownKind_ = kind;
+    QString folder = folders_.Folder(kind);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    // As QFileDialog::getOpenFileName and getSaveFileName set it up, with the icon provider. The
+    // dialog lists its folder as soon as it has one: the provider comes first, and the dialog's
+    // own start (the home folder) is one that Qt's provider may read as well.
+    NameOnlyIconProvider icons;
+    QFileDialog dialog(parent_, QString(), QDir::homePath(), QtFileDialogFilter(Filter()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    const QFileInfo start(DialogStartPath(folder, FileName()));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+    } else {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    const bool save = kind == LastFolders::Kind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    setChosen(accepted ? dialog.selectedFiles().constFirst() : QString());
 }
 
 } // namespace vantrel

@@ -24,6 +24,9 @@ public:
 
     virtual void ShowOpen() = 0;
     virtual void ShowSave() = 0;
+    // The caller read or wrote the file the dialog last returned: only now is its folder worth
+    // coming back to. A failed save or a file that was no report is never told.
+    virtual void FileUsed() {}
 
 protected:
     void setChosen(const QString& fileName) { fileName_ = fileName; }
@@ -37,8 +40,9 @@ private:
 // each "*.ext" pattern also takes "*.EXT", and "*.htm" also takes "*.html".
 QString QtFileDialogFilter(const QString& filter);
 
-// The folder each file dialog last returned a file from, each kind its own, kept between runs in
-// QSettings under "dialogs/openFolder" and "dialogs/saveFolder".
+// The folder each file dialog last returned a file from that was then read or written, each
+// kind its own, kept between runs in QSettings under "dialogs/openFolder" and
+// "dialogs/saveFolder".
 class LastFolders {
 public:
     enum class Kind { Open, Save };
@@ -48,7 +52,8 @@ public:
     // The given INI file instead, so that tests never touch the user's settings.
     explicit LastFolders(const QString& iniFile) : iniFile_(iniFile) {}
 
-    // The folder kept for the kind; empty when none is, or when it no longer exists.
+    // The folder kept for the kind; empty when none is, or when it is no longer an ordinary
+    // folder the user may write (see OrdinaryWritableFolder).
     QString Folder(Kind kind) const;
     // Keeps the folder of the chosen file (an absolute path); an empty path keeps nothing.
     void Remember(Kind kind, const QString& chosenFile) const;
@@ -60,12 +65,19 @@ private:
     QString iniFile_;
 };
 
+// Whether the path is a folder a file dialog may start in: a directory the user may write, on a
+// file system that holds files. Not the kernel's views (/proc, /sys and the like, whose files
+// can block whoever reads them), not the devices' folder (/dev), not a FIFO or any other file.
+bool OrdinaryWritableFolder(const QString& path);
+
 // The path a dialog starts at: an absolute file name as it is; a bare or relative file name in
 // the folder; the folder alone for an empty file name. Without a folder the file name as it is.
 QString DialogStartPath(const QString& folder, const QString& fileName);
 
 // CommonDialog shown as Qt's own file dialog, the same on every desktop. Each kind starts in the
-// folder it last returned a file from.
+// folder of the last file it returned that was then used, else in the home folder. The dialog
+// tells files apart by their names alone: it never opens a file to guess its type, which on a
+// special file system (/proc/kmsg) blocks for ever.
 class QtCommonDialog final : public CommonDialog {
 public:
     explicit QtCommonDialog(QWidget* parent, LastFolders folders = {})
@@ -74,10 +86,14 @@ public:
     }
     void ShowOpen() override;
     void ShowSave() override;
+    void FileUsed() override;
 
 private:
+    void show(LastFolders::Kind kind);
+
     QWidget* parent_;
     LastFolders folders_;
+    LastFolders::Kind shownKind_ = LastFolders::Kind::Open;
 };
 
 } // namespace vantrel

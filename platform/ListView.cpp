@@ -3,7 +3,9 @@
 #include "platform/Fonts.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -380,6 +382,14 @@ void ListView::mouseMoveEvent(QMouseEvent* event)
 
 void ListView::keyPressEvent(QKeyEvent* event)
 {
+    // The tree view would copy the one cell the keyboard stands on, which in a list of whole-row
+    // selection is mostly the pass number: the user means the row.
+    if (event->matches(QKeySequence::Copy)) {
+        if (const std::optional<int> row = SelectedItem())
+            QGuiApplication::clipboard()->setText(ShownCellsOf(*row));
+        event->accept();
+        return;
+    }
     const std::optional<int> before = currentRow();
     QTreeView::keyPressEvent(event);
     reportChoiceIfMoved(before);
@@ -394,6 +404,17 @@ void ListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int en
     if (selected && *selected >= start + 1 && *selected <= end + 1) {
         selectionModel()->clearSelection();
     }
+}
+
+QString ListView::ShownCellsOf(int index) const
+{
+    QStringList cells;
+    QString scratch;
+    for (int column = 1; column <= ColumnCount(); ++column) {
+        if (!isColumnHidden(column - 1) && header()->sectionSize(column - 1) > 0)
+            cells.append(model_->CellText(index, column, scratch).toString());
+    }
+    return cells.join(u'\t');
 }
 
 std::optional<int> ListView::currentRow() const

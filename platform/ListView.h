@@ -56,6 +56,9 @@ public:
     // follows its row through sorting and removals, and is gone when its row is removed.
     std::optional<int> SelectedItem() const;
     void SetSelected(int index);
+    // The row's texts in the columns the user sees (a column of width 0 is none), separated by
+    // tabs: what Ctrl+C puts on the clipboard for the selected row.
+    QString ShownCellsOf(int index) const;
 
     // Columns
     int AddColumn(const QString& caption) { return model_->AddColumn(caption); }

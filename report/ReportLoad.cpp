@@ -10,10 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -26,11 +28,37 @@ namespace vantrel {
 
 namespace {
 
+// Told after a load that left the list as it was.
+QString ListKeptNote()
+{
+    return QStringLiteral("\n\nСписок проходов остался прежним.");
+}
+
+QString NoPassesMessage(const QString& path)
+{
+    return QStringLiteral("В файле нет проходов оптимизации:\n%1\n\nОткройте html-отчет "
+                          "оптимизации тестера стратегий или его xml-экспорт.")
+               .arg(path) +
+           ListKeptNote();
+}
+
+QString UnreadableFileMessage(const QString& path)
+{
+    const QString why = QFileInfo(path).size() > ReportReader::MaxReportBytes
+                            ? QStringLiteral("\n\nОтчет больше 1 ГБ: такой не читается.")
+                            : QString();
+    return QStringLiteral("Не удалось прочитать файл:\n%1").arg(path) + why + ListKeptNote();
+}
+
 // Often enough for a moving progress bar and a responsive window, rarely enough that a report of
 // 100,000 rows spends next to no time in the event loop.
 constexpr qint64 EventIntervalMs = 30;
 
 constexpr int TextsPerRow = 7;
+
+// The progress bar of an export's load, and the part of it that reading the file takes.
+constexpr qint64 BarLength = 1 << 20;
+constexpr double ReadingShare = 0.8;
 
 // Feeds the scanned rows to the list in batches and their parameter texts to the table, and lets
 // window events run between batches, when list and table hold every row so far.
@@ -222,55 +250,74 @@ private:
     std::shared_ptr<const SpreadsheetExport> table_;
 };
 
-// Reads the rows into the list and the parameter table; false when the window closed meanwhile.
-// A file too large to be read goes into problems; any other failure leaves the list empty without
-// a word, as an unreadable report always has.
-bool ReadRows(const QString& path, ListView& list, PassParameters& parameters, ReportLoadHost& host,
-              QStringList& problems)
+// How far a reader got with the file.
+enum class ReadOutcome {
+    Read,     // the file's passes replaced the list
+    NoPasses, // the file holds none: the list, the levels and the caption are as they were
+    Stopped,  // the window closed meanwhile
+};
+
+// Reads the rows into the list and the parameter table. The list is replaced (replaceList) only
+// at the first row: up to there the file is scanned as it would be anyway, so a file with no row
+// costs one pass over it and leaves everything as it was, and a report costs nothing more.
+ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parameters,
+                     ReportLoadHost& host, const std::function<void()>& replaceList,
+                     QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     const FigureMark mark = FigureMarkFor(separator);
     ReportReader reader(path, separator);
     list.SetVisible(false);
+
+    RowFeeder feeder(list, parameters, host, reader);
+    if (!feeder.TickIfDue())
+        return ReadOutcome::Stopped;
+    bool goOn = true;
+    const auto tick = [&feeder, &goOn] { return goOn = feeder.TickIfDue(); };
+    std::optional<ReportRowBytes> row = reader.NextBytes(tick);
+    if (!goOn)
+        return ReadOutcome::Stopped;
+    if (!row) {
+        problems.append(reader.Failed() ? UnreadableFileMessage(path) : NoPassesMessage(path));
+        return ReadOutcome::NoPasses;
+    }
+    replaceList();
     // Rows of real reports are a few hundred bytes, nearly all of it the parameter text; room for
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
-
-    RowFeeder feeder(list, parameters, host, reader);
-    if (!feeder.TickIfDue())
-        return false;
-    bool goOn = true;
-    const auto tick = [&feeder, &goOn] { return goOn = feeder.TickIfDue(); };
-    while (std::optional<ReportRowBytes> row = reader.NextBytes(tick)) {
+    do {
         TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters());
         if (!tick())
-            return false;
-    }
+            return ReadOutcome::Stopped;
+    } while ((row = reader.NextBytes(tick)));
     if (!goOn)
-        return false;
+        return ReadOutcome::Stopped;
     feeder.Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
     if (reader.Failed())
         list.Clear();
-    if (reader.TooLarge()) {
-        problems.append(QStringLiteral("Файл не прочитан как отчет оптимизации:\n%1\n\nфайл больше "
-                                       "%2 МБ: такого отчета программа не читает")
-                            .arg(path)
-                            .arg(reader.SizeLimit() >> 20));
-    }
-    return true;
+    return ReadOutcome::Read;
 }
 
-// Reads an XML export on a thread of its own while the window keeps answering, then puts its
-// passes into the list as a report's rows; false when the window closed meanwhile. What was
-// wrong with the file goes into problems.
-bool ReadExportRows(const QString& path, ListView& list, PassParameters& parameters,
-                    ReportLoadHost& host, QStringList& problems)
+// Reads an XML export on a thread of its own while the window keeps answering, then, when it
+// holds passes, puts them into the list in place of its rows (replaceList) as a report's rows.
+// What was wrong with the file goes into problems.
+ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& parameters,
+                           ReportLoadHost& host, const std::function<void()>& replaceList,
+                           QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     list.SetVisible(false);
+
+    // One bar for the two halves: reading the file takes its first part, making the list's
+    // texts the rest; it never runs back.
+    qint64 barValue = 1;
+    const auto showProgress = [&host, &barValue](double fraction) {
+        barValue = std::clamp<qint64>(qint64(fraction * BarLength), barValue, BarLength);
+        host.SetProgress(BarLength, barValue);
+    };
 
     ExportProgress progress;
     std::atomic<bool> stopping{false};
@@ -280,9 +327,8 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
     bool goOn = true;
     while (reading.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
            std::future_status::ready) {
-        host.SetProgress(std::max<qint64>(progress.total.load(), 1),
-                         std::clamp<qint64>(progress.read.load(), 1,
-                                            std::max<qint64>(progress.total.load(), 1)));
+        const qint64 total = progress.total.load();
+        showProgress(total > 0 ? ReadingShare * double(progress.read.load()) / double(total) : 0);
         // A closing window (a termination signal closes it too) asks the reader to stop, which
         // it does between two pieces of the file, and is waited for.
         if (goOn && !host.LetEventsRun()) {
@@ -292,14 +338,19 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
     }
     ReadExport read = reading.get();
     if (!goOn)
-        return false;
+        return ReadOutcome::Stopped;
     const SpreadsheetExport& table = *read.table;
     if (!table.Ok()) {
         problems.append(QStringLiteral("Файл не прочитан как xml-отчет оптимизации:\n%1\n\n%2")
-                            .arg(path, table.Error()));
-        host.ReportLoaded({});
-        return true;
+                            .arg(path, table.Error()) +
+                        ListKeptNote());
+        return ReadOutcome::NoPasses;
     }
+    if (table.PassCount() == 0) {
+        problems.append(NoPassesMessage(path));
+        return ReadOutcome::NoPasses;
+    }
+    replaceList();
     if (!table.Warnings().isEmpty()) {
         problems.append(QStringLiteral("В файле %1 прочитано не все:\n").arg(path) +
                         table.Warnings().join(u'\n'));
@@ -331,19 +382,20 @@ bool ReadExportRows(const QString& path, ListView& list, PassParameters& paramet
     for (auto& [from, texts] : making) {
         while (texts.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
                std::future_status::ready) {
-            host.SetProgress(passes, std::max<qsizetype>(from, 1));
+            showProgress(ReadingShare + (1 - ReadingShare) * double(from) / double(passes));
             // The threads still making texts are waited for as their futures go.
             if (!host.LetEventsRun())
-                return false;
+                return ReadOutcome::Stopped;
         }
         ExportPassTexts made = texts.get();
+        const qsizetype to = from + qsizetype(made.batch.RowCount());
         list.AddRows(made.batch);
-        host.SetProgress(passes, std::max<qsizetype>(from, 1));
+        showProgress(ReadingShare + (1 - ReadingShare) * double(to) / double(passes));
         if (!host.LetEventsRun())
-            return false;
+            return ReadOutcome::Stopped;
     }
     host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward});
-    return true;
+    return ReadOutcome::Read;
 }
 
 } // namespace
@@ -358,29 +410,40 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    LoadReportFile(path, list, parameters, host);
+    if (LoadReportFile(path, list, parameters, host) == LoadOutcome::Loaded)
+        dialog.FileUsed();
 }
 
-void LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
-                    ReportLoadHost& host)
+LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+                           ReportLoadHost& host)
 {
-    host.ResetFilter();
-    list.Clear();
-    host.SetCaption(QStringLiteral("Vantrel - ") + path);
-
     const bool isExport = LooksLikeSpreadsheetExportFile(path);
-    // Exports number their passes as they like; a report's passes keep their table of 100,000.
-    parameters.AcceptAnyPassNumber(isExport);
-    parameters.SetSource(nullptr);
+    // What belonged to the previous report goes once the file is known to hold passes.
+    const auto replaceList = [&] {
+        host.ResetFilter();
+        list.Clear();
+        host.SetCaption(QStringLiteral("Vantrel - ") + path);
+        // The emptied list has no row whose parameters the box could still offer.
+        host.ShowSelectedRowParameters();
+        // Exports number their passes as they like; a report's passes keep their table of
+        // 100,000.
+        parameters.AcceptAnyPassNumber(isExport);
+        // An export sets its own source of parameter texts once it holds passes.
+        parameters.SetSource(nullptr);
+    };
     QStringList problems;
-    if (isExport) {
-        if (!ReadExportRows(path, list, parameters, host, problems))
-            return;
-    } else {
-        if (!ReadRows(path, list, parameters, host, problems))
-            return;
-        host.ReportLoaded({});
+    const ReadOutcome read =
+        isExport ? ReadExportRows(path, list, parameters, host, replaceList, problems)
+                 : ReadRows(path, list, parameters, host, replaceList, problems);
+    if (read == ReadOutcome::Stopped)
+        return LoadOutcome::Stopped;
+    if (read == ReadOutcome::NoPasses) {
+        list.SetVisible(true);
+        host.ShowLoadProblem(problems.join(QStringLiteral("\n\n")));
+        return LoadOutcome::NoPasses;
     }
+    if (!isExport)
+        host.ReportLoaded({});
 
     host.SortByPassNumber();
     list.SetVisible(true);
@@ -391,6 +454,7 @@ void LoadReportFile(const QString& path, ListView& list, PassParameters& paramet
     host.EnableFilterCommand();
     if (!problems.isEmpty())
         host.ShowLoadProblem(problems.join(QStringLiteral("\n\n")));
+    return LoadOutcome::Loaded;
 }
 
 } // namespace vantrel

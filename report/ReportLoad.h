@@ -52,18 +52,29 @@ public:
     // What the load read, told before its rows are sorted; a host that keeps nothing of it
     // ignores it.
     virtual void ReportLoaded(const LoadedReport& report) { (void)report; }
-    // Tells the user what was wrong with a file that was read as an XML export: why it could not
-    // be read at all, or what of it was left out. The HTML report's reader tells only of a file
-    // over its size bound.
+    // Tells the user what was wrong with the file: that it holds no pass (or could not be read,
+    // or is over its size bound), or, for an XML export, why it could not be read at all or what
+    // of it was left out.
     virtual void ShowLoadProblem(const QString& message) { (void)message; }
 };
 
-// The load command. Asks for a report; after Cancel nothing changes. Otherwise resets the filter
-// levels, empties the list, shows the path in the caption, reads the report (an unreadable file
-// reads as the empty text) and, with the list hidden behind the progress panel, appends one row
-// per report row and stores each row's parameters under its pass number. Then has the rows
-// sorted by pass number, shows the list, selects the top row, gives the list the focus, shows
-// that row's parameters and enables the filter command.
+// What a load came to.
+enum class LoadOutcome {
+    Loaded,   // the file's passes are in the list
+    NoPasses, // the file holds none, or could not be read: told, nothing changed
+    Stopped,  // the window closed meanwhile
+};
+
+// The load command. Asks for a report; after Cancel nothing changes. Otherwise reads the report
+// with the list hidden behind the progress panel. At its first row (before anything goes into
+// the list) resets the filter levels, empties the list, shows the path in the caption and
+// empties the parameter box (ShowSelectedRowParameters); then appends one row per report row and
+// stores each row's parameters under its pass number, has the rows sorted by pass number, shows
+// the list, selects the top row, gives the list the focus, shows that row's parameters and
+// enables the filter command. A file in which no row is found, or which cannot be opened, is
+// told to the user (ShowLoadProblem) and changes nothing: the list, its levels, the caption and
+// the parameter box stay as they were. A file that fails to be read to its end after its first
+// row leaves the list empty.
 //
 // Window events run at most once per row and about every 30 ms, and the rows cut since the last
 // time go into the list in one batch each time. The rows are appended without a sort key; the
@@ -74,12 +85,11 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
 // The load after the dialog: what LoadReport does once the dialog gave the path. The command
 // line and a file dropped on the window come in here. The reader is picked by the file's
 // content: an XML spreadsheet export (see SpreadsheetExport) is read as such, with its forward
-// file beside it; anything else as an HTML report. An export that cannot be read leaves the list
-// as an unreadable report does, and its reason is shown; so is a report over its size bound. An
-// export's parameter texts are not stored: the parameter table gets the export as its source,
-// which makes a pass's text from its cells when it is asked for; any other load takes the
-// source away.
-void LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
-                    ReportLoadHost& host);
+// file beside it; anything else as an HTML report. An export that cannot be read, or holds no
+// pass, leaves everything as a file without a row does, and its reason is shown. An export's
+// parameter texts are not stored: the parameter table gets the export as its source, which makes
+// a pass's text from its cells when it is asked for; any other load takes the source away.
+LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+                           ReportLoadHost& host);
 
 } // namespace vantrel

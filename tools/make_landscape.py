@@ -166,6 +166,11 @@ def main(argv):
                             "inputs": {name: values[d] for (name, values), d in zip(grid, digits)},
                         }
             out.write(TAIL.encode("cp1251"))
+        # mkstemp makes the file for its owner alone; the report is an ordinary file, readable
+        # as the user's umask lets any file be.
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(temporary, 0o666 & ~mask)
         os.replace(temporary, args.out)
     except BaseException:
         os.unlink(temporary)

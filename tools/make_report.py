@@ -157,6 +157,11 @@ def parse_arguments(argv):
     parser.add_argument("--seed", type=int, default=1, help="random seed, default 1")
     parser.add_argument("--out", default="-", help="the report file, default standard output")
     parser.add_argument("--expect", help="also write the rows a reader must find to this file")
+    # Taken in main() before these options are read; listed here so that --help names it.
+    parser.add_argument("--landscape", action="store_true",
+                        help="write a report with a known plateau and spike over a grid of "
+                             "inputs instead (make_landscape.py); the other arguments are its "
+                             "own, see --landscape --help")
     args = parser.parse_args(argv)
     if args.passes < 0 or args.params < 0:
         parser.error("--passes and --params must not be negative")
@@ -170,11 +175,11 @@ def parse_arguments(argv):
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else list(argv)
     # A report with a known plateau and spike over a grid of inputs: see make_landscape.py,
-    # whose options follow --landscape.
-    if argv and argv[0] == "--landscape":
+    # which reads the other arguments. --landscape may stand anywhere among them.
+    if "--landscape" in argv:
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import make_landscape
-        return make_landscape.main(argv[1:])
+        return make_landscape.main([a for a in argv if a != "--landscape"])
     args = parse_arguments(argv)
     expect = open(args.expect, "wb") if args.expect else None
     try:

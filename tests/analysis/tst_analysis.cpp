@@ -1,5 +1,6 @@
 // The analysis window's plain classes: parsing inputs, the table, conditions, the order, the
 // statistics and the export, each driven without a window.
+#include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisTable.h"
 #include "analysis/InputColumns.h"
 #include "analysis/RowQuery.h"
@@ -258,6 +259,39 @@ private slots:
         // Made of another figure, the score changes with it.
         f.table.ComputeStability(f.Col(u"Всего сделок"_s));
         QCOMPARE(f.table.Number(7, score), 10.0);
+    }
+
+    // The score's columns are no common words: their header tips tell what they are made of.
+    void stabilityColumnsExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("says");
+        QTest::newRow("score") << u"Устойчивость"_s
+                               << QStringList{u"«Прибыль»"_s, u"среднее"_s, u"один числовой параметр"_s};
+        QTest::newRow("share") << u"Доля прибыльных соседей"_s
+                               << QStringList{u"больше 0"_s, u"один числовой параметр"_s};
+        QTest::newRow("count") << u"Соседей"_s
+                               << QStringList{u"на один шаг"_s, u"остальные"_s};
+        QTest::newRow("edge") << u"Край"_s
+                              << QStringList{u"меньше половины"_s, u"возможных соседей"_s};
+    }
+
+    void stabilityColumnsExplainThemselves()
+    {
+        QFETCH(QString, column);
+        QFETCH(QStringList, says);
+        Fixture f({u"1;10;5;1;1;100;10#A=1;B=1"_s, u"2;20;6;1;1;100;10#A=2;B=1"_s,
+                   u"3;30;7;1;1;100;10#A=1;B=2"_s});
+        AnalysisModel model(f.query);
+        const auto tip = [&] {
+            return model.headerData(f.Col(column), Qt::Horizontal, Qt::ToolTipRole).toString();
+        };
+        for (const QString& part : says)
+            QVERIFY2(tip().contains(part), qPrintable(tip()));
+        // Made of another figure, the score's tip names that one.
+        f.table.ComputeStability(f.Col(u"Всего сделок"_s));
+        if (column == u"Устойчивость"_s)
+            QVERIFY2(tip().contains(u"«Всего сделок»"_s), qPrintable(tip()));
     }
 
     void tableHasFiguresInputsDerivedThenConstants()

@@ -311,12 +311,19 @@ private slots:
         QFETCH(QString, said);
         const auto form = makeForm(u","_s);
         QVERIFY(form->OpenReport(test::DataPath(u"report_cyrillic.htm"_s)));
-        QVERIFY(form->ListView1->Count() > 0);
+        const int rows = form->ListView1->Count();
+        QVERIFY(rows > 0);
+        const QString caption = form->windowTitle();
+        const QString box = form->Text1->toPlainText();
         QVERIFY(form->OpenReport(fixture(name, u"bad.xml"_s)));
-        // As an unreadable report leaves it: no rows, the list shown, the filter enabled.
-        QCOMPARE(form->ListView1->Count(), 0);
+        // As a file without a pass leaves it: the old list, its caption and its parameters.
+        QCOMPARE(form->ListView1->Count(), rows);
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->Text1->toPlainText(), box);
         QVERIFY(form->ListView1->Visible());
         QVERIFY(form->Command3->isEnabled());
+        QVERIFY(form->Command5->isEnabled());
+        QCOMPARE(form->Loaded().kind, LoadedReport::HtmlReport);
         QCOMPARE(warnings_.size(), 1);
         QVERIFY2(warnings_.first().contains(said), qPrintable(warnings_.first()));
     }

@@ -385,6 +385,8 @@ private slots:
         QCOMPARE(test::ReadFileBytes(target),
                  EncodeCp1251(form->ParameterBoxText()) + QByteArray("\r\n"));
         QVERIFY(warnings_.isEmpty());
+        // The load and the save each tell their dialog that its file was used.
+        QCOMPARE(dialog_->usedFiles, (QStringList{report(u"shuffled.htm"_s, 300), target}));
     }
 
     void saveThatCannotWriteTellsTheUser()
@@ -399,6 +401,8 @@ private slots:
         QVERIFY(warnings_.first().contains(target));
         QCOMPARE(form->Text1->toPlainText(), u"edited=1"_s);
         QVERIFY(!QFile::exists(target));
+        // A folder nothing could be saved into is none to come back to.
+        QVERIFY(!dialog_->usedFiles.contains(target));
     }
 
     void fifoChosenAsReportReadsAsUnreadable()
@@ -417,13 +421,16 @@ private slots:
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
         load(*form, fifo);
 
-        // As any unreadable report: an empty list, the caption, and the window free again.
-        QCOMPARE(form->ListView1->Count(), 0);
-        QCOMPARE(form->windowTitle(), u"Vantrel - "_s + fifo);
+        // As any file that cannot be read: told, the list as it was, and the window free again.
+        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->windowTitle(), u"Vantrel - "_s + good);
         QVERIFY(!form->CommandRunning());
         QVERIFY(form->ListView1->Visible());
         QVERIFY(form->Command3->isEnabled());
-        QVERIFY(form->Text1->toPlainText().isEmpty());
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY2(warnings_.first().contains(u"Не удалось прочитать файл"_s) &&
+                     warnings_.first().contains(fifo),
+                 qPrintable(warnings_.first()));
         load(*form, good);
         QCOMPARE(form->ListView1->Count(), 2);
         QFile::remove(fifo);
@@ -520,6 +527,140 @@ private slots:
         load(*form, big);
         QCOMPARE(form->ListView1->Count(), 0);
         QVERIFY(!form->Command3->isEnabled());
+    }
+
+    // A file in which no pass is found is told and leaves the window as it was: rows, levels
+    // and their snapshots, caption, parameter box, "Фильтр" and "Анализ".
+    void fileWithoutPassesLeavesTheWindowAsItWas()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        filter(*form, 0, 0, u"0"_s);
+        const QStringList rows = ShownRows(*form->ListView1);
+        const QString caption = form->windowTitle();
+        const QString box = form->Text1->toPlainText();
+        const QString readme = QDir(folder_.path()).filePath(u"README"_s);
+        test::WriteFileBytes(readme, "Vantrel\n=======\n\n<table><tr><td>1</td></tr></table>\n");
+
+        load(*form, readme);
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY2(warnings_.first().contains(u"нет проходов оптимизации"_s) &&
+                     warnings_.first().contains(readme),
+                 qPrintable(warnings_.first()));
+        QCOMPARE(ShownRows(*form->ListView1), rows);
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->Text1->toPlainText(), box);
+        QCOMPARE(form->filterfile->text(), u"1"_s);
+        QCOMPARE(snapshotFiles(), QStringList{u"1.flt"_s});
+        QVERIFY(form->undo->isEnabled());
+        QVERIFY(form->Command3->isEnabled());
+        QVERIFY(form->Command5->isEnabled());
+        QVERIFY(form->ListView1->Visible());
+        // The step back still goes to the loaded list.
+        form->undo_Click();
+        QCOMPARE(form->ListView1->Count(), 300);
+    }
+
+    // After any change of the list the box offers the selected row's pass, or nothing.
+    void parameterBoxFollowsEveryChangeOfTheList()
+    {
+        const auto form = makeForm();
+        load(*form, report(u"shuffled.htm"_s, 300));
+        const auto selectFirstWithProfit = [&](bool positive) {
+            for (int row = 1; row <= form->ListView1->Count(); ++row) {
+                const double profit =
+                    QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble();
+                if ((profit > 0) == positive) {
+                    form->ListView1->SetSelected(row);
+                    form->ListView1_ItemClick();
+                    return form->ListView1->Text(row);
+                }
+            }
+            return QString();
+        };
+
+        // A step that removes the shown pass empties the box and disables the save.
+        QVERIFY(!selectFirstWithProfit(false).isEmpty());
+        QVERIFY(form->Command2->isEnabled());
+        filter(*form, 0, 0, u"0,01"_s); // profit of 0.01 or more
+        QCOMPARE(form->ListView1->SelectedItem(), std::nullopt);
+        QCOMPARE(form->Text1->toPlainText(), QString());
+        QVERIFY(!form->Command2->isEnabled());
+
+        // A step that keeps it keeps the box, edits and all.
+        const QString kept = selectFirstWithProfit(true);
+        QVERIFY(!kept.isEmpty());
+        form->Text1->setPlainText(form->Text1->toPlainText() + u"edited=1"_s);
+        filter(*form, 0, 0, u"0,01"_s);
+        QVERIFY(form->Text1->toPlainText().endsWith(u"edited=1"_s));
+        QVERIFY(form->Command2->isEnabled());
+
+        // The step back puts rows back without a selection: nothing to offer.
+        form->undo_Click();
+        QCOMPARE(form->ListView1->SelectedItem(), std::nullopt);
+        QCOMPARE(form->Text1->toPlainText(), QString());
+        QVERIFY(!form->Command2->isEnabled());
+
+        // While a load runs the old list is gone: so are its parameters.
+        const QString big = report(u"big.htm"_s, 40000);
+        selectFirstWithProfit(true);
+        QString boxDuringLoad = u"unseen"_s;
+        bool saveDuringLoad = true;
+        // Looks in when the new report's first rows come in, once it took the old one's place.
+        const QMetaObject::Connection watch = connect(
+            &form->ListView1->Model(), &QAbstractItemModel::rowsInserted, form.get(), [&] {
+                if (boxDuringLoad == u"unseen" && form->CommandRunning() &&
+                    form->windowTitle().endsWith(u"big.htm"_s)) {
+                    boxDuringLoad = form->Text1->toPlainText();
+                    saveDuringLoad = form->Command2->isEnabled();
+                }
+            });
+        load(*form, big);
+        disconnect(watch);
+        QVERIFY2(boxDuringLoad.isEmpty(), qPrintable(boxDuringLoad.left(80)));
+        QVERIFY(!saveDuringLoad);
+    }
+
+    // While a load runs the buttons it ignores look disabled, the About box too, and come back
+    // as the load left them.
+    void buttonsLookDisabledWhileALoadRuns()
+    {
+        const auto form = makeForm();
+        const QString big = report(u"big.htm"_s, 40000);
+        load(*form, report(u"shuffled.htm"_s, 300));
+        filter(*form, 0, 0, u"0"_s);
+        QList<QPushButton*> buttons{form->Command1, form->Command2, form->Command3,
+                                    form->Command4, form->undo,     form->Command5};
+        for (QPushButton* button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+
+        QStringList enabledDuringLoad;
+        bool aboutOpened = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            for (QPushButton* button : buttons) {
+                if (button->isEnabled())
+                    enabledDuringLoad.append(button->objectName());
+            }
+            QTimer::singleShot(0, qApp, [&aboutOpened] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    aboutOpened = true;
+                    dialog->reject();
+                }
+            });
+            form->Command4_Click();
+        });
+        load(*form, big);
+        QCoreApplication::processEvents(); // the watch for a modal box, if the load left it
+        QCOMPARE(enabledDuringLoad, QStringList());
+        QVERIFY(!aboutOpened);
+
+        QCOMPARE(form->ListView1->Count(), 40000);
+        QVERIFY(form->Command1->isEnabled());
+        QVERIFY(form->Command2->isEnabled());
+        QVERIFY(form->Command3->isEnabled());
+        QVERIFY(form->Command4->isEnabled());
+        QVERIFY(form->Command5->isEnabled());
+        QVERIFY(!form->undo->isEnabled()); // the load went back to level 0
     }
 
     void aboutBoxOpensBeforeAnyLoad()

@@ -129,6 +129,12 @@ private slots:
             << u"/home/u/w/-x.htm"_s << QString();
         QTest::newRow("help") << QStringList{u"--help"_s} << CommandLine::Action::ShowHelp
                               << QString() << u"отчет"_s;
+        // Both kinds of file the program reads, by name.
+        QTest::newRow("help names HTML reports")
+            << QStringList{u"--help"_s} << CommandLine::Action::ShowHelp << QString() << u".htm"_s;
+        QTest::newRow("help names XML exports")
+            << QStringList{u"--help"_s} << CommandLine::Action::ShowHelp << QString()
+            << u"xml-экспорт"_s;
         QTest::newRow("version") << QStringList{u"--version"_s} << CommandLine::Action::ShowVersion
                                  << QString() << u"Vantrel 1."_s;
         QTest::newRow("unknown option")

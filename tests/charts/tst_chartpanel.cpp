@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+
+#include <sys/stat.h>
 
 using namespace vantrel;
 
@@ -405,6 +408,10 @@ void ChartPanelTest::saveImage_data()
     QTest::newRow("cancel") << QString() << QString() << QString();
     QTest::newRow("missing folder") << QStringLiteral("нет/map.png") << QString()
                                     << QStringLiteral("Не удалось сохранить изображение");
+    // A FIFO (made by the test under the name "fifo.png") is no file to replace.
+    QTest::newRow("fifo") << QStringLiteral("fifo.png") << QString()
+                          << QStringLiteral("Не удалось сохранить изображение «%1»: %1 — не "
+                                            "обычный файл");
 }
 
 void ChartPanelTest::saveImage()
@@ -413,6 +420,11 @@ void ChartPanelTest::saveImage()
     QFETCH(QString, written);
     QFETCH(QString, message);
     QTemporaryDir folder;
+    const bool fifo = answer == QStringLiteral("fifo.png");
+    if (fifo) {
+        QVERIFY(mkfifo(QFile::encodeName(folder.filePath(answer)).constData(), 0644) == 0);
+        message = message.arg(folder.filePath(answer));
+    }
     Grid grid;
     ChartPanel panel;
     auto dialog = std::make_unique<test::FakeCommonDialog>();
@@ -429,6 +441,8 @@ void ChartPanelTest::saveImage()
     QDir dir(folder.path());
     if (written.isEmpty()) {
         QCOMPARE(dir.entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        if (fifo)
+            QVERIFY(!QFileInfo(folder.filePath(answer)).isFile());
         return;
     }
     QImage image(folder.filePath(written));

@@ -90,13 +90,13 @@ def main():
         if vantrel.poll() is not None:
             raise Failure("vantrel ended")
 
-    def load(window, path):
+    def load(window, path, caption=None):
         desktop.click(window, 8 + 84, 464 + 12)
         dialog = desktop.any_window(("Открыть", "Open"))
         time.sleep(0.3)
         desktop.type(dialog, path)
         desktop.keys(dialog, "Return")
-        desktop.window(f"Vantrel - {path}")
+        desktop.window(f"Vantrel - {caption or path}")
 
     def save_top_row(window, path):
         desktop.click(window, 8 + 50, 8 + 20 + 8)
@@ -142,9 +142,14 @@ def main():
         desktop.gone("Vantrel")
         answers(main_window)
 
-        # A FIFO that nobody writes to reads as an unreadable report at once.
-        load(main_window, fifo)
-        desktop.screenshot("3-fifo-loaded")
+        # A FIFO that nobody writes to is told at once as a file that cannot be read; the list
+        # of the report before stays, under its caption.
+        load(main_window, fifo, caption=small)
+        message = desktop.window("Vantrel")
+        desktop.screenshot("3-fifo-told")
+        desktop.keys(message, "Return")
+        desktop.gone("Vantrel")
+        desktop.window(f"Vantrel - {small}")
         answers(main_window)
 
         # A pass with a 100 MB parameter text: the window answers, the save writes it whole.

@@ -7,11 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+
+#include <sys/stat.h>
 
 using namespace vantrel;
 using namespace Qt::StringLiterals;
@@ -119,6 +125,131 @@ private slots:
         QCOMPARE(later.Folder(LastFolders::Kind::Save), QString());
     }
 
+    // Only an ordinary folder the user may write is offered again; the kernel's views, whose
+    // files can block a dialog that lists them, never.
+    void onlyOrdinaryFoldersAreOffered_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative: in the test's folder
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("a folder") << u"наборы"_s << true;
+        QTest::newRow("/tmp") << u"/tmp"_s << true;
+        QTest::newRow("gone") << u"нет такой"_s << false;
+        QTest::newRow("a FIFO where the folder was") << u"fifo"_s << false;
+        QTest::newRow("a file where the folder was") << u"file"_s << false;
+        QTest::newRow("/proc") << u"/proc"_s << false;
+        QTest::newRow("/proc/self") << u"/proc/self"_s << false;
+        QTest::newRow("/sys") << u"/sys"_s << false;
+        QTest::newRow("/sys/kernel") << u"/sys/kernel"_s << false;
+        QTest::newRow("/dev") << u"/dev"_s << false;
+    }
+
+    void onlyOrdinaryFoldersAreOffered()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, offered);
+        if (!folder.startsWith(u'/'))
+            folder = sub(folder);
+        QDir().mkpath(sub(u"наборы"_s));
+        QFile::remove(sub(u"fifo"_s));
+        QVERIFY(::mkfifo(QFile::encodeName(sub(u"fifo"_s)).constData(), 0644) == 0);
+        MakeFile(root_.path(), u"file"_s);
+        QCOMPARE(OrdinaryWritableFolder(folder), offered);
+
+        QSettings(ini(), QSettings::IniFormat).setValue(u"dialogs/saveFolder"_s, folder);
+        QCOMPARE(LastFolders(ini()).Folder(LastFolders::Kind::Save), offered ? folder : QString());
+        // The Qt dialog starts in the home folder instead.
+        QtCommonDialog dialog(nullptr, LastFolders(ini()));
+        Seen seen;
+        AnswerNextDialog(seen, QString());
+        dialog.ShowSave();
+        QCOMPARE(seen.folder, offered ? folder : QDir::homePath());
+    }
+
+    // A folder is kept once its file was used: a failed save, or a file that held no report,
+    // leaves the folder the dialog starts in as it was.
+    void onlyAUsedFileKeepsItsFolder()
+    {
+        const QString sets = sub(u"наборы"_s);
+        const QString elsewhere = sub(u"другие"_s);
+        QDir().mkpath(sets);
+        QDir().mkpath(elsewhere);
+        QtCommonDialog dialog(nullptr, LastFolders(ini()));
+        Seen seen;
+        AnswerNextDialog(seen, QDir(sets).filePath(u"1.set"_s));
+        dialog.ShowSave();
+        dialog.FileUsed();
+
+        AnswerNextDialog(seen, QDir(elsewhere).filePath(u"2.set"_s));
+        dialog.ShowSave(); // and the save failed: not told
+        dialog.SetFileName(QString());
+        AnswerNextDialog(seen, QString());
+        dialog.ShowSave();
+        QCOMPARE(seen.folder, sets);
+        QCOMPARE(LastFolders(ini()).Folder(LastFolders::Kind::Open), QString());
+    }
+
+    // The dialog knows a file's type by its name: it never reads a file to guess it, which in
+    // /proc (kmsg) or /sys can wait for ever on the window's thread.
+    void dialogNeverReadsFilesToTellTheirType()
+    {
+        const QString folder = sub(u"типы"_s);
+        QDir().mkpath(folder);
+        const QString pdf = QDir(folder).filePath(u"document"_s); // a PDF without its suffix
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n");
+        }
+        QtCommonDialog dialog(nullptr, LastFolders(ini()));
+        QString type;
+        QTimer::singleShot(0, qApp, [&type, pdf] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            QVERIFY(shown->iconProvider());
+            type = shown->iconProvider()->type(QFileInfo(pdf));
+            (void)shown->iconProvider()->icon(QFileInfo(pdf));
+            shown->reject();
+        });
+        dialog.SetFileName(pdf);
+        dialog.ShowOpen();
+        QVERIFY(!type.isEmpty());
+        QVERIFY2(!type.contains(u"PDF"_s, Qt::CaseInsensitive), qPrintable(type));
+    }
+
+    // The user may still walk into /proc: its listing, kmsg and all, shows and the dialog closes.
+    void dialogListsProcWithoutWaiting()
+    {
+        if (!QFileInfo(u"/proc/kmsg"_s).isReadable())
+            QSKIP("/proc/kmsg cannot be read here");
+        QtCommonDialog dialog(nullptr, LastFolders(ini()));
+        bool listed = false;
+        QTimer::singleShot(0, qApp, [&listed] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            auto* model = shown->findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            const auto done = [&listed, shown] {
+                if (listed)
+                    return;
+                listed = true;
+                // Let the listing's types and icons come in, then close.
+                QTimer::singleShot(500, shown, &QFileDialog::reject);
+            };
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, shown,
+                             [done](const QString& folder) {
+                                 if (folder == u"/proc"_s)
+                                     done();
+                             });
+            // Listed before the watch began, or never: the dialog closes all the same.
+            if (model->rowCount(model->index(u"/proc"_s)) > 0)
+                done();
+            QTimer::singleShot(10000, shown, &QFileDialog::reject);
+        });
+        dialog.SetFileName(u"/proc/kmsg"_s);
+        dialog.ShowOpen();
+        QVERIFY(listed);
+    }
+
     void qtDialogsComeBackToTheirLastFolder()
     {
         const QString report = MakeFile(sub(u"отчеты 2024"_s), u"run.htm"_s);
@@ -131,6 +262,7 @@ private slots:
         AnswerNextDialog(seen, report);
         dialog.ShowOpen();
         QCOMPARE(dialog.FileName(), report);
+        dialog.FileUsed();
 
         dialog.SetFileName(QString());
         AnswerNextDialog(seen, QString());
@@ -146,6 +278,7 @@ private slots:
         AnswerNextDialog(seen, set);
         dialog.ShowSave();
         QCOMPARE(dialog.FileName(), set);
+        dialog.FileUsed();
         QVERIFY(seen.folder != sub(u"отчеты 2024"_s));
 
         dialog.SetFileName(u"8.set"_s);

@@ -1,5 +1,7 @@
 #include "platform/ListView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
@@ -87,6 +89,7 @@ private slots:
     void columnClickReportsColumn();
     void reorderedRowsStayWhereTheyAreShown();
     void changesToManyRowsArePaintedWhereShown();
+    void copyTakesTheSelectedRowsShownCells();
 
 private:
     QPoint rowCentre(int row) const
@@ -457,6 +460,25 @@ void TestListView::columnClickReportsColumn()
     QCOMPARE(view_->SelectedItem(), 3);
     QCOMPARE(items.count(), 0);
     QCOMPARE(view_->ColumnWidth(1), header->sectionSize(0));
+}
+
+// Ctrl+C copies the whole selected row as the list shows it, a tab between cells, so that it
+// pastes into a spreadsheet as one row; the zero-width key column is no cell the user sees.
+void TestListView::copyTakesTheSelectedRowsShownCells()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"before"_s);
+    QTest::keyClick(view_.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), u"before"_s); // no row selected: nothing to copy
+
+    QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, rowCentre(3));
+    QTest::keyClick(view_.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), u"r3\t21\t"_s);
+
+    // The cell the keyboard stands on does not matter: the row is copied whole.
+    QTest::keyClick(view_.get(), Qt::Key_Right);
+    QTest::keyClick(view_.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), u"r3\t21\t"_s);
 }
 
 QTEST_MAIN(TestListView)

@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,8 +79,10 @@ private:
 
 const QStringList FinishingCalls{u"SortByPassNumber"_s, u"ShowSelectedRowParameters"_s,
                                  u"EnableFilterCommand"_s};
-const QStringList LoadCalls =
-    QStringList{u"ResetFilter"_s, u"SetCaption"_s, u"DecimalSeparator"_s} + FinishingCalls;
+// The separator is read before anything changes; the reset comes with the first row.
+const QStringList ReplacingCalls{u"DecimalSeparator"_s, u"ResetFilter"_s, u"SetCaption"_s,
+                                 u"ShowSelectedRowParameters"_s};
+const QStringList LoadCalls = ReplacingCalls + FinishingCalls;
 
 // The list as the main window shows it: seven pass columns and the hidden key column.
 void SetUpLikeMainWindow(ListView& list)
@@ -109,12 +112,13 @@ QStringList AllParameters(const PassParameters& parameters)
     return texts;
 }
 
-// Loads the file through the dialog; returns the host for inspection.
-void Load(const QString& path, ListView& list, PassParameters& parameters, FakeHost& host)
+// Loads the file through the dialog; gives the files it was told were used.
+QStringList Load(const QString& path, ListView& list, PassParameters& parameters, FakeHost& host)
 {
     FakeCommonDialog dialog;
     dialog.answers = {path};
     LoadReport(dialog, list, parameters, host);
+    return dialog.usedFiles;
 }
 
 } // namespace
@@ -130,8 +134,9 @@ private slots:
     void loadsFixture();
     void storesParametersByPassNumber_data();
     void storesParametersByPassNumber();
-    void unreadableFileLoadsNoRows_data();
-    void unreadableFileLoadsNoRows();
+    void fileWithoutPassesChangesNothing_data();
+    void fileWithoutPassesChangesNothing();
+    void exportProgressNeverRunsBack();
     void closingWindowStopsLoad();
     void tooLargeReportIsTold();
     void loadingTwiceGivesSameTable();
@@ -251,10 +256,6 @@ void TestReportLoad::loadsFixture_data()
     QTest::newRow("truncated") << u"report_truncated.htm"_s
                                << QStringList{u"1|-2432,04|391|0,59|-6,22|1902,41|28,33|"_s,
                                               u"2|-2155,26|107|0,29|-20,14|2089,41|25,97|"_s};
-    QTest::newRow("UTF-16") << u"report_utf16.htm"_s << QStringList{};
-    QTest::newRow("binary") << u"report_binary.htm"_s << QStringList{};
-    QTest::newRow("empty") << u"report_empty.htm"_s << QStringList{};
-    QTest::newRow("no marker") << u"report_no_marker.htm"_s << QStringList{};
 }
 
 void TestReportLoad::loadsFixture()
@@ -265,7 +266,7 @@ void TestReportLoad::loadsFixture()
     SetUpLikeMainWindow(list);
     PassParameters parameters;
     FakeHost host(list, u","_s);
-    Load(DataPath(fixture), list, parameters, host);
+    QCOMPARE(Load(DataPath(fixture), list, parameters, host), QStringList{DataPath(fixture)});
 
     QCOMPARE(host.calls, LoadCalls);
     QCOMPARE(ListRows(list), rows);
@@ -315,34 +316,86 @@ void TestReportLoad::storesParametersByPassNumber()
     QCOMPARE(AllParameters(parameters), expected);
 }
 
-void TestReportLoad::unreadableFileLoadsNoRows_data()
+void TestReportLoad::fileWithoutPassesChangesNothing_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::newRow("missing") << u"no such report.htm"_s;
-    QTest::newRow("folder") << QString(); // the temporary folder itself
+    QTest::addColumn<QString>("path"); // a fixture, or a name in the temporary folder
+    QTest::addColumn<QString>("told");
+    const QString none = u"В файле нет проходов оптимизации"_s;
+    const QString unread = u"Не удалось прочитать файл"_s;
+    QTest::newRow("UTF-16") << DataPath(u"report_utf16.htm"_s) << none;
+    QTest::newRow("binary") << DataPath(u"report_binary.htm"_s) << none;
+    QTest::newRow("empty") << DataPath(u"report_empty.htm"_s) << none;
+    QTest::newRow("no marker") << DataPath(u"report_no_marker.htm"_s) << none;
+    QTest::newRow("XML, no export") << DataPath(u"xml_bad_other_kind.xml"_s) << QString();
+    QTest::newRow("export, no Pass column")
+        << DataPath(u"xml_bad_no_pass.xml"_s) << u"Файл не прочитан как xml-отчет"_s;
+    QTest::newRow("export, header only") << DataPath(u"xml_no_rows.xml"_s) << none;
+    QTest::newRow("missing") << u"no such report.htm"_s << unread;
+    QTest::newRow("folder") << QString() << unread; // the temporary folder itself
 }
 
-void TestReportLoad::unreadableFileLoadsNoRows()
+// A file in which no pass is found is told, naming it, and changes nothing: the rows, the
+// selection, the parameter table, the levels, the caption. The user goes on with the old list.
+void TestReportLoad::fileWithoutPassesChangesNothing()
 {
     QFETCH(QString, path);
+    QFETCH(QString, told);
     if (path.isEmpty())
         path = folder_.path();
-    else
+    else if (!QFileInfo(path).isAbsolute())
         path = folder_.filePath(path);
 
     ListView list;
     SetUpLikeMainWindow(list);
-    list.Add(u"1"_s);
+    list.Add(u"5"_s);
+    list.SetSubItems(1, 1, u"1,5"_s);
     list.SetSelected(1);
+    PassParameters parameters;
+    parameters.AcceptAnyPassNumber(true); // as an export left it
+    parameters.Store(u"123456", u",", u"A=1;"_s);
+    FakeHost host(list, u","_s);
+    QCOMPARE(Load(path, list, parameters, host), QStringList{}); // no folder to come back to
+
+    QCOMPARE(host.calls, QStringList{u"DecimalSeparator"_s});
+    QCOMPARE(host.caption, QString());
+    QCOMPARE(ListRows(list), QStringList{u"5|1,5||||||"_s});
+    QCOMPARE(list.SelectedItem(), std::optional<int>(1));
+    QVERIFY(list.Visible());
+    QCOMPARE(parameters.LookUp(u"123456", u","), u"A=1;"_s);
+    QCOMPARE(host.problems.size(), 1);
+    QVERIFY2(host.problems[0].contains(path), qPrintable(host.problems[0]));
+    QVERIFY2(host.problems[0].contains(told.isEmpty() ? u"нет проходов"_s : told),
+             qPrintable(host.problems[0]));
+    QVERIFY2(host.problems[0].contains(u"Список проходов остался прежним"_s),
+             qPrintable(host.problems[0]));
+}
+
+// Reading an export and making the list's texts are two halves of one bar: it runs from the
+// start to the end once, never back.
+void TestReportLoad::exportProgressNeverRunsBack()
+{
+    const QString path = folder_.filePath(u"big.xml"_s);
+    QProcess generator;
+    generator.start(u"python3"_s, {qEnvironmentVariable("VANTREL_EXPORT_TOOL"), u"--passes"_s,
+                                   u"60000"_s, u"--inputs"_s, u"6"_s, u"--out"_s, path});
+    QVERIFY(generator.waitForFinished(120000) && generator.exitCode() == 0);
+
+    ListView list;
+    SetUpLikeMainWindow(list);
     PassParameters parameters;
     FakeHost host(list, u","_s);
     Load(path, list, parameters, host);
+    QCOMPARE(list.Count(), 60000);
 
-    QCOMPARE(host.calls, LoadCalls);
-    QCOMPARE(host.caption, u"Vantrel - "_s + path);
-    QCOMPARE(list.Count(), 0);
-    QVERIFY(list.Visible());
-    QCOMPARE(host.selectedWhenShown, std::nullopt);
+    QVERIFY(host.progress.size() >= 3);
+    double last = 0;
+    for (const auto& [maximum, value] : host.progress) {
+        QVERIFY(value >= 1 && value <= maximum);
+        const double fraction = double(value) / double(maximum);
+        QVERIFY2(fraction >= last, qPrintable(u"%1 after %2"_s.arg(fraction).arg(last)));
+        last = fraction;
+    }
+    QVERIFY(last > 0.9);
 }
 
 void TestReportLoad::closingWindowStopsLoad()
@@ -354,7 +407,7 @@ void TestReportLoad::closingWindowStopsLoad()
     host.eventRunsAllowed = 0;
     Load(DataPath(u"report_decimal_marks.htm"_s), list, parameters, host);
 
-    QCOMPARE(host.calls, (QStringList{u"ResetFilter"_s, u"SetCaption"_s, u"DecimalSeparator"_s}));
+    QCOMPARE(host.calls, (QStringList{u"DecimalSeparator"_s}));
     QCOMPARE(list.Count(), 0);
     QCOMPARE(parameters.At(17), QString());
 }
@@ -377,12 +430,13 @@ void TestReportLoad::tooLargeReportIsTold()
     FakeHost host(list, u","_s);
     Load(path, list, parameters, host);
 
-    QCOMPARE(host.calls, LoadCalls);
-    QCOMPARE(list.Count(), 0);
+    // Told, and the list as it was, as for any file that gives no pass.
+    QCOMPARE(list.Count(), 1);
     QVERIFY(list.Visible());
-    QCOMPARE(host.problems,
-             QStringList{u"Файл не прочитан как отчет оптимизации:\n"_s + path +
-                         u"\n\nфайл больше 1024 МБ: такого отчета программа не читает"_s});
+    QCOMPARE(host.problems.size(), 1);
+    QVERIFY2(host.problems.front().contains(u"Отчет больше 1 ГБ: такой не читается."_s),
+             qPrintable(host.problems.front()));
+    QVERIFY(host.problems.front().contains(path));
 
     // a report that is read says nothing
     FakeHost readable(list, u","_s);

@@ -16,9 +16,11 @@ public:
     QStringList shownFilters;
     QStringList shownFileNames; // the file name set before each Show
     QStringList shownKinds;     // "open" or "save"
+    QStringList usedFiles;      // the file name at each FileUsed
 
     void ShowOpen() override { show(QStringLiteral("open")); }
     void ShowSave() override { show(QStringLiteral("save")); }
+    void FileUsed() override { usedFiles.append(FileName()); }
 
 private:
     void show(const QString& kind);
