@@ -159,6 +159,13 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
         edge.textIds.assign(n, -1);
         columns_.push_back(std::move(edge));
     }
+    frontColumn_ = ColumnCount();
+    TableColumn front;
+    front.name = FrontCaption();
+    front.role = ColumnRole::Derived;
+    front.count = true;
+    front.numbers.assign(n, NoValue);
+    columns_.push_back(std::move(front));
     for (TableColumn& column : constants)
         columns_.push_back(std::move(column));
 }
@@ -219,6 +226,21 @@ void AnalysisTable::PutStability(const StabilityResult& result)
         neighbours[r] = r < result.neighbours.size() ? double(result.neighbours[r]) : NoValue;
         edges[r] = r < result.edge.size() && result.edge[r] ? 0 : -1;
     }
+}
+
+QString AnalysisTable::FrontCaption()
+{
+    return QStringLiteral("Фронт");
+}
+
+void AnalysisTable::PutFront(const std::vector<int>& ranks)
+{
+    if (frontColumn_ < 0 || ranks.size() != std::size_t(rowCount_))
+        return;
+    // In place: the charts hold the column's numbers.
+    std::vector<double>& numbers = columns_[std::size_t(frontColumn_)].numbers;
+    for (std::size_t r = 0; r < ranks.size(); ++r)
+        numbers[r] = ranks[r] > 0 ? double(ranks[r]) : NoValue;
 }
 
 int AnalysisTable::ColumnNamed(const QString& name) const

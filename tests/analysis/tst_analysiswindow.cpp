@@ -368,8 +368,8 @@ private slots:
                                 pieces.join(u"; "_s)});
         }
         const auto window = makeWindow(source);
-        // The figures, the inputs, three derived figures and the four stability columns.
-        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3 + 4);
+        // The figures, the inputs, three derived figures, the four stability columns, the front.
+        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3 + 4 + 1);
         window->show();
         QApplication::processEvents();
         window->Query().SetRange({u"P999"_s, 3.0, 3.0});
@@ -380,7 +380,7 @@ private slots:
         for (QStringList& row : source.rows)
             row[7] = QString();
         window->SourceChanged();
-        QCOMPARE(window->Table().ColumnCount(), 10);
+        QCOMPARE(window->Table().ColumnCount(), 11);
         QCOMPARE(window->CountLabel()->text(), u"показано 300 из 300"_s);
     }
 
