@@ -80,7 +80,7 @@ void RowQuery::rankFront(bool sortAfter)
     table_->PutFront(FrontRanks(objectives, rows));
     const QString front = table_->Column(table_->FrontColumn()).name;
     if (sortAfter && std::any_of(keys_.begin(), keys_.end(),
-                    [&](const SortKey& k) { return k.column == front; }))
+                                 [&](const SortKey& k) { return k.column == front; }))
         sortRows();
 }
 
@@ -147,9 +147,10 @@ void RowQuery::SetOneOf(const OneOfCondition& oneOf)
 
 void RowQuery::ClearConditions()
 {
-    const bool ranked = std::any_of(ranges_.begin(), ranges_.end(), [this](const RangeCondition& r) {
-        return !onFront(r.column);
-    }) || !oneOfs_.empty();
+    const bool ranked =
+        std::any_of(ranges_.begin(), ranges_.end(),
+                    [this](const RangeCondition& r) { return !onFront(r.column); }) ||
+        !oneOfs_.empty();
     ranges_.clear();
     oneOfs_.clear();
     if (ranked)
