@@ -13,10 +13,11 @@ const QList<ReportCommandSpec>& ReportCommandSpecs()
          1,
          1,
          {QStringLiteral("where"), QStringLiteral("sort"), QStringLiteral("csv"),
-          QStringLiteral("output"), QStringLiteral("figure")},
+          QStringLiteral("output"), QStringLiteral("figure"), QStringLiteral("objective")},
          QStringLiteral("все проходы: номер, показатели, входы, производные показатели,\n"
                         "            столбцы устойчивости (показателя --figure, по умолчанию\n"
-                        "            прибыли), с именами столбцов окна анализа")},
+                        "            прибыли), фронт Парето (целей --objective), с именами\n"
+                        "            столбцов окна анализа")},
     };
     return specs;
 }
@@ -47,6 +48,13 @@ QString ReportUsage()
                "него -\n"
                "                                по номеру прохода\n"
                "  --figure ИМЯ                  показатель анализа (любой числовой столбец)\n"
+               "  --objective \"СТОЛБЕЦ:max\"     цель фронта Парето (или :min); две или три, "
+               "вместо\n"
+               "                                \"Прибыль:max\" и \"Просадка %:min\"; столбец "
+               "\"Фронт\" -\n"
+               "                                ранг по строкам, которые оставляют условия на "
+               "другие\n"
+               "                                столбцы\n"
                "  --csv                         CSV, как его пишет окно анализа (\",\" и \".\"), "
                "вместо TSV\n"
                "  -o ФАЙЛ                       записать в файл вместо стандартного вывода\n"
