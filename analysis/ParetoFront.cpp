@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <memory_resource>
 #include <tuple>
 
 namespace vantrel {
@@ -66,34 +67,37 @@ void RankTwo(const std::vector<FrontObjective>& objectives, const std::vector<in
 }
 
 // Per front, the passes' second and third objectives as a staircase: keys (second) rising,
-// values (third) falling; a point dominates a later pass when its second and third objectives
-// are at most the pass's, which is when the step at or left of the pass is at most its third.
+// values (third) falling. A point of the front dominates a later pass when its second and third
+// objectives are at most the pass's, which is when the step at or left of the pass is at most its
+// third. A tree, so that no order of passes makes an insertion costly; its nodes come from a pool
+// the fronts share, which spares the ranking most of the allocations.
 class Staircase {
 public:
+    explicit Staircase(std::pmr::memory_resource* pool) : steps_(pool) {}
+
     bool Dominates(double b, double c) const
     {
-        auto step = steps_.upper_bound(b);
-        if (step == steps_.begin())
-            return false;
-        return std::prev(step)->second <= c;
+        const auto step = steps_.upper_bound(b);
+        return step != steps_.begin() && std::prev(step)->second <= c;
     }
     // The point must not be dominated by the staircase.
     void Add(double b, double c)
     {
-        auto [step, added] = steps_.insert_or_assign(b, c);
+        const auto step = steps_.insert_or_assign(b, c).first;
         auto next = std::next(step);
         while (next != steps_.end() && next->second >= c)
             next = steps_.erase(next);
     }
 
 private:
-    std::map<double, double> steps_;
+    std::pmr::map<double, double> steps_;
 };
 
 void RankThree(const std::vector<FrontObjective>& objectives, const std::vector<int>& rows,
                std::vector<int>& ranks)
 {
     const std::vector<Point<3>> points = Points<3>(objectives, rows);
+    std::pmr::unsynchronized_pool_resource pool;
     std::vector<Staircase> fronts;
     for (std::size_t i = 0; i < points.size();) {
         std::size_t end = i + 1;
@@ -112,7 +116,7 @@ void RankThree(const std::vector<FrontObjective>& objectives, const std::vector<
                 high = mid;
         }
         if (low == fronts.size())
-            fronts.emplace_back();
+            fronts.emplace_back(&pool);
         fronts[low].Add(b, c);
         for (; i < end; ++i)
             ranks[std::size_t(points[i].row)] = int(low) + 1;
