@@ -2,7 +2,9 @@
 // made in the process: profit and drawdown rounded to cents as a report has them (so with ties),
 // drawdown rising with profit plus noise, as in real optimizations. Each prints its time per run
 // in ms, its ratio to the budget (budget_ratio, 1 = at the budget) and its ratio to a floor
-// measured in the same run (floor_ratio): a sort of one column, the least a ranking does.
+// measured in the same run (floor_ratio): for the ranks a sort of one column, the least a ranking
+// does.
+#include "analysis/ParallelCoordinates.h"
 #include "analysis/ParetoFront.h"
 
 #include <benchmark/benchmark.h>
@@ -130,7 +132,33 @@ void BM_FrontThreeObjectives(benchmark::State& state)
     Ranks(state, {{&p.profit, true}, {&p.drawdownPercent, false}, {&p.trades, true}}, 500);
 }
 
+// The parallel coordinates over every input and the profit: the axes' ranges and the ten bands
+// of 32 × 32 bins the tab draws above 20,000 passes. Floor: one pass over every axis's values.
+void BM_DensityBands(benchmark::State& state)
+{
+    const Passes& p = Generated();
+    std::vector<ParallelAxisSource> sources;
+    for (int k = 0; k < kInputs; ++k)
+        sources.push_back({QStringLiteral("Параметр%1").arg(k), &p.inputs[std::size_t(k)], {}});
+    sources.push_back({QStringLiteral("Прибыль"), &p.profit, {}});
+    const double floor = FloorMs([&] {
+        double sum = 0;
+        for (const ParallelAxisSource& source : sources)
+            for (const int row : p.rows)
+                sum += (*source.values)[std::size_t(row)];
+        benchmark::DoNotOptimize(sum);
+    });
+    Measure(state, 200, floor, [&] {
+        std::vector<ParallelAxis> axes;
+        for (const ParallelAxisSource& source : sources)
+            axes.push_back(MakeParallelAxis(source, p.rows));
+        const std::vector<DensityBand> bands = DensityBands(sources, axes, p.rows, 32);
+        benchmark::DoNotOptimize(bands.data());
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_FrontTwoObjectives)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrontThreeObjectives)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DensityBands)->Unit(benchmark::kMillisecond)->Iterations(5);
