@@ -296,6 +296,32 @@ private slots:
         QVERIFY(!window->ApplyButton()->isEnabled());
     }
 
+    void frontOfTheOtherConditionsBecomesALevel()
+    {
+        // Drawdown % is the same in every pass: the front is the best profit of what is shown.
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        source.afterApply = [&] { window->SourceChanged(); };
+        const int front = window->Table().FrontColumn();
+        QCOMPARE(window->Table().Number(9, front), 1.0);
+        QCOMPARE(window->Table().Number(0, front), 10.0);
+        chooseColumn(*window, u"ТейкПрофит"_s);
+        typeBound(window->ToEdit(), u"50"_s);
+        QCOMPARE(window->Table().Number(4, front), 1.0);
+        QVERIFY(window->Table().Empty(9, front)); // not among the rows ranked
+        chooseColumn(*window, u"Фронт"_s);
+        typeBound(window->ToEdit(), u"1"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 1 из 10"_s);
+        QCOMPARE(window->ConditionsLabel()->text(), u"Условия: ТейкПрофит ≤ 50, Фронт ≤ 1"_s);
+        window->ApplyButton()->click();
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(source.applied[0], (std::vector<bool>{false, false, false, false, true, false,
+                                                       false, false, false, false}));
+        QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит ≤ 50, Фронт ≤ 1"_s});
+        QCOMPARE(window->Table().Number(0, window->Table().FrontColumn()), 1.0);
+    }
+
     void exportsThroughTheDialogAndSaysWhatFailed()
     {
         ScriptedSource source;
