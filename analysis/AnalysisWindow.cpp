@@ -1,5 +1,6 @@
 #include "analysis/AnalysisWindow.h"
 
+#include "analysis/MultiObjectiveTabs.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -102,6 +103,7 @@ void AnalysisWindow::buildCharts()
     connect(charts_, &ChartPanel::RowActivated, this, &AnalysisWindow::ActivateRow);
     connect(charts_, &ChartPanel::FigureColumnChanged, this,
             &AnalysisWindow::StabilityFigureChanged);
+    AttachMultiObjectiveTabs(*this);
 }
 
 void AnalysisWindow::startStability(int tableColumn)

@@ -3,6 +3,7 @@
 // objectives and a part of the rows; the table's column "Фронт" as the query keeps it.
 #include "analysis/AnalysisTable.h"
 #include "analysis/ParetoFront.h"
+#include "analysis/ParetoPicture.h"
 #include "analysis/RowQuery.h"
 
 #include <QTest>
@@ -251,6 +252,29 @@ private slots:
         QCOMPARE(RanksText(table), u"1 1 2 1 3 "_s);
         query.ClearConditions();
         QCOMPARE(RanksText(table), u"1 1 2 1 3 "_s);
+    }
+
+    void pictureLayersFrontsOrTheThirdObjective()
+    {
+        const std::vector<double> x{1, 3, 2, 5, Nan, 4};
+        const std::vector<double> y{1, 2, 3, 1, 1, 0};
+        const std::vector<double> z{0, 10, 5, 10, 1, Nan};
+        const std::vector<double> ranks{1, 2, 1, 3, 1, 1};
+        const std::vector<int> rows{5, 4, 3, 2, 1, 0};
+        const ParetoPicture fronts = MakeParetoPicture(x, y, nullptr, ranks, rows, 2);
+        QCOMPARE(fronts.layers[0].rows, (std::vector<int>{5, 2, 0})); // front 1
+        QCOMPARE(fronts.layers[1].rows, (std::vector<int>{3, 1}));    // fronts 2 and later
+        QCOMPARE(fronts.frontLine.rows, (std::vector<int>{0, 2, 5})); // across, by x
+        QCOMPARE(fronts.frontLine.y, (std::vector<double>{1, 3, 0}));
+        QCOMPARE(fronts.fronts, 3);
+        QCOMPARE(fronts.frontOne, 3);
+        QVERIFY(std::isnan(fronts.thirdMin));
+        // By the third objective in two bands of 0…10; no value, no dot.
+        const ParetoPicture third = MakeParetoPicture(x, y, &z, ranks, rows, 2);
+        QCOMPARE(third.layers[0].rows, (std::vector<int>{0}));
+        QCOMPARE(third.layers[1].rows, (std::vector<int>{3, 2, 1}));
+        QCOMPARE(third.thirdMax, 10.0);
+        QCOMPARE(third.frontLine.rows, (std::vector<int>{0, 2}));
     }
 };
 
