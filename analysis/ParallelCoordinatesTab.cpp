@@ -264,7 +264,12 @@ private:
 
     void paintBands(QPainter& painter)
     {
+        // Where bands cross, the denser one shows (darken), so the picture does not fill up
+        // however many bands overlap; the square root keeps a few passes visible beside a crowd.
         painter.setPen(Qt::NoPen);
+        painter.setCompositionMode(QPainter::CompositionMode_Darken);
+        const QColor base = palette().color(QPalette::Base);
+        const QColor dense(45, 95, 190);
         const double step = 1.0 / ParallelCoordinatesTab::Bins;
         for (std::size_t b = 0; b < bands.size(); ++b) {
             const DensityBand& band = bands[b];
@@ -277,9 +282,13 @@ private:
                     const std::uint32_t count = band.Count(i, j);
                     if (count == 0)
                         continue;
-                    // Square root: a few passes stay visible beside a crowd.
-                    const double share = std::sqrt(double(count) / double(band.maxCount));
-                    painter.setBrush(QColor(30, 70, 160, 12 + int(200 * share)));
+                    const double share = 0.06 + 0.8 * std::sqrt(double(count) / band.maxCount);
+                    const auto mix = [share](int from, int to) {
+                        return int(from + (to - from) * share);
+                    };
+                    painter.setBrush(QColor(mix(base.red(), dense.red()),
+                                            mix(base.green(), dense.green()),
+                                            mix(base.blue(), dense.blue())));
                     const QPointF quad[4] = {{xa, placeY(i * step)},
                                              {xa, placeY((i + 1) * step)},
                                              {xb, placeY((j + 1) * step)},
@@ -288,6 +297,7 @@ private:
                 }
             }
         }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
     void paintAxes(QPainter& painter)
@@ -326,10 +336,12 @@ private:
             for (std::size_t t = 0; t < ticks.size(); t += std::max<std::size_t>(every, 1)) {
                 const double y = placeY(ticks[t].first);
                 painter.drawLine(QPointF(x - 3, y), QPointF(x + 3, y));
-                const QString label = metrics.elidedText(ticks[t].second, Qt::ElideRight, 56);
-                painter.setPen(QColor(255, 255, 255, 200));
-                const QRectF box(x + 4, y - metrics.height() / 2.0,
-                                 metrics.horizontalAdvance(label) + 2, metrics.height());
+                const QString label = metrics.elidedText(ticks[t].second, Qt::ElideRight, 80);
+                const double wide = metrics.horizontalAdvance(label) + 2;
+                // The last axis's labels on its left, inside the picture.
+                const bool last = a + 1 == axes.size() && axes.size() > 1;
+                const QRectF box(last ? x - 4 - wide : x + 4, y - metrics.height() / 2.0, wide,
+                                 metrics.height());
                 painter.fillRect(box, QColor(255, 255, 255, 170));
                 painter.setPen(QColor(20, 20, 20));
                 painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, label);

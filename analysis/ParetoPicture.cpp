@@ -27,6 +27,7 @@ ParetoPicture MakeParetoPicture(const std::vector<double>& x, const std::vector<
         if (z && (r >= z->size() || !std::isfinite((*z)[r])))
             continue;
         drawn.push_back(row);
+        picture.fronts = std::max(picture.fronts, int(ranks[r]));
         if (z) {
             picture.thirdMin = std::min(picture.thirdMin, (*z)[r]);
             picture.thirdMax = std::max(picture.thirdMax, (*z)[r]);
@@ -34,17 +35,32 @@ ParetoPicture MakeParetoPicture(const std::vector<double>& x, const std::vector<
     }
     if (z && drawn.empty())
         picture.thirdMin = picture.thirdMax = nan;
+    const bool each = picture.fronts <= shades;
+    const auto frontLayer = [&](int rank) {
+        if (each)
+            return rank - 1;
+        int layer = 0;
+        while (layer + 1 < shades && (2 << layer) <= rank)
+            ++layer;
+        return layer;
+    };
+    if (!z) {
+        for (int layer = 0; layer < shades; ++layer) {
+            picture.layers[std::size_t(layer)].firstFront = each ? layer + 1 : 1 << layer;
+            picture.layers[std::size_t(layer)].lastFront =
+                each ? layer + 1 : (layer + 1 < shades ? (2 << layer) - 1 : picture.fronts);
+        }
+    }
     for (const int row : drawn) {
         const std::size_t r = std::size_t(row);
         const int rank = int(ranks[r]);
-        picture.fronts = std::max(picture.fronts, rank);
         std::size_t layer = 0;
         if (z) {
             const double span = picture.thirdMax - picture.thirdMin;
             const double share = span > 0 ? ((*z)[r] - picture.thirdMin) / span : 0.5;
             layer = std::size_t(std::clamp(int(share * shades), 0, shades - 1));
         } else {
-            layer = std::size_t(std::min(rank, shades) - 1);
+            layer = std::size_t(frontLayer(rank));
         }
         ParetoLayer& into = picture.layers[layer];
         into.x.push_back(x[r]);

@@ -4,17 +4,21 @@
 
 namespace vantrel {
 
-// Dots of the Pareto scatter that share a colour, in storage-row order of the rows given.
+// Dots of the Pareto scatter that share a colour, in the order of the rows given.
 struct ParetoLayer {
     std::vector<double> x;
     std::vector<double> y;
     std::vector<int> rows;
+    int firstFront = 0; // without a third objective: the fronts the layer holds
+    int lastFront = 0;
 };
 
 // What the tab "Парето" draws: the first objective across, the second up, the passes in layers
-// of one colour each. Without a third objective the layers are fronts: fronts 1 to shades - 1 one
-// layer each, every later front in the last layer. With a third, the layers are `shades` equal
-// bands of its value from its least (layer 0) to its greatest. frontLine: the passes of front 1
+// of one colour each. Without a third objective the layers are fronts: with at most `shades`
+// fronts one layer each; with more, front 1, fronts 2-3, 4-7, 8-15 ... (powers of two, so the
+// few best fronts stay apart however many there are), the last layer taking every later front.
+// With a third, the layers are `shades` equal bands of its value from its least (layer 0) to its
+// greatest. frontLine: the passes of front 1
 // ordered by the first objective (then the second), to be joined by a line.
 struct ParetoPicture {
     std::vector<ParetoLayer> layers;

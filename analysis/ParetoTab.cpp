@@ -19,13 +19,13 @@ constexpr int ClickSlack = 4;
 constexpr double DotReach = 12;
 const QColor MarkColour(220, 20, 60);
 
-// Front 1 darkest; later fronts paler, the last shade (every later front) grey.
+// Front 1 darkest; later fronts paler, the last shade grey.
 QColor FrontShade(int layer)
 {
-    if (layer >= ParetoTab::Shades - 1)
-        return QColor(170, 170, 170, 110);
-    const double t = double(layer) / double(ParetoTab::Shades - 2);
-    return QColor(int(20 + 150 * t), int(60 + 140 * t), int(160 + 80 * t), 200 - int(90 * t));
+    if (layer == 0)
+        return QColor(10, 40, 140, 230);
+    const double t = double(layer - 1) / double(ParetoTab::Shades - 2);
+    return QColor(int(40 + 150 * t), int(110 + 85 * t), int(220 - 20 * t), 200 - int(80 * t));
 }
 
 // From dark violet (least) to yellow (greatest), as the heatmap's colours.
@@ -103,9 +103,9 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
         layers_[std::size_t(layer)] = graph;
     }
     line_ = plot_->addGraph();
-    line_->setPen(QPen(QColor(200, 60, 20), 1.6));
+    line_->setPen(QPen(QColor(220, 60, 20), 1.6));
     line_->setLineStyle(QCPGraph::lsLine);
-    line_->setName(QStringLiteral("фронт 1"));
+    line_->setName(QStringLiteral("линия фронта 1"));
     mark_ = plot_->addGraph();
     mark_->setLineStyle(QCPGraph::lsNone);
     mark_->setScatterStyle(
@@ -113,6 +113,11 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
     mark_->setName(QStringLiteral("выбранный проход"));
     plot_->legend->setVisible(true);
     plot_->legend->setFont(QFont(plot_->font().family(), 8));
+    // Across in rows of four, so the legend covers little of the dots.
+    plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot_->legend->setWrap(5);
+    plot_->legend->setRowSpacing(0);
+    plot_->legend->setBrush(QColor(255, 255, 255, 200));
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     layout->addWidget(plot_, 1);
@@ -214,7 +219,7 @@ void ParetoTab::Redraw()
     for (int layer = 0; layer < Shades; ++layer) {
         QCPGraph* graph = layers_[std::size_t(layer)];
         const QColor colour = z ? ThirdShade(layer) : FrontShade(layer);
-        graph->setScatterStyle(Dot(colour, layer == 0 && !z ? dot + 2 : dot));
+        graph->setScatterStyle(Dot(colour, layer == 0 && !z ? dot + 3 : dot));
         if (std::size_t(layer) < picture_.layers.size()) {
             const ParetoLayer& l = picture_.layers[std::size_t(layer)];
             graph->setData(QVector<double>(l.x.begin(), l.x.end()),
@@ -229,18 +234,24 @@ void ParetoTab::Redraw()
                 QStringLiteral("%1: %2…%3")
                     .arg(objective_[2]->currentText(), NumberText(picture_.thirdMin + span * layer),
                          NumberText(picture_.thirdMin + span * (layer + 1)));
-        } else {
-            name = layer < Shades - 1 ? QStringLiteral("фронт %1").arg(layer + 1)
-                                      : QStringLiteral("фронты %1 и далее").arg(Shades);
+        } else if (std::size_t(layer) < picture_.layers.size()) {
+            const ParetoLayer& l = picture_.layers[std::size_t(layer)];
+            name = l.firstFront == l.lastFront
+                       ? QStringLiteral("фронт %1").arg(l.firstFront)
+                       : QStringLiteral("фронты %1–%2").arg(l.firstFront).arg(l.lastFront);
         }
         graph->setName(name);
-        const bool filled = std::size_t(layer) < picture_.layers.size() &&
-                            !picture_.layers[std::size_t(layer)].rows.empty();
-        if (filled)
-            graph->addToLegend();
-        else
-            graph->removeFromLegend();
     }
+    // The legend in the order of the fronts, the line last.
+    plot_->legend->clearItems();
+    for (int layer = 0; layer < Shades; ++layer) {
+        if (std::size_t(layer) < picture_.layers.size() &&
+            !picture_.layers[std::size_t(layer)].rows.empty())
+            layers_[std::size_t(layer)]->addToLegend();
+    }
+    if (!picture_.frontLine.rows.empty())
+        line_->addToLegend();
+    mark_->addToLegend();
     // The line is a curve through front 1 in the order across, not a function of x: keys kept
     // as given, already sorted.
     line_->setData(QVector<double>(picture_.frontLine.x.begin(), picture_.frontLine.x.end()),

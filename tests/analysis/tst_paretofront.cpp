@@ -264,6 +264,26 @@ private slots:
         const ParetoPicture fronts = MakeParetoPicture(x, y, nullptr, ranks, rows, 2);
         QCOMPARE(fronts.layers[0].rows, (std::vector<int>{5, 2, 0})); // front 1
         QCOMPARE(fronts.layers[1].rows, (std::vector<int>{3, 1}));    // fronts 2 and later
+        QCOMPARE(fronts.layers[1].firstFront, 2);
+        QCOMPARE(fronts.layers[1].lastFront, 3);
+        // As many shades as fronts: one each.
+        const ParetoPicture each = MakeParetoPicture(x, y, nullptr, ranks, rows, 3);
+        QCOMPARE(each.layers[1].rows, std::vector<int>{1});
+        QCOMPARE(each.layers[2].rows, std::vector<int>{3});
+        // Many fronts: 1, 2-3, 4-7, then the rest.
+        std::vector<double> many(20);
+        std::vector<double> across(20);
+        for (std::size_t i = 0; i < many.size(); ++i) {
+            many[i] = double(i + 1);
+            across[i] = double(i);
+        }
+        const ParetoPicture doubling =
+            MakeParetoPicture(across, across, nullptr, many, AllRows(many.size()), 4);
+        QCOMPARE(doubling.layers[1].rows, (std::vector<int>{1, 2}));
+        QCOMPARE(doubling.layers[2].rows, (std::vector<int>{3, 4, 5, 6}));
+        QCOMPARE(doubling.layers[3].rows.size(), std::size_t(13));
+        QCOMPARE(doubling.layers[3].firstFront, 8);
+        QCOMPARE(doubling.layers[3].lastFront, 20);
         QCOMPARE(fronts.frontLine.rows, (std::vector<int>{0, 2, 5})); // across, by x
         QCOMPARE(fronts.frontLine.y, (std::vector<double>{1, 3, 0}));
         QCOMPARE(fronts.fronts, 3);
