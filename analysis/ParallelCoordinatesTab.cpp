@@ -262,42 +262,69 @@ private:
         }
     }
 
+    // The bands are laid into an image column by column here rather than painted as polygons:
+    // a million passes make some ten thousand overlapping quadrilaterals, which a painter
+    // composes far slower than this plain loop. Where bands cross, the denser one shows, so the
+    // picture does not fill up however many overlap; the square root keeps a few passes visible
+    // beside a crowd.
     void paintBands(QPainter& painter)
     {
-        // Where bands cross, the denser one shows (darken), so the picture does not fill up
-        // however many bands overlap; the square root keeps a few passes visible beside a crowd.
-        painter.setPen(Qt::NoPen);
-        painter.setCompositionMode(QPainter::CompositionMode_Darken);
-        const QColor base = palette().color(QPalette::Base);
-        const QColor dense(45, 95, 190);
+        const qreal ratio = devicePixelRatioF();
+        const int w = int(width() * ratio);
+        const int h = int(height() * ratio);
+        if (w <= 0 || h <= 0)
+            return;
+        std::vector<std::uint8_t> level(std::size_t(w) * std::size_t(h), 0);
         const double step = 1.0 / ParallelCoordinatesTab::Bins;
         for (std::size_t b = 0; b < bands.size(); ++b) {
             const DensityBand& band = bands[b];
             if (band.maxCount == 0)
                 continue;
-            const double xa = axisX(int(b));
-            const double xb = axisX(int(b) + 1);
+            const int xa = std::clamp(int(std::lround(axisX(int(b)) * ratio)), 0, w - 1);
+            const int xb = std::clamp(int(std::lround(axisX(int(b) + 1) * ratio)), 0, w);
+            if (xb <= xa)
+                continue;
             for (int i = 0; i < band.bins; ++i) {
+                const double topA = placeY((i + 1) * step) * ratio;
+                const double bottomA = placeY(i * step) * ratio;
                 for (int j = 0; j < band.bins; ++j) {
                     const std::uint32_t count = band.Count(i, j);
                     if (count == 0)
                         continue;
                     const double share = 0.06 + 0.8 * std::sqrt(double(count) / band.maxCount);
-                    const auto mix = [share](int from, int to) {
-                        return int(from + (to - from) * share);
-                    };
-                    painter.setBrush(QColor(mix(base.red(), dense.red()),
-                                            mix(base.green(), dense.green()),
-                                            mix(base.blue(), dense.blue())));
-                    const QPointF quad[4] = {{xa, placeY(i * step)},
-                                             {xa, placeY((i + 1) * step)},
-                                             {xb, placeY((j + 1) * step)},
-                                             {xb, placeY(j * step)}};
-                    painter.drawConvexPolygon(quad, 4);
+                    const std::uint8_t value = std::uint8_t(std::lround(share * 255));
+                    const double topB = placeY((j + 1) * step) * ratio;
+                    const double bottomB = placeY(j * step) * ratio;
+                    for (int x = xa; x < xb; ++x) {
+                        const double t = double(x - xa) / double(xb - xa);
+                        const int from = std::clamp(int(topA + (topB - topA) * t), 0, h - 1);
+                        const int to = std::clamp(int(std::ceil(bottomA + (bottomB - bottomA) * t)),
+                                                  from + 1, h);
+                        std::uint8_t* cell =
+                            level.data() + std::size_t(from) * std::size_t(w) + std::size_t(x);
+                        for (int y = from; y < to; ++y, cell += w)
+                            *cell = std::max(*cell, value);
+                    }
                 }
             }
         }
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QColor base = palette().color(QPalette::Base);
+        const QColor dense(45, 95, 190);
+        QRgb shades[256];
+        for (int v = 0; v < 256; ++v) {
+            const auto mix = [v](int from, int to) { return from + (to - from) * v / 255; };
+            shades[v] = qRgb(mix(base.red(), dense.red()), mix(base.green(), dense.green()),
+                             mix(base.blue(), dense.blue()));
+        }
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const std::uint8_t* cells = level.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x)
+                line[x] = shades[cells[x]];
+        }
+        image.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(0, 0), image);
     }
 
     void paintAxes(QPainter& painter)
@@ -454,8 +481,13 @@ ParallelCoordinatesTab::ParallelCoordinatesTab(QWidget* parent) : QWidget(parent
             else
                 emit ValuesRequested(a.name, values);
         } else if (!std::isnan(a.min)) {
-            emit RangeRequested(a.name, a.min + low * (a.max - a.min),
-                                a.min + high * (a.max - a.min));
+            // Bounds to four digits of the axis's span: a drag is no finer than that.
+            const double span = a.max - a.min;
+            const double unit = span > 0 ? std::pow(10.0, std::floor(std::log10(span)) - 3) : 0.0;
+            const auto round = [unit](double x) {
+                return unit > 0 ? std::round(x / unit) * unit : x;
+            };
+            emit RangeRequested(a.name, round(a.min + low * span), round(a.min + high * span));
         }
     };
     updateInfo();
