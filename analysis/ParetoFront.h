@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace vantrel {
@@ -28,5 +29,23 @@ struct FrontObjective {
 // k is dominated by every front before it).
 std::vector<int> FrontRanks(const std::vector<FrontObjective>& objectives,
                             const std::vector<int>& rows);
+
+// The same ranks for one set of objectives over many sets of rows, as conditions come and go:
+// the passes are sorted once, when it is made, so each ranking costs no sort. It copies what it
+// needs; the columns may change or go afterwards (the ranks then are of the values it took).
+class FrontRanking {
+public:
+    FrontRanking() = default;
+    explicit FrontRanking(const std::vector<FrontObjective>& objectives);
+    // The ranks of the rows `among` keeps (one flag per storage row), as FrontRanks gives them;
+    // all 0 when `among` is of another size than the columns.
+    std::vector<int> Ranks(const std::vector<bool>& among) const;
+
+private:
+    struct Sorted;
+    std::size_t rowCount_ = 0;
+    int objectives_ = 0;
+    std::shared_ptr<const Sorted> sorted_;
+};
 
 } // namespace vantrel

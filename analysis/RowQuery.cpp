@@ -1,6 +1,5 @@
 #include "analysis/RowQuery.h"
 
-#include "analysis/ParetoFront.h"
 #include "platform/Conversions.h"
 
 #include <QSet>
@@ -43,6 +42,7 @@ std::vector<ParetoObjective> RowQuery::DefaultObjectives()
 void RowQuery::SetTable(AnalysisTable* table)
 {
     table_ = table;
+    ranking_.reset();
     resolve();
     rankFront(false);
     sortRows();
@@ -52,6 +52,7 @@ void RowQuery::SetTable(AnalysisTable* table)
 void RowQuery::SetObjectives(std::vector<ParetoObjective> objectives)
 {
     wanted_ = std::move(objectives);
+    ranking_.reset();
     resolve();
     rankFront(true);
     filterRows();
@@ -67,17 +68,14 @@ void RowQuery::rankFront(bool sortAfter)
 {
     if (!table_ || table_->FrontColumn() < 0)
         return;
-    const std::vector<bool> keep = keepMask(false);
-    std::vector<int> rows;
-    rows.reserve(keep.size());
-    for (std::size_t r = 0; r < keep.size(); ++r) {
-        if (keep[r])
-            rows.push_back(int(r));
+    if (!ranking_) {
+        std::vector<FrontObjective> objectives;
+        for (const ParetoObjective& o : objectives_)
+            objectives.push_back(
+                {&table_->Column(table_->ColumnNamed(o.column)).numbers, o.maximise});
+        ranking_.emplace(objectives);
     }
-    std::vector<FrontObjective> objectives;
-    for (const ParetoObjective& o : objectives_)
-        objectives.push_back({&table_->Column(table_->ColumnNamed(o.column)).numbers, o.maximise});
-    table_->PutFront(FrontRanks(objectives, rows));
+    table_->PutFront(ranking_->Ranks(keepMask(false)));
     const QString front = table_->Column(table_->FrontColumn()).name;
     if (sortAfter && std::any_of(keys_.begin(), keys_.end(),
                                  [&](const SortKey& k) { return k.column == front; }))

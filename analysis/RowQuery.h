@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisTable.h"
+#include "analysis/ParetoFront.h"
 
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,9 @@ private:
     AnalysisTable* table_ = nullptr;
     std::vector<ParetoObjective> wanted_ = DefaultObjectives(); // as last set
     std::vector<ParetoObjective> objectives_;                   // in force over this table
+    // The passes sorted by the objectives once per table and objectives, so that a change of
+    // conditions ranks without sorting.
+    std::optional<FrontRanking> ranking_;
     std::vector<RangeCondition> ranges_;
     std::vector<OneOfCondition> oneOfs_;
     std::vector<SortKey> keys_;

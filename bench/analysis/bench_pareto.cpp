@@ -132,6 +132,24 @@ void BM_FrontThreeObjectives(benchmark::State& state)
     Ranks(state, {{&p.profit, true}, {&p.drawdownPercent, false}, {&p.trades, true}}, 500);
 }
 
+// What a change of condition costs the query: the passes sorted once by the two objectives
+// (FrontRanking), ranked again over the rows a mask keeps (here two in three).
+void BM_FrontAfterConditionChange(benchmark::State& state)
+{
+    const Passes& p = Generated();
+    const FrontRanking ranking({{&p.profit, true}, {&p.drawdownPercent, false}});
+    std::vector<bool> among(kPasses);
+    for (int i = 0; i < kPasses; ++i)
+        among[std::size_t(i)] = i % 3 != 0;
+    const double floor = SortFloor();
+    std::vector<int> ranks;
+    Measure(state, 500, floor, [&] {
+        ranks = ranking.Ranks(among);
+        benchmark::DoNotOptimize(ranks.data());
+    });
+    state.counters["fronts"] = double(*std::max_element(ranks.begin(), ranks.end()));
+}
+
 // The parallel coordinates over every input and the profit: the axes' ranges and the ten bands
 // of 32 × 32 bins the tab draws above 20,000 passes. Floor: one pass over every axis's values.
 void BM_DensityBands(benchmark::State& state)
@@ -161,4 +179,5 @@ void BM_DensityBands(benchmark::State& state)
 
 BENCHMARK(BM_FrontTwoObjectives)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrontThreeObjectives)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrontAfterConditionChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DensityBands)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -195,7 +195,13 @@ private slots:
                     rows.push_back(r);
             }
             std::shuffle(rows.begin(), rows.end(), random);
-            QCOMPARE(FrontRanks(chosen, rows), ReferenceRanks(chosen, rows));
+            const std::vector<int> reference = ReferenceRanks(chosen, rows);
+            QCOMPARE(FrontRanks(chosen, rows), reference);
+            // Sorted once, ranked over the rows a mask keeps.
+            std::vector<bool> among(n, false);
+            for (const int row : rows)
+                among[std::size_t(row)] = true;
+            QCOMPARE(FrontRanking(chosen).Ranks(among), reference);
         }
     }
 
