@@ -5,6 +5,7 @@
 #include "analysis/ParetoTab.h"
 #include "charts/ChartPanel.h"
 
+#include <QComboBox>
 #include <QTabWidget>
 
 #include <functional>
@@ -54,10 +55,14 @@ MultiObjectiveTabs AttachMultiObjectiveTabs(AnalysisWindow& window)
                      [parallel, figureColumn] { parallel->SetFigureColumn(figureColumn()); });
     QObject::connect(pareto, &ParetoTab::RowActivated, &window, &AnalysisWindow::ActivateRow);
 
-    // Changes of the query, then the window's table, count, footer and charts follow.
+    // Changes of the query, then the window's table, count, footer and charts follow, and the
+    // conditions strip shows the condition of its column afresh (as on a choice of the column),
+    // so that typing a bound there goes on from what the drag set.
     const auto change = [&window](const std::function<void(RowQuery&)>& what) {
         window.Model().Change([&] { what(window.Query()); });
         window.ConditionsChanged();
+        QComboBox* choice = window.ColumnChoice();
+        emit choice->currentIndexChanged(choice->currentIndex());
     };
     QObject::connect(pareto, &ParetoTab::ObjectivesChosen, &window,
                      [&window, pareto, change](const std::vector<ParetoObjective>& objectives) {

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -186,6 +187,15 @@ private slots:
         QVERIFY(std::abs(*range->from - 4) < 0.1);
         QVERIFY(std::abs(*range->to - 7) < 0.1);
         QCOMPARE(window->ShownRows().size(), std::size_t(4)); // A = 4 to 7
+        // The strip, on that column, shows the bounds the drag set.
+        const int choice = window->ColumnChoice()->findData(u"A"_s);
+        window->ColumnChoice()->setCurrentIndex(choice);
+        QCOMPARE(window->FromEdit()->text(), QString::number(*range->from));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(firstAxis, y(0.0)));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(firstAxis, y(1.0 / 9)));
+        QCOMPARE(window->ToEdit()->text(), u"2"_s);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(firstAxis, y(3.0 / 9)));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(firstAxis + 2, y(6.0 / 9)));
         QVERIFY(window->ConditionsLabel()->text().contains(u"A "_s));
         // Over Mode's upper tick ("up", the later in natural order): one of its values.
         QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(middleAxis, y(1.0)));
