@@ -118,7 +118,11 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
     plot_->legend->setWrap(5);
     plot_->legend->setRowSpacing(0);
     plot_->legend->setBrush(QColor(255, 255, 255, 200));
-    plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    // Below the axes rather than over the dots: no corner of the plot is sure to be empty.
+    plot_->axisRect()->insetLayout()->take(plot_->legend);
+    plot_->plotLayout()->addElement(2, 0, plot_->legend);
+    plot_->plotLayout()->setRowStretchFactor(2, 0.001);
+    plot_->legend->setMargins(QMargins(4, 2, 4, 2));
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     layout->addWidget(plot_, 1);
     info_ = new QLabel(this);
@@ -154,7 +158,8 @@ void ParetoTab::fillChoices(const std::vector<ParetoObjective>& objectives)
             objective_[k]->addItem(QStringLiteral("(нет)"), QString());
         for (int c = 0; table_ && c < table_->ColumnCount(); ++c) {
             const TableColumn& column = table_->Column(c);
-            if (column.numeric && c != table_->FrontColumn() && !column.constant)
+            if (column.numeric && c != table_->FrontColumn() && !column.constant &&
+                column.role != ColumnRole::Pass)
                 objective_[k]->addItem(column.name, column.name);
         }
         const bool given = std::size_t(k) < objectives.size();
