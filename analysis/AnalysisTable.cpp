@@ -163,6 +163,13 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
         columns_.push_back(std::move(edge));
         explainStability(ProfitColumn);
     }
+    frontColumn_ = ColumnCount();
+    TableColumn front;
+    front.name = FrontCaption();
+    front.role = ColumnRole::Derived;
+    front.count = true;
+    front.numbers.assign(n, NoValue);
+    columns_.push_back(std::move(front));
     for (TableColumn& column : constants)
         columns_.push_back(std::move(column));
 }
@@ -255,6 +262,21 @@ void AnalysisTable::explainStability(int figureColumn)
                        "или там, где проходов нет. Возможных соседей по два на каждый "
                        "параметр, у крайнего значения параметра — один. Устойчивость такого "
                        "прохода опирается на немногих соседей.");
+}
+
+QString AnalysisTable::FrontCaption()
+{
+    return QStringLiteral("Фронт");
+}
+
+void AnalysisTable::PutFront(const std::vector<int>& ranks)
+{
+    if (frontColumn_ < 0 || ranks.size() != std::size_t(rowCount_))
+        return;
+    // In place: the charts hold the column's numbers.
+    std::vector<double>& numbers = columns_[std::size_t(frontColumn_)].numbers;
+    for (std::size_t r = 0; r < ranks.size(); ++r)
+        numbers[r] = ranks[r] > 0 ? double(ranks[r]) : NoValue;
 }
 
 int AnalysisTable::ColumnNamed(const QString& name) const

@@ -89,11 +89,21 @@ public:
     int StabilityColumn() const { return stabilityColumn_; }
     static QString StabilityCaption();
 
+    // The front rank of every pass (see FrontRanks), in the column "Фронт" after the stability
+    // columns (after the derived figures when there are none); whole numbers from 1, empty for a
+    // pass without a rank. Empty until ranks are put in; RowQuery ranks the passes it is given
+    // over the rows meeting its conditions. Ranks are by storage row, 0 for none; ranks for
+    // another table (of another size) are ignored.
+    int FrontColumn() const { return frontColumn_; }
+    void PutFront(const std::vector<int>& ranks);
+    static QString FrontCaption();
+
 private:
     // The header tips of the four columns of the score, made of the figure in the column.
     void explainStability(int figureColumn);
     int rowCount_ = 0;
     int stabilityColumn_ = -1; // the first of the four, or -1
+    int frontColumn_ = -1;
     std::vector<TableColumn> columns_;
 };
 

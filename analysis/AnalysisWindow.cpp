@@ -2,6 +2,7 @@
 
 #include "analysis/PassTabs.h"
 #include "analysis/WindowPlacement.h"
+#include "analysis/MultiObjectiveTabs.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -113,6 +114,7 @@ void AnalysisWindow::buildCharts()
     // "Важность" and "Профиль" beside the charts' own tabs, under the same "Показатель".
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
+    AttachMultiObjectiveTabs(*this);
 }
 
 void AnalysisWindow::startStability(int tableColumn)

@@ -34,12 +34,52 @@ bool RangeCondition::Keeps(double value) const
     return true;
 }
 
-void RowQuery::SetTable(const AnalysisTable* table)
+std::vector<ParetoObjective> RowQuery::DefaultObjectives()
+{
+    return {{QStringLiteral("Прибыль"), true}, {QStringLiteral("Просадка %"), false}};
+}
+
+void RowQuery::SetTable(AnalysisTable* table)
 {
     table_ = table;
+    ranking_.reset();
     resolve();
+    rankFront(false);
     sortRows();
     filterRows();
+}
+
+void RowQuery::SetObjectives(std::vector<ParetoObjective> objectives)
+{
+    wanted_ = std::move(objectives);
+    ranking_.reset();
+    resolve();
+    rankFront(true);
+    filterRows();
+}
+
+bool RowQuery::onFront(const QString& column) const
+{
+    return table_ && table_->FrontColumn() >= 0 &&
+           column == table_->Column(table_->FrontColumn()).name;
+}
+
+void RowQuery::rankFront(bool sortAfter)
+{
+    if (!table_ || table_->FrontColumn() < 0)
+        return;
+    if (!ranking_) {
+        std::vector<FrontObjective> objectives;
+        for (const ParetoObjective& o : objectives_)
+            objectives.push_back(
+                {&table_->Column(table_->ColumnNamed(o.column)).numbers, o.maximise});
+        ranking_.emplace(objectives);
+    }
+    table_->PutFront(ranking_->Ranks(keepMask(false)));
+    const QString front = table_->Column(table_->FrontColumn()).name;
+    if (sortAfter && std::any_of(keys_.begin(), keys_.end(),
+                                 [&](const SortKey& k) { return k.column == front; }))
+        sortRows();
 }
 
 void RowQuery::resolve()
@@ -48,6 +88,7 @@ void RowQuery::resolve()
         ranges_.clear();
         oneOfs_.clear();
         keys_.clear();
+        objectives_.clear();
         return;
     }
     const auto numericColumn = [this](const QString& name) {
@@ -61,6 +102,24 @@ void RowQuery::resolve()
     std::erase_if(ranges_, [&](const RangeCondition& r) { return !numericColumn(r.column); });
     std::erase_if(oneOfs_, [&](const OneOfCondition& o) { return !textColumn(o.column); });
     std::erase_if(keys_, [&](const SortKey& k) { return table_->ColumnNamed(k.column) < 0; });
+
+    objectives_.clear();
+    if (wanted_.size() <= 3) {
+        for (const ParetoObjective& o : wanted_) {
+            const bool repeated =
+                std::any_of(objectives_.begin(), objectives_.end(),
+                            [&](const ParetoObjective& held) { return held.column == o.column; });
+            if (numericColumn(o.column) && !onFront(o.column) && !repeated)
+                objectives_.push_back(o);
+        }
+    }
+    if (objectives_.size() < 2) {
+        objectives_.clear();
+        for (const ParetoObjective& o : DefaultObjectives()) {
+            if (numericColumn(o.column))
+                objectives_.push_back(o);
+        }
+    }
 }
 
 void RowQuery::SetRange(const RangeCondition& range)
@@ -69,6 +128,8 @@ void RowQuery::SetRange(const RangeCondition& range)
     if (range.Limits())
         ranges_.push_back(range);
     resolve();
+    if (!onFront(range.column))
+        rankFront(true);
     filterRows();
 }
 
@@ -78,13 +139,20 @@ void RowQuery::SetOneOf(const OneOfCondition& oneOf)
     if (!oneOf.values.isEmpty())
         oneOfs_.push_back(oneOf);
     resolve();
+    rankFront(true);
     filterRows();
 }
 
 void RowQuery::ClearConditions()
 {
+    const bool ranked =
+        std::any_of(ranges_.begin(), ranges_.end(),
+                    [this](const RangeCondition& r) { return !onFront(r.column); }) ||
+        !oneOfs_.empty();
     ranges_.clear();
     oneOfs_.clear();
+    if (ranked)
+        rankFront(true);
     filterRows();
 }
 
@@ -204,11 +272,18 @@ void RowQuery::sortRows()
 
 std::vector<bool> RowQuery::KeepMask() const
 {
+    return keepMask(true);
+}
+
+std::vector<bool> RowQuery::keepMask(bool frontConditions) const
+{
     const int n = table_ ? table_->RowCount() : 0;
     std::vector<bool> keep(std::size_t(n), true);
     if (!table_)
         return keep;
     for (const RangeCondition& range : ranges_) {
+        if (!frontConditions && onFront(range.column))
+            continue;
         const std::vector<double>& numbers =
             table_->Column(table_->ColumnNamed(range.column)).numbers;
         for (std::size_t r = 0; r < keep.size(); ++r) {

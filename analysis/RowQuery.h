@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisTable.h"
+#include "analysis/ParetoFront.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,14 @@ struct SortKey {
     bool descending = false;
 };
 
+// An objective of the front ranks: a numeric column by name and whether more is better.
+struct ParetoObjective {
+    QString column;
+    bool maximise = true;
+
+    friend bool operator==(const ParetoObjective&, const ParetoObjective&) = default;
+};
+
 // min, max, mean and median of a numeric column over the rows shown; empty cells left out.
 // count is the number of values taken; with none the four figures are NaN.
 struct ColumnStatistics {
@@ -52,13 +61,28 @@ struct ColumnStatistics {
 // Which rows of the table are shown and in what order: the conditions in force (all must hold)
 // and up to three sort keys. Conditions and keys name their columns, so they come through a
 // rebuild of the table; one whose column is gone (or changed kind) is dropped.
+//
+// The query also keeps the table's column "Фронт": the front ranks over its objectives of the
+// rows that meet every condition on the OTHER columns. A condition on "Фронт" itself narrows
+// those ranked rows and changes no rank ("Фронт ≤ 1" shows the front of what the other
+// conditions keep), so the ranks are made afresh when the table, the objectives or a condition
+// on another column change, and the rows follow them.
 class RowQuery {
 public:
     static constexpr int MaxSortKeys = 3;
 
-    // The table must outlive the query or be replaced through SetTable.
-    void SetTable(const AnalysisTable* table);
+    // The table must outlive the query or be replaced through SetTable. The query writes the
+    // front ranks into it.
+    void SetTable(AnalysisTable* table);
     const AnalysisTable* Table() const { return table_; }
+
+    // Two or three objectives, by column name. Objectives whose column is not a numeric column
+    // of the table (or is "Фронт", or repeats one before it) are dropped; with fewer than two
+    // left, or more than three given, the defaults hold.
+    void SetObjectives(std::vector<ParetoObjective> objectives);
+    const std::vector<ParetoObjective>& Objectives() const { return objectives_; }
+    // "Прибыль" maximised, "Просадка %" minimised.
+    static std::vector<ParetoObjective> DefaultObjectives();
 
     // Replaces the range of that column; a range without bounds removes it.
     void SetRange(const RangeCondition& range);
@@ -96,8 +120,18 @@ private:
     void resolve();
     void sortRows();
     void filterRows();
+    // Ranks the rows meeting the conditions on other columns than "Фронт"; with sortAfter, sorts
+    // again when the order depends on the ranks.
+    void rankFront(bool sortAfter);
+    std::vector<bool> keepMask(bool frontConditions) const;
+    bool onFront(const QString& column) const;
 
-    const AnalysisTable* table_ = nullptr;
+    AnalysisTable* table_ = nullptr;
+    std::vector<ParetoObjective> wanted_ = DefaultObjectives(); // as last set
+    std::vector<ParetoObjective> objectives_;                   // in force over this table
+    // The passes sorted by the objectives once per table and objectives, so that a change of
+    // conditions ranks without sorting.
+    std::optional<FrontRanking> ranking_;
     std::vector<RangeCondition> ranges_;
     std::vector<OneOfCondition> oneOfs_;
     std::vector<SortKey> keys_;

@@ -44,6 +44,11 @@ std::unique_ptr<PreparedTable> PrepareTable(const ReportCommandLine& line, const
     table.ComputeStability(prepared->figureColumn);
 
     prepared->query.SetTable(&table);
+    // The objectives first: the conditions that follow rank the front once more each.
+    if (const std::optional<QString> error = SetObjectiveSpecs(prepared->query, line.objectives)) {
+        outcome.Fail(CommandOutcome::UsageError, *error);
+        return nullptr;
+    }
     for (const QString& condition : line.where) {
         if (const std::optional<QString> error = AddWhere(prepared->query, condition)) {
             outcome.Fail(CommandOutcome::UsageError, *error);

@@ -12,7 +12,8 @@
 namespace vantrel {
 
 // A report read and made into the analysis window's table, as the window makes it: the stability
-// columns of the chosen figure, the line's conditions and order in its query. It does not move:
+// columns of the chosen figure, the front ranks of the line's objectives (--objective) over the
+// rows its conditions keep, the line's conditions and order in its query. It does not move:
 // the query points at the table.
 struct PreparedTable {
     PassFile file;

@@ -13,10 +13,11 @@ const QList<ReportCommandSpec>& ReportCommandSpecs()
          1,
          1,
          {QStringLiteral("where"), QStringLiteral("sort"), QStringLiteral("csv"),
-          QStringLiteral("output"), QStringLiteral("figure")},
+          QStringLiteral("output"), QStringLiteral("figure"), QStringLiteral("objective")},
          QStringLiteral("все проходы: номер, показатели, входы, производные показатели,\n"
                         "              столбцы устойчивости (показателя --figure, по умолчанию\n"
-                        "              прибыли), с именами столбцов окна анализа")},
+                        "              прибыли), фронт Парето (целей --objective), с именами\n"
+                        "              столбцов окна анализа")},
         {QStringLiteral("importance"),
          1,
          1,
@@ -96,6 +97,13 @@ QString ReportUsage()
                "  --region N                    номер области для next-set\n"
                "  --finer                       шаг следующей оптимизации вдвое мельче\n"
                "  --forward ФАЙЛ                форвардный файл к выгрузке (для forward)\n"
+               "  --objective \"СТОЛБЕЦ:max\"     цель фронта Парето (или :min); две или три, "
+               "вместо\n"
+               "                                \"Прибыль:max\" и \"Просадка %:min\"; столбец "
+               "\"Фронт\" -\n"
+               "                                ранг по строкам, которые оставляют условия на "
+               "другие\n"
+               "                                столбцы\n"
                "  --csv                         CSV, как его пишет окно анализа (\",\" и \".\"), "
                "вместо TSV\n"
                "  -o ФАЙЛ                       записать в файл вместо стандартного вывода\n"

@@ -120,4 +120,37 @@ std::optional<QString> SetSortSpec(RowQuery& query, const QString& spec)
     return std::nullopt;
 }
 
+std::optional<QString> SetObjectiveSpecs(RowQuery& query, const QStringList& specs)
+{
+    const AnalysisTable* table = query.Table();
+    if (specs.isEmpty() || !table)
+        return std::nullopt;
+    if (specs.size() < 2 || specs.size() > 3)
+        return QStringLiteral("Целей (--objective) нужно две или три, а не %1.").arg(specs.size());
+    std::vector<ParetoObjective> objectives;
+    for (const QString& spec : specs) {
+        const qsizetype colon = spec.lastIndexOf(u':');
+        const QString direction = colon < 0 ? QString() : spec.mid(colon + 1).trimmed();
+        const QString name = colon < 0 ? spec.trimmed() : spec.left(colon).trimmed();
+        if (direction != u"max" && direction != u"min")
+            return QStringLiteral("Цель \"%1\" не понята: нужно \"СТОЛБЕЦ:max\" или "
+                                  "\"СТОЛБЕЦ:min\".")
+                .arg(spec);
+        const int column = table->ColumnNamed(name);
+        if (column < 0)
+            return QStringLiteral("В таблице нет столбца \"%1\".").arg(name);
+        if (!table->Column(column).numeric || column == table->FrontColumn())
+            return QStringLiteral("Столбец \"%1\" не может быть целью: нужен числовой столбец, "
+                                  "кроме \"%2\".")
+                .arg(name, AnalysisTable::FrontCaption());
+        for (const ParetoObjective& held : objectives) {
+            if (held.column == name)
+                return QStringLiteral("Столбец \"%1\" указан целью дважды.").arg(name);
+        }
+        objectives.push_back({name, direction == u"max"});
+    }
+    query.SetObjectives(std::move(objectives));
+    return std::nullopt;
+}
+
 } // namespace vantrel

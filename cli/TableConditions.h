@@ -19,4 +19,9 @@ std::optional<QString> AddWhere(RowQuery& query, const QString& condition);
 // columns). Gives what is wrong, in Russian, or nothing.
 std::optional<QString> SetSortSpec(RowQuery& query, const QString& spec);
 
+// Sets the query's front objectives from "COLUMN:max" / "COLUMN:min" texts, two or three of
+// them, each a numeric column of the table other than "Фронт", none twice. No texts keep the
+// defaults. Gives what is wrong, in Russian, or nothing.
+std::optional<QString> SetObjectiveSpecs(RowQuery& query, const QStringList& specs);
+
 } // namespace vantrel

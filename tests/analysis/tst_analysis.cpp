@@ -304,8 +304,9 @@ private slots:
         QCOMPARE(names, (QStringList{u"Проход"_s, u"Прибыль"_s, u"Всего сделок"_s,
                                      u"Прибыльность"_s, u"Матожидание выигрыша"_s, u"Просадка $"_s,
                                      u"Просадка %"_s, u"A"_s, u"M"_s, u"Фактор восстановления"_s,
-                                     u"Прибыль / Просадка %"_s, u"Прибыль на сделку"_s, u"Устойчивость"_s,
-                                     u"Доля прибыльных соседей"_s, u"Соседей"_s, u"Край"_s, u"K"_s}));
+                                     u"Прибыль / Просадка %"_s, u"Прибыль на сделку"_s,
+                                     u"Устойчивость"_s, u"Доля прибыльных соседей"_s, u"Соседей"_s,
+                                     u"Край"_s, u"Фронт"_s, u"K"_s}));
         QVERIFY(f.table.Column(f.Col(u"K"_s)).constant);
         const int recovery = f.Col(AnalysisTable::RecoveryFactorCaption());
         QCOMPARE(f.table.Number(0, recovery), 100.5 / 50);
@@ -324,7 +325,7 @@ private slots:
     {
         Fixture f(QStringList{});
         QCOMPARE(f.table.RowCount(), 0);
-        QCOMPARE(f.table.ColumnCount(), 10);
+        QCOMPARE(f.table.ColumnCount(), 11); // with the front ranks
         QVERIFY(f.query.Shown().empty());
         QCOMPARE(f.query.Statistics()[1].count, 0);
     }

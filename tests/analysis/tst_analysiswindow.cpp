@@ -315,6 +315,32 @@ private slots:
         QVERIFY(!window->ApplyButton()->isEnabled());
     }
 
+    void frontOfTheOtherConditionsBecomesALevel()
+    {
+        // Drawdown % is the same in every pass: the front is the best profit of what is shown.
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        source.afterApply = [&] { window->SourceChanged(); };
+        const int front = window->Table().FrontColumn();
+        QCOMPARE(window->Table().Number(9, front), 1.0);
+        QCOMPARE(window->Table().Number(0, front), 10.0);
+        chooseColumn(*window, u"ТейкПрофит"_s);
+        typeBound(window->ToEdit(), u"50"_s);
+        QCOMPARE(window->Table().Number(4, front), 1.0);
+        QVERIFY(window->Table().Empty(9, front)); // not among the rows ranked
+        chooseColumn(*window, u"Фронт"_s);
+        typeBound(window->ToEdit(), u"1"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 1 из 10"_s);
+        QCOMPARE(window->ConditionsLabel()->text(), u"Условия: ТейкПрофит ≤ 50, Фронт ≤ 1"_s);
+        window->ApplyButton()->click();
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(source.applied[0], (std::vector<bool>{false, false, false, false, true, false,
+                                                       false, false, false, false}));
+        QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит ≤ 50, Фронт ≤ 1"_s});
+        QCOMPARE(window->Table().Number(0, window->Table().FrontColumn()), 1.0);
+    }
+
     void exportsThroughTheDialogAndSaysWhatFailed()
     {
         ScriptedSource source;
@@ -387,8 +413,8 @@ private slots:
                                 pieces.join(u"; "_s)});
         }
         const auto window = makeWindow(source);
-        // The figures, the inputs, three derived figures and the four stability columns.
-        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3 + 4);
+        // The figures, the inputs, three derived figures, the four stability columns, the front.
+        QCOMPARE(window->Table().ColumnCount(), 7 + 1000 + 3 + 4 + 1);
         window->show();
         QApplication::processEvents();
         window->Query().SetRange({u"P999"_s, 3.0, 3.0});
@@ -399,7 +425,7 @@ private slots:
         for (QStringList& row : source.rows)
             row[7] = QString();
         window->SourceChanged();
-        QCOMPARE(window->Table().ColumnCount(), 10);
+        QCOMPARE(window->Table().ColumnCount(), 11);
         QCOMPARE(window->CountLabel()->text(), u"показано 300 из 300"_s);
     }
 

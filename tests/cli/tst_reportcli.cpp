@@ -26,7 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QSet>
+
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -77,8 +80,10 @@ class TestReportCli : public QObject {
         return std::make_unique<Form1>(std::move(services));
     }
 
-    // The analysis window's CSV ("," and ".") of the report, as a user exports it.
-    void windowCsv(const QString& report, QByteArray& bytes)
+    // The analysis window's CSV ("," and ".") of the report, as a user exports it, after the
+    // change of its query.
+    void windowCsv(const QString& report, QByteArray& bytes,
+                   const std::function<void(RowQuery&)>& change = {})
     {
         const auto form = makeForm();
         dialog_->answers = {report};
@@ -88,6 +93,10 @@ class TestReportCli : public QObject {
         const AnalysisTable& table = window->Table();
         if (table.StabilityColumn() >= 0) {
             QTRY_VERIFY(!std::isnan(window->Table().Number(0, window->Table().StabilityColumn())));
+        }
+        if (change) {
+            window->Model().Change([&] { change(window->Query()); });
+            window->ConditionsChanged();
         }
         const QString csv = QDir(folder_.path()).filePath(u"окно.csv"_s);
         dialog_->answers = {csv};
@@ -415,6 +424,99 @@ private slots:
         passTabs->Update();
         QCOMPARE(ResultTsv(passTabs->Profile()->Table()), RunProfileCommand(line).output);
         QVERIFY(passTabs->Profile()->Verdict().contains(u"грубая оценка"_s));
+    }
+
+    void frontRanksEqualTheWindows_data()
+    {
+        QTest::addColumn<QStringList>("objectives");
+        QTest::addColumn<QStringList>("where");
+        QTest::newRow("default objectives") << QStringList{} << QStringList{};
+        QTest::newRow("three objectives over a condition")
+            << QStringList{u"Прибыль:max"_s, u"Всего сделок:min"_s, u"Прибыльность:max"_s}
+            << QStringList{u"Просадка % < 20"_s};
+        QTest::newRow("the front of what a condition keeps")
+            << QStringList{u"Прибыль на сделку:max"_s, u"Просадка $:min"_s}
+            << QStringList{u"Фронт <= 1"_s, u"Всего сделок >= 100"_s};
+    }
+    void frontRanksEqualTheWindows()
+    {
+        QFETCH(QStringList, objectives);
+        QFETCH(QStringList, where);
+        const QString report =
+            test::MakeReport(folder_.path(), u"фронт.htm"_s,
+                             {u"--passes"_s, u"400"_s, u"--params"_s, u"3"_s, u"--seed"_s, u"3"_s});
+        ReportCommandLine line;
+        line.command = u"passes"_s;
+        line.reports = {report};
+        line.objectives = objectives;
+        line.where = where;
+        line.csv = true;
+        const CommandOutcome outcome = RunPassesCommand(line);
+        QCOMPARE(outcome.status, CommandOutcome::Done);
+        QByteArray window;
+        windowCsv(report, window, [&](RowQuery& query) {
+            std::vector<ParetoObjective> chosen;
+            for (const QString& spec : objectives)
+                chosen.push_back({spec.section(u':', 0, 0), spec.endsWith(u":max"_s)});
+            if (!chosen.empty())
+                query.SetObjectives(chosen);
+            for (const QString& condition : where)
+                QVERIFY(!AddWhere(query, condition));
+        });
+        QCOMPARE(outcome.output, window);
+        // Ranks there are, and the front kept only rank 1.
+        const QList<QByteArray> lines = outcome.output.trimmed().split('\n');
+        const int front = int(lines[0].trimmed().split(',').indexOf("Фронт"));
+        QVERIFY(front > 0);
+        QSet<QByteArray> ranks;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            ranks.insert(lines[i].trimmed().split(',').value(front));
+        QVERIFY(ranks.contains("1"));
+        QCOMPARE(ranks.size() == 1, where.contains(u"Фронт <= 1"_s));
+    }
+
+    void objectivesOnTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("objectives");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("two") << QStringList{u"A:max"_s, u"B:min"_s} << QString();
+        QTest::newRow("one") << QStringList{u"A:max"_s}
+                             << u"Целей (--objective) нужно две или три, а не 1."_s;
+        QTest::newRow("four") << QStringList{u"A:max"_s, u"B:min"_s, u"Прибыль:max"_s,
+                                             u"Просадка %:min"_s}
+                              << u"Целей (--objective) нужно две или три, а не 4."_s;
+        QTest::newRow("no direction")
+            << QStringList{u"A"_s, u"B:min"_s}
+            << u"Цель \"A\" не понята: нужно \"СТОЛБЕЦ:max\" или \"СТОЛБЕЦ:min\"."_s;
+        QTest::newRow("unknown column")
+            << QStringList{u"Нет:max"_s, u"B:min"_s} << u"В таблице нет столбца \"Нет\"."_s;
+        QTest::newRow("text column") << QStringList{u"Mode:max"_s, u"B:min"_s}
+                                     << u"Столбец \"Mode\" не может быть целью: нужен числовой "
+                                        u"столбец, кроме \"Фронт\"."_s;
+        QTest::newRow("the front itself") << QStringList{u"Фронт:min"_s, u"B:min"_s}
+                                          << u"Столбец \"Фронт\" не может быть целью: нужен "
+                                             u"числовой столбец, кроме \"Фронт\"."_s;
+        QTest::newRow("twice") << QStringList{u"A:max"_s, u"A:min"_s}
+                               << u"Столбец \"A\" указан целью дважды."_s;
+    }
+    void objectivesOnTheCommandLine()
+    {
+        QFETCH(QStringList, objectives);
+        QFETCH(QString, error);
+        InputParser parser;
+        AnalysisTable table(SmallRows(), u".", parser);
+        RowQuery query;
+        query.SetTable(&table);
+        QCOMPARE(SetObjectiveSpecs(query, objectives).value_or(QString()), error);
+        if (error.isEmpty()) {
+            QCOMPARE(query.Objectives().front().column, u"A"_s);
+            // A = 1, 2, 1, 2 maximised; B = 10, 10, 20, 20 minimised: pass 2 alone is best.
+            QCOMPARE(table.Number(1, table.FrontColumn()), 1.0);
+            QCOMPARE(table.Number(2, table.FrontColumn()), 3.0);
+        }
+        QCOMPARE(ParseReportCommandLine({u"passes"_s, u"r.htm"_s, u"--objective"_s, u"A:max"_s})
+                     .objectives,
+                 QStringList{u"A:max"_s});
     }
 
     void programExitsAsDocumented()

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rows.parameters.push_back(line);
     }
     InputParser parser;
-    const AnalysisTable first(rows, u",", parser);
+    AnalysisTable first(rows, u",", parser);
     const AnalysisTable again(rows, u",", parser);
     if (first.ColumnCount() != again.ColumnCount() || first.RowCount() != rows.Count())
         std::abort();
