@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -66,24 +67,28 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("paretoTab"));
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
+    // Two objectives to a row: three side by side would make the panel wider than a low screen
+    // leaves beside the table.
+    auto* bar = new QGridLayout;
     for (int k = 0; k < 3; ++k) {
-        bar->addWidget(new QLabel(QStringLiteral("Цель %1:").arg(k + 1), this));
+        const int row = k / 2;
+        const int column = (k % 2) * 3;
+        bar->addWidget(new QLabel(QStringLiteral("Цель %1:").arg(k + 1), this), row, column);
         objective_[k] = new QComboBox(this);
         objective_[k]->setObjectName(QStringLiteral("objective%1").arg(k + 1));
         objective_[k]->setMinimumContentsLength(12);
         objective_[k]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         objective_[k]->setMaxVisibleItems(25);
-        bar->addWidget(objective_[k]);
+        bar->addWidget(objective_[k], row, column + 1);
         direction_[k] = new QComboBox(this);
         direction_[k]->setObjectName(QStringLiteral("direction%1").arg(k + 1));
         direction_[k]->addItem(QStringLiteral("больше — лучше"), true);
         direction_[k]->addItem(QStringLiteral("меньше — лучше"), false);
-        bar->addWidget(direction_[k]);
+        bar->addWidget(direction_[k], row, column + 2);
         connect(objective_[k], &QComboBox::activated, this, &ParetoTab::choiceChanged);
         connect(direction_[k], &QComboBox::activated, this, &ParetoTab::choiceChanged);
     }
-    bar->addStretch(1);
+    bar->setColumnStretch(6, 1);
     layout->addLayout(bar);
 
     plot_ = new QCustomPlot(this);

@@ -187,6 +187,10 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent)
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("chartTabs"));
+    // Many tabs (the analyses add theirs): the bar scrolls rather than widening the panel, so the
+    // table beside it keeps its share of a low screen's width.
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setElideMode(Qt::ElideNone);
     layout->addWidget(tabs_, 1);
     message_ = NewInfo(this, QStringLiteral("message"));
     layout->addWidget(message_);

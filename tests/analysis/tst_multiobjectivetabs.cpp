@@ -158,6 +158,18 @@ private slots:
         QCOMPARE(source.selected, std::optional<int>(7));
     }
 
+    // With every analysis's tab beside the charts, the panel still leaves the table half of a
+    // 1280-pixel screen: no tab's controls widen it, and the tab bar scrolls.
+    void tabsLeaveTheTableItsShareOfALowScreen()
+    {
+        Source source;
+        FillSample(source);
+        const auto window = makeWindow(source);
+        window->show();
+        QVERIFY(window->Charts());
+        QVERIFY(window->Charts()->minimumSizeHint().width() <= 720);
+    }
+
     void dragsOnTheAxesSetAndRemoveConditions()
     {
         Source source;
