@@ -134,8 +134,9 @@ class Desktop:
                 self.xdotool("type", "--delay", "20", run_of_ascii)
                 run_of_ascii = ""
             if char != "\0":
-                self.xdotool("type", "--delay", "150", char)
-                time.sleep(0.1)
+                # A busy machine reads the key late: the map must hold the letter until then.
+                self.xdotool("type", "--delay", "200", char)
+                time.sleep(0.25)
 
     def screenshot(self, name):
         time.sleep(0.5)  # let the last change be painted
