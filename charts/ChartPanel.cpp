@@ -925,6 +925,16 @@ void ChartPanel::ReplotNow()
 
 QImage ChartPanel::Render(QSize atLeast) const
 {
+    // A tab an analysis put beside the charts: its own chart, or the page as it is shown.
+    if (tabs_->currentIndex() > ScatterTab) {
+        if (QWidget* page = tabs_->currentWidget()) {
+            if (auto* own = page->findChild<QCustomPlot*>()) {
+                const QSize size = atLeast.expandedTo(own->size()).expandedTo(QSize(320, 240));
+                return own->toPixmap(size.width(), size.height()).toImage();
+            }
+            return page->grab().toImage();
+        }
+    }
     QCustomPlot* plot = currentPlot();
     const QSize size = atLeast.expandedTo(plot->size()).expandedTo(QSize(320, 240));
     return plot->toPixmap(size.width(), size.height()).toImage();

@@ -57,7 +57,8 @@ public:
     void SetDecimalSeparator(const QString& separator);
     // The figure chosen for the heatmap, the slice and the stability score.
     int FigureColumn() const { return figure_; }
-    // The chart of the current tab, at its on-screen size or at `atLeast`, whichever is larger.
+    // The chart of the current tab, at its on-screen size or at `atLeast`, whichever is larger;
+    // on a tab an analysis added, its own chart, or the page as shown when it has none.
     QImage Render(QSize atLeast) const;
 
     // The file dialog that "Сохранить изображение" asks; Qt's own unless a test gives another.

@@ -170,6 +170,25 @@ private slots:
         QVERIFY(window->Charts()->minimumSizeHint().width() <= 720);
     }
 
+    // "Сохранить изображение" saves the chart of the tab in sight, an analysis's tab too.
+    void theImageIsTheTabInSight()
+    {
+        Source source;
+        FillSample(source);
+        const auto window = makeWindow(source);
+        window->show();
+        auto* pareto = window->findChild<ParetoTab*>();
+        QVERIFY(pareto);
+        showTab(*window, pareto);
+        auto* plot = pareto->findChild<QCustomPlot*>();
+        QVERIFY(plot);
+        const QImage image = window->Charts()->Render({});
+        QCOMPARE(image, plot->toPixmap(image.width(), image.height()).toImage());
+        auto* parallel = window->findChild<ParallelCoordinatesTab*>();
+        showTab(*window, parallel);
+        QCOMPARE(window->Charts()->Render({}).size(), parallel->grab().size());
+    }
+
     void dragsOnTheAxesSetAndRemoveConditions()
     {
         Source source;
