@@ -1,5 +1,7 @@
 #include "analysis/ParallelCoordinates.h"
 
+#include "analysis/InputImportance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -107,13 +109,34 @@ std::vector<DensityBand> DensityBands(const std::vector<ParallelAxisSource>& sou
     return bands;
 }
 
-std::vector<int> DefaultParallelColumns(const AnalysisTable& table, int figureColumn)
+std::vector<int> DefaultParallelColumns(const AnalysisTable& table, int figureColumn,
+                                        const std::vector<int>& rows)
 {
     std::vector<int> columns;
     for (int c = 0; c < table.ColumnCount(); ++c) {
         const TableColumn& column = table.Column(c);
         if (column.role == ColumnRole::Input && !column.constant)
             columns.push_back(c);
+    }
+    if (!rows.empty() && figureColumn >= 0 && figureColumn < table.ColumnCount() &&
+        table.Column(figureColumn).numeric && columns.size() > 1) {
+        // The order is a hint for the eye: a sample of a huge list orders as well as all of it.
+        constexpr std::size_t MaxSample = 100'000;
+        std::vector<int> sample;
+        const std::size_t stride = (rows.size() + MaxSample - 1) / MaxSample;
+        for (std::size_t i = 0; i < rows.size(); i += stride)
+            sample.push_back(rows[i]);
+        const ImportanceResult importance = ComputeImportance(
+            ImportanceColumnsOf(table), table.Column(figureColumn).numbers, sample);
+        std::vector<double> share(std::size_t(table.ColumnCount()), 0);
+        for (const InputImportance& input : importance.inputs) {
+            const int c = table.ColumnNamed(input.name);
+            if (c >= 0)
+                share[std::size_t(c)] = input.share;
+        }
+        std::stable_sort(columns.begin(), columns.end(), [&share](int a, int b) {
+            return share[std::size_t(a)] > share[std::size_t(b)];
+        });
     }
     if (figureColumn >= 0 && figureColumn < table.ColumnCount() &&
         std::find(columns.begin(), columns.end(), figureColumn) == columns.end())

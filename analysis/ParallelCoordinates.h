@@ -65,8 +65,11 @@ std::vector<DensityBand> DensityBands(const std::vector<ParallelAxisSource>& sou
                                       const std::vector<ParallelAxis>& axes,
                                       const std::vector<int>& rows, int bins);
 
-// The axes by default: every input that varies, in the table's order, then the figure's column.
-std::vector<int> DefaultParallelColumns(const AnalysisTable& table, int figureColumn);
+// The axes by default: every input that varies, then the figure's column. With rows, the inputs
+// stand in the order of their importance for the figure over those rows (the largest share
+// first; over a regular sample of 100,000 of them when there are more); without, in the table's.
+std::vector<int> DefaultParallelColumns(const AnalysisTable& table, int figureColumn,
+                                        const std::vector<int>& rows = {});
 
 // The source of an axis over a table column. A text column's values are made into `indexes`
 // (natural order, as the table sorts them), which must outlive the source.

@@ -536,7 +536,7 @@ void ParallelCoordinatesTab::chooseDefaultAxes()
     if (!table_)
         return;
     const int figure = figureColumn_ < table_->ColumnCount() ? figureColumn_ : -1;
-    for (const int c : DefaultParallelColumns(*table_, figure))
+    for (const int c : DefaultParallelColumns(*table_, figure, canvas_->shown))
         chosen_.append(table_->Column(c).name);
 }
 
@@ -582,7 +582,14 @@ void ParallelCoordinatesTab::fillAxisMenu()
 
 void ParallelCoordinatesTab::SetShownRows(const std::vector<int>& rows)
 {
+    const bool firstRows = canvas_->shown.empty();
     canvas_->shown = rows;
+    // The default axes follow the inputs' importance once the table's rows are known; later
+    // conditions leave them where they are, so the picture does not jump about.
+    if (firstRows && !customised_ && !rows.empty()) {
+        chooseDefaultAxes();
+        rebuildAxes();
+    }
     canvas_->rowsDue = true;
     if (isVisible())
         canvas_->update();

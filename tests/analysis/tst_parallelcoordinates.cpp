@@ -169,6 +169,34 @@ private slots:
         QVERIFY(std::isnan(modes[2]));
         QCOMPARE(MakeParallelAxis(mode, AllRows(3)).ticks.size(), std::size_t(2));
     }
+
+    // Given the rows, the inputs that move the figure most come first.
+    void defaultAxesFollowTheInputsImportance()
+    {
+        SourceRows rows;
+        int pass = 0;
+        for (int a = 1; a <= 4; ++a) {
+            for (int b = 1; b <= 4; ++b) {
+                rows.pass.push_back(QString::number(++pass));
+                rows.figures[0].push_back(QString::number(100 * b + a)); // B matters, A hardly
+                for (std::size_t k = 1; k < rows.figures.size(); ++k)
+                    rows.figures[k].push_back(u"1"_s);
+                rows.parameters.push_back(u"A=%1; B=%2"_s.arg(a).arg(b));
+            }
+        }
+        InputParser parser;
+        const AnalysisTable table(rows, u".", parser);
+        const auto names = [&table](const std::vector<int>& columns) {
+            QStringList out;
+            for (const int c : columns)
+                out.append(table.Column(c).name);
+            return out;
+        };
+        QCOMPARE(names(DefaultParallelColumns(table, AnalysisTable::ProfitColumn)),
+                 (QStringList{u"A"_s, u"B"_s, u"Прибыль"_s}));
+        QCOMPARE(names(DefaultParallelColumns(table, AnalysisTable::ProfitColumn, AllRows(16))),
+                 (QStringList{u"B"_s, u"A"_s, u"Прибыль"_s}));
+    }
 };
 
 } // namespace vantrel
