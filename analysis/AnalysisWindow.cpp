@@ -3,6 +3,7 @@
 #include "analysis/PassTabs.h"
 #include "analysis/WindowPlacement.h"
 #include "analysis/MultiObjectiveTabs.h"
+#include "analysis/ForwardComparisonTabs.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -115,6 +116,8 @@ void AnalysisWindow::buildCharts()
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
     AttachMultiObjectiveTabs(*this);
+    AttachForwardComparisonTabs(
+        *this, {services_.dialog, services_.showWarning, [this] { return separator(); }});
 }
 
 void AnalysisWindow::startStability(int tableColumn)
