@@ -115,9 +115,9 @@ void AnalysisWindow::buildCharts()
     // "Важность" and "Профиль" beside the charts' own tabs, under the same "Показатель".
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
-    AttachMultiObjectiveTabs(*this);
     AttachForwardComparisonTabs(
         *this, {services_.dialog, services_.showWarning, [this] { return separator(); }});
+    AttachMultiObjectiveTabs(*this);
 }
 
 void AnalysisWindow::startStability(int tableColumn)
