@@ -3,6 +3,7 @@
 #include "analysis/PassTabs.h"
 #include "analysis/WindowPlacement.h"
 #include "analysis/MultiObjectiveTabs.h"
+#include "analysis/ForwardComparisonTabs.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -114,6 +115,8 @@ void AnalysisWindow::buildCharts()
     // "Важность" and "Профиль" beside the charts' own tabs, under the same "Показатель".
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
+    AttachForwardComparisonTabs(
+        *this, {services_.dialog, services_.showWarning, [this] { return separator(); }});
     AttachMultiObjectiveTabs(*this);
 }
 

@@ -2,9 +2,9 @@
 
 #include "analysis/AnalysisTable.h"
 #include "analysis/InputColumns.h"
+#include "analysis/PassFileReader.h"
 #include "analysis/RowQuery.h"
 #include "cli/CommandOutcome.h"
-#include "cli/PassFileReader.h"
 #include "cli/ReportCommandLine.h"
 
 #include <memory>

@@ -4,6 +4,7 @@
 // ties and unreadable cells.
 #include "analysis/ForwardVerdict.h"
 #include "analysis/ReportComparison.h"
+#include "analysis/ResultTableOrder.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -382,6 +383,36 @@ private slots:
                                      u"Лучшие 10 %: средний процентиль вперёд"_s,
                                      u"Лучшие 10 %: доля убыточных вперёд"_s, u"Наклон"_s}));
         QVERIFY(ForwardVerdictText(v, u",").contains(ForwardVerdictLimits()));
+    }
+
+    // A header click of the comparison's table: numbers as numbers, empty cells last both
+    // ways, equal cells in their order.
+    void resultRowsOrderedByAColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<std::vector<int>>("order");
+        QTest::newRow("numbers up") << 0 << true << std::vector<int>{3, 1, 0, 4, 2, 5};
+        QTest::newRow("numbers down") << 0 << false << std::vector<int>{2, 0, 4, 1, 3, 5};
+        QTest::newRow("texts up") << 1 << true << std::vector<int>{1, 0, 2, 3, 4, 5};
+        QTest::newRow("texts down") << 1 << false << std::vector<int>{2, 3, 4, 0, 1, 5};
+        QTest::newRow("no such column") << 7 << true << std::vector<int>{0, 1, 2, 3, 4, 5};
+    }
+    void resultRowsOrderedByAColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(std::vector<int>, order);
+        const auto row = [](double number, const QString& text) {
+            return std::vector<ResultCell>{ResultCell::Number(number),
+                                           text.isNull() ? ResultCell::Empty()
+                                                         : ResultCell::Text(text)};
+        };
+        ResultTable table;
+        table.columns = {u"Прибыль: минимум"_s, u"Вход"_s};
+        table.rows = {row(10, u"б"_s), row(9, u"а"_s), row(100, u"в"_s),
+                      row(-5, u"в"_s), row(10, u"в"_s), row(NaN, {})};
+        QCOMPARE(ResultRowOrder(table, column, ascending), order);
     }
 
     void forwardColumnsByName()

@@ -3,7 +3,7 @@
 // hand-made grids and on a genetic-like report with continuous inputs.
 #include "analysis/AnalysisTable.h"
 #include "analysis/InputImportance.h"
-#include "cli/PassFileReader.h"
+#include "analysis/PassFileReader.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,15 +1,17 @@
 // vantrel-report: its command line, its conditions and order, and its table held to the analysis
 // window's CSV of the same report; the program itself for its exit statuses and outputs.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/ComparisonTab.h"
+#include "analysis/ForwardTab.h"
 #include "analysis/ForwardVerdict.h"
 #include "analysis/ImportanceTab.h"
 #include "analysis/InputImportance.h"
 #include "analysis/OptimizationProfile.h"
+#include "analysis/PassFileReader.h"
 #include "analysis/PassTabs.h"
 #include "analysis/ProfileTab.h"
 #include "app/Form1.h"
 #include "cli/ImportanceCommand.h"
-#include "cli/PassFileReader.h"
 #include "cli/PassesCommand.h"
 #include "cli/PreparedTable.h"
 #include "cli/ProfileCommand.h"
@@ -21,8 +23,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +67,7 @@ class TestReportCli : public QObject {
 
     QTemporaryDir folder_;
     test::FakeCommonDialog* dialog_ = nullptr;
+    QStringList warnings_; // what the windows of makeForm told the user
 
     std::unique_ptr<Form1> makeForm()
     {
@@ -72,7 +77,7 @@ class TestReportCli : public QObject {
         services.dialog = std::move(dialog);
         services.decimalSeparator = [] { return u","_s; };
         services.programFolder = folder_.path();
-        services.showWarning = [](const QString&) {};
+        services.showWarning = [this](const QString& message) { warnings_ << message; };
         const QString ini = QDir(folder_.path()).filePath(u"analysis.ini"_s);
         services.analysisSettings = [ini] {
             return std::make_unique<QSettings>(ini, QSettings::IniFormat);
@@ -336,6 +341,125 @@ private slots:
         QCOMPARE(refused.status, CommandOutcome::ReportUnreadable);
         QVERIFY(refused.output.isEmpty());
         QVERIFY(refused.error.contains(u"разные входы"_s));
+    }
+
+    // "Вперёд" shows what `forward` prints, of an export joined with its forward file and of
+    // the forward file opened on its own; an HTML report has no forward results.
+    void forwardTabEqualsTheCommand_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("export joined with its forward file") << u"вкладка вперед.xml"_s;
+        QTest::newRow("forward file on its own") << u"вкладка вперед.forward.xml"_s;
+    }
+    void forwardTabEqualsTheCommand()
+    {
+        QFETCH(QString, opened);
+        const QString report = QDir(folder_.path()).filePath(u"вкладка вперед.xml"_s);
+        if (!QFileInfo::exists(report)) {
+            QProcess generator;
+            generator.start(u"python3"_s, {GeneratorPath(u"make_export.py"_s), u"--passes"_s,
+                                           u"400"_s, u"--inputs"_s, u"3"_s, u"--forward"_s,
+                                           u"--seed"_s, u"13"_s, u"--out"_s, report});
+            QVERIFY(generator.waitForFinished(60000));
+            QCOMPARE(generator.exitCode(), 0);
+        }
+        const QString path = QDir(folder_.path()).filePath(opened);
+        const CommandOutcome outcome =
+            RunReportCommand(ParseReportCommandLine({u"forward"_s, path}));
+        QCOMPARE(outcome.status, CommandOutcome::Done);
+
+        const auto form = makeForm();
+        dialog_->answers = {path};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        auto* forward = window->findChild<ForwardTab*>();
+        QVERIFY(forward);
+        auto* tabs = window->findChild<QTabWidget*>(u"chartTabs"_s);
+        const int index = tabs->indexOf(forward);
+        QCOMPARE(tabs->tabText(index), u"Вперёд"_s);
+        QVERIFY(tabs->isTabEnabled(index));
+        tabs->setCurrentWidget(forward);
+        QTRY_COMPARE(ResultTsv(forward->Table()),
+                     outcome.output.left(outcome.output.indexOf("\n\n") + 1));
+        QVERIFY(outcome.output.startsWith("Показатель\tЗначение\nПроходов\t"));
+        QVERIFY(!forward->Verdict().isEmpty());
+        QVERIFY(!forward->Verdict().contains(ForwardVerdictLimits()));
+        QCOMPARE(forward->Limits(), ForwardVerdictLimits());
+    }
+
+    void forwardTabIsDisabledForAnHtmlReport()
+    {
+        const QString report = test::MakeReport(folder_.path(), u"без форварда окно.htm"_s,
+                                                {u"--passes"_s, u"50"_s});
+        const auto form = makeForm();
+        dialog_->answers = {report};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        auto* forward = window->findChild<ForwardTab*>();
+        QVERIFY(forward);
+        auto* tabs = window->findChild<QTabWidget*>(u"chartTabs"_s);
+        const int index = tabs->indexOf(forward);
+        QVERIFY(!tabs->isTabEnabled(index));
+        QVERIFY(tabs->tabToolTip(index).contains(u"нет форвардных результатов"_s));
+    }
+
+    // "Сравнение" shows what `compare` prints of the window's report and the reports added;
+    // a report of other inputs is refused with the command's message and changes nothing.
+    void comparisonTabEqualsTheCommand()
+    {
+        QStringList reports;
+        for (const QString& first : {u"1"_s, u"501"_s, u"9001"_s}) {
+            reports << test::MakeReport(folder_.path(), u"сетка %1.htm"_s.arg(first),
+                                        {u"--passes"_s, u"80"_s, u"--params"_s, u"3"_s,
+                                         u"--seed"_s, u"4"_s, u"--first"_s, first, u"--order"_s,
+                                         u"shuffle"_s});
+        }
+        const CommandOutcome outcome =
+            RunReportCommand(ParseReportCommandLine(QStringList{u"compare"_s} + reports));
+        QCOMPARE(outcome.status, CommandOutcome::Done);
+
+        const auto form = makeForm();
+        dialog_->answers = {reports[0]};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        auto* comparison = window->findChild<ComparisonTab*>();
+        QVERIFY(comparison);
+        auto* tabs = window->findChild<QTabWidget*>(u"chartTabs"_s);
+        QCOMPARE(tabs->tabText(tabs->indexOf(comparison)), u"Сравнение"_s);
+        QVERIFY(!comparison->RemoveButton()->isEnabled());
+        warnings_.clear();
+        for (int i = 1; i < 3; ++i) {
+            dialog_->answers = {reports[i]};
+            comparison->AddButton()->click();
+        }
+        QVERIFY(warnings_.isEmpty());
+        QCOMPARE(comparison->ReportPaths(), reports.mid(1));
+        QCOMPARE(ResultTsv(comparison->Table()), outcome.output);
+        QCOMPARE(comparison->View()->rowCount(), 80);
+        QVERIFY(comparison->RemoveButton()->isEnabled());
+
+        const QString other = QDir(folder_.path()).filePath(u"другие входы окно.xml"_s);
+        QProcess generator;
+        generator.start(u"python3"_s, {GeneratorPath(u"make_export.py"_s), u"--passes"_s, u"5"_s,
+                                       u"--out"_s, other});
+        QVERIFY(generator.waitForFinished(60000));
+        dialog_->answers = {other};
+        comparison->AddButton()->click();
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY(warnings_[0].contains(u"разные входы"_s));
+        QCOMPARE(ResultTsv(comparison->Table()), outcome.output);
+        dialog_->answers = {QDir(folder_.path()).filePath(u"нет такого.htm"_s)};
+        comparison->AddButton()->click();
+        QCOMPARE(warnings_.size(), 2);
+        QCOMPARE(comparison->ReportPaths(), reports.mid(1));
+
+        comparison->RemoveButton()->click();
+        QVERIFY(comparison->ReportPaths().isEmpty());
+        QVERIFY(comparison->Table().rows.empty());
+        QVERIFY(!comparison->RemoveButton()->isEnabled());
     }
 
     // importance and profile print the analysis's own tables of the rows kept and the figure.

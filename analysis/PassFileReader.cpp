@@ -1,4 +1,4 @@
-#include "cli/PassFileReader.h"
+#include "analysis/PassFileReader.h"
 
 #include "platform/Conversions.h"
 #include "platform/FourDecimalKey.h"
