@@ -3,6 +3,7 @@
 #include "analysis/PassTabs.h"
 #include "analysis/WindowPlacement.h"
 #include "analysis/MultiObjectiveTabs.h"
+#include "analysis/RegionsLink.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -115,6 +116,7 @@ void AnalysisWindow::buildCharts()
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
     AttachMultiObjectiveTabs(*this);
+    new RegionsLink(*this, source_, services_, [this] { return separator(); });
 }
 
 void AnalysisWindow::startStability(int tableColumn)
