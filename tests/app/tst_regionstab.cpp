@@ -175,7 +175,7 @@ private slots:
         QTest::addColumn<bool>("finer");
         QTest::newRow("report, first region") << u"html"_s << -1 << false;
         QTest::newRow("report, finer") << u"html"_s << -1 << true;
-        QTest::newRow("report, second region chosen") << u"html"_s << 1 << false;
+        QTest::newRow("export, second region chosen") << u"xml"_s << 1 << false;
         QTest::newRow("export, first region") << u"xml"_s << -1 << false;
         QTest::newRow("export, finer, first chosen") << u"xml"_s << 0 << true;
     }
