@@ -115,8 +115,8 @@ void AnalysisWindow::buildCharts()
     // "Важность" and "Профиль" beside the charts' own tabs, under the same "Показатель".
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
-    AttachMultiObjectiveTabs(*this);
     new RegionsLink(*this, source_, services_, [this] { return separator(); });
+    AttachMultiObjectiveTabs(*this);
 }
 
 void AnalysisWindow::startStability(int tableColumn)
