@@ -57,6 +57,12 @@ public:
     virtual void ApplyFilter(const std::vector<bool>& keep, const QString& description) = 0;
     // What narrowed the list, one line per filter level above 0 ("1: Прибыль Больше 0").
     virtual QStringList LevelLines() const = 0;
+
+    // The report the list was read from (empty: unknown), and whether it is an XML export of the
+    // newer terminal rather than an HTML report: a settings file for its expert takes that
+    // terminal's form.
+    virtual QString ReportPath() const { return {}; }
+    virtual bool ReportIsExport() const { return false; }
 };
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 #include "analysis/WindowPlacement.h"
 #include "analysis/MultiObjectiveTabs.h"
 #include "analysis/ForwardComparisonTabs.h"
+#include "analysis/RegionsLink.h"
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
@@ -115,6 +116,7 @@ void AnalysisWindow::buildCharts()
     // "Важность" and "Профиль" beside the charts' own tabs, under the same "Показатель".
     if (auto* tabs = charts_->findChild<QTabWidget*>(QStringLiteral("chartTabs")))
         new PassTabs(*this, *tabs, [this] { return separator(); });
+    new RegionsLink(*this, source_, services_, [this] { return separator(); });
     AttachForwardComparisonTabs(
         *this, {services_.dialog, services_.showWarning, [this] { return separator(); }});
     AttachMultiObjectiveTabs(*this);

@@ -135,6 +135,11 @@ public:
             form_.services_.showWarning(outcome.problem);
     }
     QStringList LevelLines() const override { return form_.levelDescriptions_->Lines(); }
+    QString ReportPath() const override { return form_.loadedReport_.path; }
+    bool ReportIsExport() const override
+    {
+        return form_.loadedReport_.kind == LoadedReport::XmlExport;
+    }
 
 private:
     // A number of its own for each source of parameter texts the link has met: a source stays

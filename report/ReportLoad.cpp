@@ -394,7 +394,7 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& 
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
-    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward});
+    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path});
     return ReadOutcome::Read;
 }
 
@@ -443,7 +443,7 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         return LoadOutcome::NoPasses;
     }
     if (!isExport)
-        host.ReportLoaded({});
+        host.ReportLoaded({LoadedReport::HtmlReport, {}, {}, path});
 
     host.SortByPassNumber();
     list.SetVisible(true);

@@ -22,6 +22,7 @@ struct LoadedReport {
     Kind kind = HtmlReport;
     std::shared_ptr<const SpreadsheetExport> table;  // XmlExport: the export as read
     std::shared_ptr<const ForwardJoin> forward;      // XmlExport: its forward file, if any
+    QString path;                                    // the file read
 };
 
 // What the main window lends to a report load besides the list, the parameter table and the

@@ -88,7 +88,8 @@ def main():
         # Every tab in turn: Ctrl+Tab moves on from a focus inside the current page.
         desktop.click(analysis, *FIRST_TAB)
         desktop.click(analysis, *FIRST_PAGE_CONTROL)
-        desktop.keys(analysis, "Escape")
+        time.sleep(1.0)  # the choice's list opens; Escape closes it, not the window
+        desktop.xdotool("key", "Escape")
         for index in range(1, args.tabs):
             desktop.keys(analysis, "ctrl+Tab")
             name = TABS[index] if index < len(TABS) else f"tab-{index}"
