@@ -2,8 +2,8 @@
 """Makes the screenshots of the user guide (docs/images/) from the real program under Xvfb.
 
 Starts build/vantrel on a generated report with a plateau and a spike, and takes a picture of
-the main window, the filter dialog and the analysis window with each of its chart and analysis
-tabs (analysis-<tab>.png), each window on its own, as a trader sees them. Run it again whenever
+the main window, the filter dialog and the analysis window, each window on its own, as a trader
+sees them. Run it again whenever
 the windows change:
 
     python3 tools/make_screenshots.py --vantrel build/vantrel --out docs/images
@@ -26,13 +26,6 @@ LOAD_BUTTON = (8 + 84, 464 + 12)
 FILTER_BUTTON = (184 + 84, 464 + 12)
 ANALYSIS_BUTTON = (392 + 68, 464 + 12)
 PROFIT_HEADER = (110, 18)
-# The analysis window's tabs in their order (a later tab the program gains is saved by number),
-# and where the first one's label lies in the window at 1280 x 720.
-TABS = ["heatmap", "slice", "scatter", "importance", "profile", "pareto", "parallel", "regions",
-        "forward", "comparison"]
-FIRST_TAB = (615, 167)
-# A control on the first tab's page: Ctrl+Tab moves the tabs on from a focus inside a page.
-FIRST_PAGE_CONTROL = (720, 199)
 
 
 def grab(desktop, window, path):
@@ -46,8 +39,6 @@ def main():
     parser.add_argument("--vantrel", default=os.path.join(HERE, "..", "build", "vantrel"))
     parser.add_argument("--out", default=os.path.join(HERE, "..", "docs", "images"))
     parser.add_argument("--display", default=None, help="an X display number such as :150")
-    parser.add_argument("--tabs", type=int, default=len(TABS),
-                        help="how many of the analysis window's tabs to take (from the first)")
     args = parser.parse_args()
     args.vantrel = os.path.abspath(args.vantrel)
     os.makedirs(args.out, exist_ok=True)
@@ -85,15 +76,6 @@ def main():
         desktop.xdotool("windowsize", analysis, "1280", "720", check=False)
         time.sleep(1.5)  # the stability columns fill in off the window's thread
         grab(desktop, analysis, os.path.join(args.out, "analysis-window.png"))
-        # Every tab in turn: Ctrl+Tab moves on from a focus inside the current page.
-        desktop.click(analysis, *FIRST_TAB)
-        desktop.click(analysis, *FIRST_PAGE_CONTROL)
-        time.sleep(1.0)  # the choice's list opens; Escape closes it, not the window
-        desktop.xdotool("key", "Escape")
-        for index in range(1, args.tabs):
-            desktop.keys(analysis, "ctrl+Tab")
-            name = TABS[index] if index < len(TABS) else f"tab-{index}"
-            grab(desktop, analysis, os.path.join(args.out, f"analysis-{name}.png"))
     finally:
         end_program(vantrel)
         desktop.stop()
