@@ -67,12 +67,12 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("paretoTab"));
     auto* layout = new QVBoxLayout(this);
-    // Two objectives to a row: three side by side would make the panel wider than a low screen
+    // One objective to a row: side by side they would make the panel wider than a low screen
     // leaves beside the table.
     auto* bar = new QGridLayout;
     for (int k = 0; k < 3; ++k) {
-        const int row = k / 2;
-        const int column = (k % 2) * 3;
+        const int row = k;
+        const int column = 0;
         bar->addWidget(new QLabel(QStringLiteral("Цель %1:").arg(k + 1), this), row, column);
         objective_[k] = new QComboBox(this);
         objective_[k]->setObjectName(QStringLiteral("objective%1").arg(k + 1));
@@ -88,7 +88,7 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
         connect(objective_[k], &QComboBox::activated, this, &ParetoTab::choiceChanged);
         connect(direction_[k], &QComboBox::activated, this, &ParetoTab::choiceChanged);
     }
-    bar->setColumnStretch(6, 1);
+    bar->setColumnStretch(3, 1);
     layout->addLayout(bar);
 
     plot_ = new QCustomPlot(this);
@@ -118,9 +118,9 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
     mark_->setName(QStringLiteral("выбранный проход"));
     plot_->legend->setVisible(true);
     plot_->legend->setFont(QFont(plot_->font().family(), 8));
-    // Across in rows of four, so the legend covers little of the dots.
+    // Across in rows of four, so the legend covers little of the dots and keeps the tab narrow.
     plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    plot_->legend->setWrap(5);
+    plot_->legend->setWrap(4);
     plot_->legend->setRowSpacing(0);
     plot_->legend->setBrush(QColor(255, 255, 255, 200));
     // Below the axes rather than over the dots: no corner of the plot is sure to be empty.
