@@ -5,6 +5,8 @@
 #include "analysis/AnalysisWindow.h"
 #include "analysis/TableExport.h"
 
+#include "bench/support/Budget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +21,9 @@
 #include <random>
 
 using namespace vantrel;
+
+using vantrel::bench::FloorMs;
+using vantrel::bench::MeasureAgainstBudget;
 
 namespace {
 
@@ -84,37 +89,6 @@ struct Rig {
     }
 };
 
-// Times the body once per iteration; reports ms, budget and floor ratios.
-template <typename Body>
-void Measure(benchmark::State& state, double budgetMs, double floorMs, Body body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        total += double(timer.nsecsElapsed()) / 1e6;
-    }
-    const double ms = total / double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["budget_ms"] = budgetMs;
-    state.counters["budget_ratio"] = ms / budgetMs;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["floor_ratio"] = floorMs > 0 ? ms / floorMs : 0;
-}
-
-template <typename Body> double FloorMs(Body body)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 void BM_OpenWithTable(benchmark::State& state)
 {
     Rig rig;
@@ -128,7 +102,7 @@ void BM_OpenWithTable(benchmark::State& state)
                 sum += text.size();
         benchmark::DoNotOptimize(sum);
     });
-    Measure(state, 300, floor, [&] {
+    MeasureAgainstBudget(state, 300, floor, [&] {
         AnalysisWindow window(rig.source, rig.Services());
         window.show();
         QApplication::processEvents();
@@ -150,7 +124,7 @@ void BM_Sort(benchmark::State& state)
         benchmark::DoNotOptimize(copy.data());
     });
     int turn = 0;
-    Measure(state, 50, floor, [&] {
+    MeasureAgainstBudget(state, 50, floor, [&] {
         // A header click: a new column ascending, or the same turned round.
         window.Model().Change([&] {
             window.Query().ClickSort(turn++ % 2 ? column : AnalysisTable::ProfitColumn, false);
@@ -174,7 +148,7 @@ void BM_ConditionWithCountAndStatistics(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     });
     int turn = 0;
-    Measure(state, 50, floor, [&] {
+    MeasureAgainstBudget(state, 50, floor, [&] {
         window.Query().SetRange({QStringLiteral("Параметр2"), double(turn++ % 100), 200.0});
         window.ConditionsChanged();
         QApplication::processEvents();
@@ -191,7 +165,7 @@ void BM_FollowMainList(benchmark::State& state)
     window.show();
     QApplication::processEvents();
     const double floor = FloorMs([&] { benchmark::DoNotOptimize(rig.source.Rows().Count()); });
-    Measure(state, 300, floor, [&] {
+    MeasureAgainstBudget(state, 300, floor, [&] {
         window.SourceChanged();
         QApplication::processEvents();
     });
@@ -205,8 +179,9 @@ void BM_CsvExport(benchmark::State& state)
     const QByteArray sample = CsvBytes(window.Query(), CsvForm::SemicolonComma);
     // Floor: writing bytes of that size whole.
     const double floor = FloorMs([&] { benchmark::DoNotOptimize(WriteWholeFile(path, sample)); });
-    Measure(state, 1000, floor,
-            [&] { benchmark::DoNotOptimize(window.ExportCsv(path, CsvForm::SemicolonComma)); });
+    MeasureAgainstBudget(state, 1000, floor, [&] {
+        benchmark::DoNotOptimize(window.ExportCsv(path, CsvForm::SemicolonComma));
+    });
     state.counters["bytes"] = double(sample.size());
 }
 

@@ -8,6 +8,8 @@
 #include "analysis/ParetoTab.h"
 #include "analysis/RowQuery.h"
 
+#include "bench/support/Budget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <qcustomplot.h>
@@ -18,6 +20,9 @@
 #include <random>
 
 using namespace vantrel;
+
+using vantrel::bench::FloorMs;
+using vantrel::bench::MeasureAgainstBudget;
 
 namespace {
 
@@ -66,36 +71,6 @@ Million& Passes()
     return million;
 }
 
-template <typename Body>
-void Measure(benchmark::State& state, double budgetMs, double floorMs, Body body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        total += double(timer.nsecsElapsed()) / 1e6;
-    }
-    const double ms = total / double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["budget_ms"] = budgetMs;
-    state.counters["budget_ratio"] = ms / budgetMs;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["floor_ratio"] = floorMs > 0 ? ms / floorMs : 0;
-}
-
-template <typename Body> double FloorMs(Body body)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 double AxesFloor(const Million& m, int axes)
 {
     return FloorMs([&] {
@@ -119,7 +94,7 @@ void BM_ParallelBandsAfterNewRows(benchmark::State& state)
     tab.SetShownRows(m.rows);
     (void)tab.Render(QSize(1200, 360)); // the axes over the table, made once per table
     const double floor = AxesFloor(m, kInputs + 1);
-    Measure(state, 200, floor, [&] {
+    MeasureAgainstBudget(state, 200, floor, [&] {
         tab.SetShownRows(m.rows);
         benchmark::DoNotOptimize(tab.Render(QSize(1200, 360)).constBits());
     });
@@ -133,7 +108,7 @@ void BM_ParetoScatter(benchmark::State& state)
     tab.resize(1200, 420);
     tab.SetTable(&m.table, m.query.Objectives());
     const double floor = AxesFloor(m, 2);
-    Measure(state, 200, floor, [&] {
+    MeasureAgainstBudget(state, 200, floor, [&] {
         tab.SetShownRows(m.rows);
         tab.Redraw();
         benchmark::DoNotOptimize(tab.Plot()->toPixmap(1200, 360).cacheKey());

@@ -7,6 +7,8 @@
 #include "analysis/ParallelCoordinates.h"
 #include "analysis/ParetoFront.h"
 
+#include "bench/support/Budget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -18,6 +20,9 @@
 #include <vector>
 
 using namespace vantrel;
+
+using vantrel::bench::FloorMs;
+using vantrel::bench::MeasureAgainstBudget;
 
 namespace {
 
@@ -62,37 +67,6 @@ const Passes& Generated()
     return passes;
 }
 
-// Times the body once per iteration; reports ms, budget and floor ratios.
-template <typename Body>
-void Measure(benchmark::State& state, double budgetMs, double floorMs, Body body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        total += double(timer.nsecsElapsed()) / 1e6;
-    }
-    const double ms = total / double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["budget_ms"] = budgetMs;
-    state.counters["budget_ratio"] = ms / budgetMs;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["floor_ratio"] = floorMs > 0 ? ms / floorMs : 0;
-}
-
-template <typename Body> double FloorMs(Body body)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 // Floor of the rankings: sorting a copy of the profit column.
 double SortFloor()
 {
@@ -109,7 +83,7 @@ void Ranks(benchmark::State& state, const std::vector<FrontObjective>& objective
     const Passes& p = Generated();
     const double floor = SortFloor();
     std::vector<int> ranks;
-    Measure(state, budget, floor, [&] {
+    MeasureAgainstBudget(state, budget, floor, [&] {
         ranks = FrontRanks(objectives, p.rows);
         benchmark::DoNotOptimize(ranks.data());
     });
@@ -143,7 +117,7 @@ void BM_FrontAfterConditionChange(benchmark::State& state)
         among[std::size_t(i)] = i % 3 != 0;
     const double floor = SortFloor();
     std::vector<int> ranks;
-    Measure(state, 500, floor, [&] {
+    MeasureAgainstBudget(state, 500, floor, [&] {
         ranks = ranking.Ranks(among);
         benchmark::DoNotOptimize(ranks.data());
     });
@@ -166,7 +140,7 @@ void BM_DensityBands(benchmark::State& state)
                 sum += (*source.values)[std::size_t(row)];
         benchmark::DoNotOptimize(sum);
     });
-    Measure(state, 200, floor, [&] {
+    MeasureAgainstBudget(state, 200, floor, [&] {
         std::vector<ParallelAxis> axes;
         for (const ParallelAxisSource& source : sources)
             axes.push_back(MakeParallelAxis(source, p.rows));

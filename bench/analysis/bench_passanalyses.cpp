@@ -8,6 +8,8 @@
 #include "analysis/InputImportance.h"
 #include "analysis/OptimizationProfile.h"
 
+#include "bench/support/Budget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include <random>
 
 using namespace vantrel;
+
+using vantrel::bench::MeasureAgainstBudget;
 
 namespace {
 
@@ -91,28 +95,10 @@ double FloorMs(const Passes& p)
     return best;
 }
 
-template <typename Body>
-void Measure(benchmark::State& state, double budgetMs, double floorMs, Body body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        total += double(timer.nsecsElapsed()) / 1e6;
-    }
-    const double ms = total / double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["budget_ms"] = budgetMs;
-    state.counters["budget_ratio"] = ms / budgetMs;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["floor_ratio"] = floorMs > 0 ? ms / floorMs : 0;
-}
-
 void Importance(benchmark::State& state, const Passes& p)
 {
     const double floor = FloorMs(p);
-    Measure(state, 300, floor, [&] {
+    MeasureAgainstBudget(state, 300, floor, [&] {
         const ImportanceResult result = ComputeImportance(p.columns, p.figure, p.rows);
         benchmark::DoNotOptimize(result.inputs.data());
     });
@@ -132,7 +118,7 @@ void BM_Profile(benchmark::State& state)
 {
     const Passes& p = Grid();
     const double floor = FloorMs(p);
-    Measure(state, 100, floor, [&] {
+    MeasureAgainstBudget(state, 100, floor, [&] {
         const OptimizationProfile profile = ComputeProfile(p.figure, p.profit, p.rows);
         benchmark::DoNotOptimize(profile.p95);
     });
