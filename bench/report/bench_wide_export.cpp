@@ -8,6 +8,7 @@
 // load's time against a scan of the file for "<Row", the floor.
 
 #include "app/Form1.h"
+#include "bench/support/MarkerScan.h"
 #include "platform/CommonDialog.h"
 #include "platform/ListView.h"
 
@@ -105,23 +106,6 @@ std::unique_ptr<Form1> MakeWindow(const QString& path, const QString& programFol
     return form;
 }
 
-// The file read in pieces and "<Row" counted: the floor of the load's time.
-qsizetype ScanRows(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
-    constexpr QByteArrayView marker("<Row");
-    qsizetype count = 0;
-    for (qint64 read; (read = file.read(piece.data(), piece.size())) > 0;) {
-        const QByteArrayView bytes(piece.constData(), read);
-        for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1))
-            ++count;
-    }
-    return count;
-}
-
 // Load and analysis window once, in a process that has done nothing large before, so the peak
 // each adds is its own.
 void PrintPeakMemory()
@@ -153,7 +137,8 @@ void PrintPeakMemory()
 void BM_ScanFloor(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(ScanRows(TheExport().path));
+        // The floor of the load's time: the file read in pieces and "<Row" counted.
+        benchmark::DoNotOptimize(bench::CountMarkers(TheExport().path, "<Row"));
     state.SetBytesProcessed(state.iterations() * TheExport().bytes);
 }
 BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond);
