@@ -1,9 +1,14 @@
 #pragma once
 
+#include "passes/PassColumns.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,32 +36,56 @@ struct SourceRows {
     int Count() const { return int(pass.size()); }
 };
 
-// What the main window lends to the analysis window. Rows count from 1, as in the main list.
-// The analysis window reads the whole list in one call, so a store-backed implementation can
-// hand its columns over without a virtual call per cell.
+// What the main window lends to the analysis window. The window reads the passes as the
+// store's columns over records (PassColumns) and the list as the records it shows in its order:
+// a sort of the main list changes only that order, a filter step takes records out of it, a step
+// back puts them back; Records() stays the same object through all of these, and a new one comes
+// only with a new load.
 class AnalysisSource {
 public:
     virtual ~AnalysisSource() = default;
 
-    // Every row of the main list at the current filter level, in its order.
-    virtual SourceRows Rows() const = 0;
-    // How many rows Rows() would give, without reading them.
+    // The passes of the current load; null before any load.
+    virtual std::shared_ptr<const PassColumns> Records() const { return {}; }
+    // The records the main list shows at its current filter level, in its order.
+    virtual std::vector<std::uint32_t> ListedRecords() const { return {}; }
+    // How many records ListedRecords() would give, without making the list.
     virtual int RowCount() const = 0;
     virtual QString DecimalSeparator() const = 0;
-    // Whether the main window runs a load or a step back: the analysis window waits.
+    // Whether the main window runs a command that lets events run (a load, a sort, a filter step,
+    // a step back): the analysis window waits and changes nothing of the list meanwhile.
     virtual bool Busy() const = 0;
 
-    virtual std::optional<int> SelectedRow() const = 0;
-    // Selects the row in the main list, scrolls it into view and shows its parameters.
-    virtual void SelectRow(int row) = 0;
+    // The record of the main list's selected row, or none.
+    virtual std::optional<std::uint32_t> SelectedRecord() const { return {}; }
+    // Selects the row showing the record in the main list, scrolls it into view and shows its
+    // parameters; nothing when no row shows it.
+    virtual void SelectRecord(std::uint32_t record) { (void)record; }
     // Runs the main window's "Сохранить в .set" for its selected row.
     virtual void SaveSelectedRow() = 0;
 
+    // One filter step of the main list keeping exactly the listed records whose
+    // keepRecord[record] is true (one entry per record of Records()); description tells what
+    // the step kept.
+    virtual void ApplyFilterToRecords(const std::vector<bool>& keepRecord,
+                                      const QString& description)
+    {
+        (void)keepRecord;
+        (void)description;
+    }
+    // What narrowed the list, one line per filter level above 0 ("1: Прибыль Больше 0").
+    virtual QStringList LevelLines() const = 0;
+
+    // The rows as texts, which the window read before it read Records(); they go once nothing
+    // reads them.
+    // Every row of the main list at the current filter level, in its order.
+    virtual SourceRows Rows() const = 0;
+    virtual std::optional<int> SelectedRow() const = 0;
+    // Selects the row in the main list, scrolls it into view and shows its parameters.
+    virtual void SelectRow(int row) = 0;
     // One filter step of the main list keeping exactly the rows whose keep[row - 1] is true
     // (keep has one entry per row of Rows()); description tells what the step kept.
     virtual void ApplyFilter(const std::vector<bool>& keep, const QString& description) = 0;
-    // What narrowed the list, one line per filter level above 0 ("1: Прибыль Больше 0").
-    virtual QStringList LevelLines() const = 0;
 
     // The report the list was read from (empty: unknown), and whether it is an XML export of the
     // newer terminal rather than an HTML report: a settings file for its expert takes that

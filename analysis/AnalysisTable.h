@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisSource.h"
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 #include "charts/StabilityScore.h"
 
 #include <QString>

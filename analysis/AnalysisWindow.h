@@ -3,7 +3,7 @@
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisSource.h"
 #include "analysis/AnalysisTable.h"
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
 #include "analysis/TableExport.h"
 

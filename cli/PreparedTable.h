@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisTable.h"
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 #include "analysis/PassFileReader.h"
 #include "analysis/RowQuery.h"
 #include "cli/CommandOutcome.h"

@@ -2,7 +2,7 @@
 // statistics and the export, each driven without a window.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisTable.h"
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
 #include "analysis/TableExport.h"
 

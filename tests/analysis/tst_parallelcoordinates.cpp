@@ -1,6 +1,6 @@
 // The parallel coordinates' axes and density bands: counts on a small grid worked out by hand,
 // random passes held to a plain count written here, and the default axes of a table.
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 #include "analysis/ParallelCoordinates.h"
 
 #include <QTest>

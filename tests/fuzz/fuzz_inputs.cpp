@@ -2,7 +2,7 @@
 // entry per pass, a text column's indexes point into its values, a numeric column holds numbers
 // or NaN, a constant column has one value everywhere, and a second build gives the same table.
 #include "analysis/AnalysisTable.h"
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
 
 #include <cmath>

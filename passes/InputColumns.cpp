@@ -1,4 +1,4 @@
-#include "analysis/InputColumns.h"
+#include "passes/InputColumns.h"
 
 #include "platform/Conversions.h"
 
