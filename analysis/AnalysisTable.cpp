@@ -279,6 +279,31 @@ void AnalysisTable::PutFront(const std::vector<int>& ranks)
         numbers[r] = ranks[r] > 0 ? double(ranks[r]) : NoValue;
 }
 
+void AnalysisTable::AppendColumns(std::vector<TableColumn> columns)
+{
+    DropAppendedColumns();
+    const std::size_t n = std::size_t(rowCount_);
+    std::vector<TableColumn> kept;
+    for (TableColumn& column : columns) {
+        const bool fits = column.numeric ? column.numbers.size() == n
+                                         : column.textIds.size() == n &&
+                                               column.textRank.size() == column.texts.size();
+        const auto named = [&](const TableColumn& c) { return c.name == column.name; };
+        if (fits && ColumnNamed(column.name) < 0 && std::none_of(kept.begin(), kept.end(), named))
+            kept.push_back(std::move(column));
+    }
+    const auto at = columns_.begin() + std::ptrdiff_t(frontColumn_ + 1);
+    columns_.insert(at, std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    appendedCount_ = int(kept.size());
+}
+
+void AnalysisTable::DropAppendedColumns()
+{
+    const auto first = columns_.begin() + std::ptrdiff_t(frontColumn_ + 1);
+    columns_.erase(first, first + appendedCount_);
+    appendedCount_ = 0;
+}
+
 int AnalysisTable::ColumnNamed(const QString& name) const
 {
     for (std::size_t c = 0; c < columns_.size(); ++c) {

@@ -98,12 +98,23 @@ public:
     void PutFront(const std::vector<int>& ranks);
     static QString FrontCaption();
 
+    // Columns made outside the table for its storage rows (a comparison with other reports),
+    // put after the table's own columns that vary and before the inputs that never vary, in
+    // their order; each takes the place of any appended before. A column whose values are not
+    // one per storage row, or whose name the table's own columns have, is left out. Columns
+    // move: anything holding a column must take it again.
+    void AppendColumns(std::vector<TableColumn> columns);
+    // Takes the appended columns away again.
+    void DropAppendedColumns();
+    int AppendedColumnCount() const { return appendedCount_; }
+
 private:
     // The header tips of the four columns of the score, made of the figure in the column.
     void explainStability(int figureColumn);
     int rowCount_ = 0;
     int stabilityColumn_ = -1; // the first of the four, or -1
     int frontColumn_ = -1;
+    int appendedCount_ = 0; // they follow the column "Фронт"
     std::vector<TableColumn> columns_;
 };
 

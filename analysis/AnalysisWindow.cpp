@@ -424,6 +424,8 @@ void AnalysisWindow::SourceChanged()
     (void)selected;
     syncing_ = true;
     auto table = std::make_unique<AnalysisTable>(source_.Rows(), separator(), parser_);
+    if (appendedColumns_)
+        table->AppendColumns(appendedColumns_(*table));
     model_->SetDecimalSeparator(separator());
     statistics_->SetDecimalSeparator(separator());
     if (charts_)
@@ -461,6 +463,51 @@ void AnalysisWindow::SourceChanged()
     // A new list opens at the top of its order, the selected pass or not in sight.
     view_->doItemsLayout();
     view_->scrollToTop();
+}
+
+void AnalysisWindow::SetAppendedColumns(ColumnMaker make)
+{
+    appendedColumns_ = std::move(make);
+    std::vector<TableColumn> columns;
+    if (appendedColumns_)
+        columns = appendedColumns_(*table_);
+    if (columns.empty() && table_->AppendedColumnCount() == 0)
+        return;
+    const int across = view_->horizontalScrollBar()->value();
+    syncing_ = true;
+    model_->Change([&] {
+        table_->DropAppendedColumns();
+        table_->AppendColumns(std::move(columns));
+        // Conditions and sort keys on columns that went are dropped; those on the others stay.
+        query_.SetTable(table_.get());
+    });
+    // The columns moved: the charts must not keep the old ones.
+    emit TableRebuilt();
+    StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
+    fillColumnChoice();
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        const QVariant width = widths_.value(table_->Column(c).name);
+        if (width.isValid() && width.toInt() > 0)
+            view_->setColumnWidth(c, width.toInt());
+        else
+            fitColumnWidth(c);
+    }
+    syncing_ = false;
+    syncFooterWidths();
+    refresh();
+    SourceSelectionChanged();
+    view_->horizontalScrollBar()->setValue(across);
+}
+
+void AnalysisWindow::fitColumnWidth(int c)
+{
+    view_->resizeColumnToContents(c);
+    footer_->resizeColumnToContents(c);
+    // The header keeps room for the sort arrow it gets on a click.
+    const int header = view_->horizontalHeader()->sectionSizeHint(c) +
+                       view_->fontMetrics().horizontalAdvance(QStringLiteral(" ▼"));
+    view_->setColumnWidth(c, std::min(300, std::max({view_->columnWidth(c), header,
+                                                     footer_->columnWidth(c)})));
 }
 
 void AnalysisWindow::syncFooterWidths()

@@ -84,6 +84,14 @@ public:
     // columns are made anew, and the rows shown follow them.
     void StabilityFigureChanged(int chartColumn);
 
+    // Columns made for the window's table outside it (the comparison with other reports): make
+    // is asked for them for the table now and for every table built from here on, and they are
+    // columns like the table's own (conditions, sort, charts, the stability score, "Применить к
+    // списку"). Called again when they changed; an empty function takes them away. The charts
+    // take the columns afresh (TableRebuilt).
+    using ColumnMaker = std::function<std::vector<TableColumn>(const AnalysisTable& table)>;
+    void SetAppendedColumns(ColumnMaker make);
+
     // The conditions changed from outside (the charts, tests): table, count and footer follow.
     void ConditionsChanged();
     // Exports the rows shown to the path; the reason on failure, also shown to the user.
@@ -141,6 +149,8 @@ private:
     void currentRowChanged();
     void contextMenu(const QPoint& at);
     void syncFooterWidths();
+    // The width of a column the user has not sized: enough for its header and the rows in sight.
+    void fitColumnWidth(int column);
     void restoreSettings();
     void saveSettings();
     void rememberWidths();
@@ -151,6 +161,7 @@ private:
     AnalysisWindowServices services_;
     InputParser parser_;
     std::unique_ptr<AnalysisTable> table_;
+    ColumnMaker appendedColumns_;
     RowQuery query_;
     AnalysisModel* model_ = nullptr;
     StatisticsModel* statistics_ = nullptr;

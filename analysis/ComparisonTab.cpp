@@ -1,6 +1,6 @@
 #include "analysis/ComparisonTab.h"
 
-#include "analysis/ReportComparison.h"
+#include "analysis/ComparisonColumns.h"
 #include "analysis/ResultTableOrder.h"
 #include "analysis/ResultTableWidget.h"
 
@@ -72,6 +72,21 @@ void ComparisonTab::SetMainTable(const AnalysisTable* table, const QString& deci
         info_->setText(error);
 }
 
+std::vector<TableColumn> ComparisonTab::Columns() const
+{
+    if (!main_ || added_.empty())
+        return {};
+    return MakeComparisonColumns(*main_, comparison_, ReportPaths());
+}
+
+std::vector<TableColumn> ComparisonTab::ColumnsFor(const AnalysisTable& table,
+                                                   const QString& decimalSeparator)
+{
+    if (&table != main_ || decimalSeparator != separator_)
+        SetMainTable(&table, decimalSeparator);
+    return Columns();
+}
+
 QString ComparisonTab::AddReport(const QString& path)
 {
     if (!main_ || main_->RowCount() == 0)
@@ -93,6 +108,7 @@ QString ComparisonTab::AddReport(const QString& path)
         return error;
     }
     showComparison();
+    emit ComparisonChanged();
     return {};
 }
 
@@ -101,6 +117,7 @@ void ComparisonTab::RemoveReports()
     added_.clear();
     compare();
     showComparison();
+    emit ComparisonChanged();
 }
 
 void ComparisonTab::SortBy(int column)
@@ -112,7 +129,7 @@ void ComparisonTab::SortBy(int column)
 
 QString ComparisonTab::compare()
 {
-    result_ = {};
+    comparison_ = {};
     if (!main_ || added_.empty())
         return {};
     std::vector<const AnalysisTable*> tables{main_};
@@ -121,7 +138,7 @@ QString ComparisonTab::compare()
     ReportComparison comparison = CompareReports(tables);
     if (!comparison.Ok())
         return comparison.error;
-    result_ = std::move(comparison.table);
+    comparison_ = std::move(comparison);
     return {};
 }
 
@@ -139,10 +156,11 @@ void ComparisonTab::showComparison()
                 QFileInfo(added_[i]->path).fileName());
         info_->setText(QStringLiteral("[1] отчёт окна; ") + names.join(QStringLiteral("; ")));
     }
+    const ResultTable& result = comparison_.table;
     ResultTable shown;
-    shown.columns = result_.columns;
-    for (const int row : ResultRowOrder(result_, sortColumn_, ascending_))
-        shown.rows.push_back(result_.rows[std::size_t(row)]);
+    shown.columns = result.columns;
+    for (const int row : ResultRowOrder(result, sortColumn_, ascending_))
+        shown.rows.push_back(result.rows[std::size_t(row)]);
     ShowResultTable(*view_, shown, separator_);
     QHeaderView* header = view_->horizontalHeader();
     if (sortColumn_ >= 0 && sortColumn_ < int(shown.columns.size()))

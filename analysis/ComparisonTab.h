@@ -3,6 +3,7 @@
 #include "analysis/AnalysisTable.h"
 #include "passes/InputColumns.h"
 #include "analysis/PassFileReader.h"
+#include "analysis/ReportComparison.h"
 #include "analysis/ResultTable.h"
 
 #include <QStringList>
@@ -39,7 +40,14 @@ public:
     void SortBy(int column);
 
     // The comparison as made (in CompareReports' order of rows), and the paths added.
-    const ResultTable& Table() const { return result_; }
+    const ResultTable& Table() const { return comparison_.table; }
+    // The comparison as columns of the window's table (see MakeComparisonColumns); none while
+    // no report is added.
+    std::vector<TableColumn> Columns() const;
+    // The same for the table given, compared first when it is not the table compared last: the
+    // window asks for the columns of every table it builds before it shows it.
+    std::vector<TableColumn> ColumnsFor(const AnalysisTable& table,
+                                        const QString& decimalSeparator);
     QStringList ReportPaths() const;
     QTableWidget* View() const { return view_; }
     QPushButton* AddButton() const { return add_; }
@@ -47,6 +55,8 @@ public:
 
 signals:
     void AddRequested();
+    // A report was added or the reports were taken away: Columns() changed.
+    void ComparisonChanged();
 
 private:
     struct Added;
@@ -59,7 +69,7 @@ private:
     const AnalysisTable* main_ = nullptr;
     QString separator_ = QStringLiteral(".");
     std::vector<std::unique_ptr<Added>> added_;
-    ResultTable result_;
+    ReportComparison comparison_;
     int sortColumn_ = -1;
     bool ascending_ = true;
 

@@ -94,11 +94,16 @@ ForwardComparisonTabs AttachForwardComparisonTabs(AnalysisWindow& window,
                      &ForwardTab::SetSelectedRow);
     QObject::connect(forward, &ForwardTab::RowActivated, &window, &AnalysisWindow::ActivateRow);
 
-    // "Сравнение" compares the window's whole table, made again whenever the table is.
-    QObject::connect(&window, &AnalysisWindow::TableRebuilt, comparison,
-                     [&window, comparison, separator] {
-                         comparison->SetMainTable(&window.Table(), separator());
-                     });
+    // "Сравнение" compares the window's whole table, made again whenever the table is, and its
+    // figures are columns of the table from then on: the window asks for them for every table
+    // it builds, and again when reports are added or taken away.
+    const AnalysisWindow::ColumnMaker columns = [comparison,
+                                                 separator](const AnalysisTable& table) {
+        return comparison->ColumnsFor(table, separator());
+    };
+    window.SetAppendedColumns(columns);
+    QObject::connect(comparison, &ComparisonTab::ComparisonChanged, &window,
+                     [&window, columns] { window.SetAppendedColumns(columns); });
     QObject::connect(comparison, &ComparisonTab::AddRequested, comparison,
                      [comparison, dialog = services.dialog, warn = services.showWarning] {
                          if (!dialog)

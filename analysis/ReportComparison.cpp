@@ -230,6 +230,8 @@ ReportComparison CompareReports(const std::vector<const AnalysisTable*>& tables,
             }
             if (rowOf[t][combination] < 0)
                 rowOf[t][combination] = r;
+            if (t == 0)
+                comparison.firstReportRows.push_back(int(combination));
         }
     }
 

@@ -2,8 +2,10 @@
 // conditions strip, keeping in step, selection both ways, apply-to-list, export and settings.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisWindow.h"
+#include "analysis/ComparisonTab.h"
 #include "analysis/WindowPlacement.h"
 #include "charts/ChartPanel.h"
+#include "charts/HeatmapGrid.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -110,6 +112,40 @@ QList<QStringList> SampleRows()
                                                                                  : u"флэт"_s)});
     }
     return rows;
+}
+
+// A grid of two inputs, Stop 10/20/30 fastest and Take 1/2/3, one pass each; the fixture
+// report_compare_other_period.htm holds the same grid over another period, with other pass
+// numbers and without Stop=30, Take=3.
+const double GridProfits[9] = {50, -20, 80, 10, 60, 30, -40, 90, 70};
+
+QList<QStringList> GridRows()
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 9; ++i) {
+        rows.append({QString::number(i), QString::number(GridProfits[i - 1]) + u",00"_s,
+                     QString::number(10 + i), u"1,5"_s, u"2,5"_s, u"100"_s, u"3,5"_s,
+                     u"Stop=%1; Take=%2; Magic=7"_s.arg(10 * (1 + (i - 1) % 3)).arg(1 + (i - 1) / 3)});
+    }
+    return rows;
+}
+
+std::vector<double> ColumnValues(const AnalysisTable& table, const QString& name)
+{
+    const int column = table.ColumnNamed(name);
+    if (column < 0)
+        return {};
+    std::vector<double> values;
+    for (int r = 0; r < table.RowCount(); ++r)
+        values.push_back(table.Number(r, column));
+    return values;
+}
+
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+        return (std::isnan(x) && std::isnan(y)) || x == y;
+    });
 }
 
 } // namespace
@@ -313,6 +349,105 @@ private slots:
         QVERIFY(window->ShownLevelLines().join(u'\n').contains(
             u"1: ТейкПрофит 20…50, Всего сделок ≥ 40"_s));
         QVERIFY(!window->ApplyButton()->isEnabled());
+    }
+
+    // A report added on "Сравнение" puts its figures beside the window's passes as columns of
+    // the table, joined by the inputs' values: conditions, sort, charts, the stability score and
+    // "Применить к списку" take them; they come back after a rebuild and go with the reports.
+    void comparisonColumnsAreColumnsOfTheTable()
+    {
+        ScriptedSource source;
+        source.rows = GridRows();
+        const auto window = makeWindow(source);
+        source.afterApply = [&] { window->SourceChanged(); };
+        auto* comparison = window->findChild<ComparisonTab*>();
+        QVERIFY(comparison);
+        QCOMPARE(window->Table().ColumnNamed(u"Прибыль: минимум"_s), -1);
+        dialog_.answers = {test::DataPath(u"report_compare_other_period.htm"_s)};
+        comparison->AddButton()->click();
+        QVERIFY(warnings_.isEmpty());
+
+        const AnalysisTable& table = window->Table();
+        QCOMPARE(table.RowCount(), 9);
+        // Report 1 is the table itself: no "[1]" columns beside its own.
+        QCOMPARE(table.ColumnNamed(u"Проход [1]"_s), -1);
+        QCOMPARE(table.ColumnNamed(u"Прибыль [1]"_s), -1);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QVERIFY(SameValues(ColumnValues(table, u"Проход [2]"_s),
+                           {104, 102, 106, 108, 101, 107, 105, 103, nan}));
+        QVERIFY(SameValues(ColumnValues(table, u"Прибыль [2]"_s),
+                           {30, 10, -60, 40, 20, 50, -10, 100, nan}));
+        QVERIFY(SameValues(ColumnValues(table, u"Отчётов"_s), {2, 2, 2, 2, 2, 2, 2, 2, 1}));
+        QVERIFY(SameValues(ColumnValues(table, u"Прибыльных отчётов"_s),
+                           {2, 1, 1, 2, 2, 2, 0, 2, 1}));
+        const std::vector<double> minimum{30, -20, -60, 10, 20, 30, -40, 90, 70};
+        QVERIFY(SameValues(ColumnValues(table, u"Прибыль: минимум"_s), minimum));
+        QVERIFY(SameValues(ColumnValues(table, u"Прибыль: среднее"_s),
+                           {40, -5, 10, 25, 40, 40, -25, 95, 70}));
+        const int minimumColumn = table.ColumnNamed(u"Прибыль: минимум"_s);
+        QCOMPARE(window->Model().headerData(minimumColumn, Qt::Horizontal).toString(),
+                 u"Прибыль: минимум"_s);
+        QVERIFY(window->ColumnChoice()->findData(u"Прибыль: минимум"_s) >= 0);
+
+        // The heatmap of the worst case: Stop=30, Take=1 lost 60 over the other period.
+        const std::vector<ChartColumnRef> charts = window->ChartColumns();
+        const auto chart = [&](const QString& name) {
+            const auto found = std::find_if(charts.begin(), charts.end(),
+                                            [&](const ChartColumnRef& c) { return c.name == name; });
+            return found == charts.end() ? -1 : int(found - charts.begin());
+        };
+        QVERIFY(chart(u"Прибыль: минимум"_s) >= 0);
+        const HeatmapGrid grid = BuildHeatmap(
+            *charts[std::size_t(chart(u"Stop"_s))].values,
+            *charts[std::size_t(chart(u"Take"_s))].values,
+            *charts[std::size_t(chart(u"Прибыль: минимум"_s))].values, window->ShownRows(),
+            Fold::Maximum);
+        QCOMPARE(grid.Value(grid.x.PositionOf(30), grid.y.PositionOf(1)), -60.0);
+        QCOMPARE(grid.Value(grid.x.PositionOf(20), grid.y.PositionOf(3)), 90.0);
+        QCOMPARE(grid.minimum, -60.0);
+
+        // The stability score of the worst case.
+        window->StabilityFigureChanged(chart(u"Прибыль: минимум"_s));
+        const int score = table.StabilityColumn();
+        QTRY_VERIFY(window->Table().Column(score).tip.contains(u"«Прибыль: минимум»"_s));
+        AnalysisTable::StabilityInput input;
+        input.inputs = {ColumnValues(window->Table(), u"Stop"_s),
+                        ColumnValues(window->Table(), u"Take"_s)};
+        input.figure = minimum;
+        input.profit = ColumnValues(window->Table(), u"Прибыль"_s);
+        QVERIFY(SameValues(window->Table().Column(score).numbers,
+                           AnalysisTable::MakeStability(input).score));
+
+        // A condition on the worst case narrows the rows, and the list keeps exactly those.
+        chooseColumn(*window, u"Прибыль: минимум"_s);
+        typeBound(window->FromEdit(), u"20"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 5 из 9"_s);
+        window->ApplyButton()->click();
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(source.applied[0],
+                 (std::vector<bool>{true, false, false, false, true, true, false, true, true}));
+        QCOMPARE(source.descriptions, QStringList{u"Прибыль: минимум ≥ 20"_s});
+
+        // The table of the narrowed list has the columns again, and they sort.
+        QCOMPARE(window->Table().RowCount(), 5);
+        QVERIFY(SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s),
+                           {30, 20, 30, 90, 70}));
+        QVERIFY(SameValues(ColumnValues(window->Table(), u"Проход [2]"_s),
+                           {104, 101, 107, 103, nan}));
+        window->Query().ClickSort(window->Table().ColumnNamed(u"Прибыль: минимум"_s), false);
+        window->ConditionsChanged();
+        QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), u"5"_s);
+
+        // Without the reports the columns go, and conditions on them with them.
+        window->Query().SetRange({u"Прибыль: минимум"_s, 25.0, std::nullopt});
+        window->ConditionsChanged();
+        QCOMPARE(window->CountLabel()->text(), u"показано 4 из 5"_s);
+        comparison->RemoveButton()->click();
+        QCOMPARE(window->Table().ColumnNamed(u"Прибыль: минимум"_s), -1);
+        QCOMPARE(window->Table().ColumnNamed(u"Проход [2]"_s), -1);
+        QVERIFY(!window->Query().HasConditions());
+        QCOMPARE(window->CountLabel()->text(), u"показано 5 из 5"_s);
+        QCOMPARE(window->ColumnChoice()->findData(u"Прибыль: минимум"_s), -1);
     }
 
     void frontOfTheOtherConditionsBecomesALevel()
