@@ -2,9 +2,11 @@
 // reference written here: the join (other pass numbers, combinations one report lacks, reports
 // of other inputs refused, a combination held twice) and every figure on random reports with
 // ties and unreadable cells.
+#include "analysis/ComparisonColumns.h"
 #include "analysis/ForwardVerdict.h"
 #include "analysis/ReportComparison.h"
 #include "analysis/ResultTableOrder.h"
+#include "analysis/RowQuery.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -314,6 +316,148 @@ private slots:
         QVERIFY(byFactor.table.ColumnNamed(u"Фактор восстановления [2]"_s) >= 0);
         QVERIFY(byFactor.table.ColumnNamed(u"Фактор восстановления: средний ранг"_s) >= 0);
         QCOMPARE(byFactor.table.ColumnNamed(u"Прибыль: минимум"_s), -1);
+    }
+
+    // The comparison's columns beside report 1's own rows: every storage row takes the figures
+    // of the comparison's row with the same input texts, found here by a plain search; report
+    // 1 holds a combination twice, lacks combinations the others hold, and numbers its passes
+    // otherwise than they do.
+    void columnsBesideTheFirstReportsRows()
+    {
+        QRandomGenerator random(5);
+        std::vector<std::vector<Pass>> reports(3);
+        for (std::size_t t = 0; t < reports.size(); ++t) {
+            for (int a = 1; a <= 5; ++a) {
+                for (int b = 1; b <= 4; ++b) {
+                    if (random.bounded(4) == 0)
+                        continue;
+                    const double profit =
+                        random.bounded(9) == 0 ? NaN : double(random.bounded(9)) * 10 - 30;
+                    reports[t].push_back({QString::number(1000 * t + 7 * reports[t].size() + 3),
+                                          profit,
+                                          u"A=%1; B=%2; C=k"_s.arg(a).arg(b),
+                                          {}});
+                }
+            }
+        }
+        reports[0].push_back({u"5000"_s, 1234, reports[0][2].parameters, {}});
+        std::vector<std::unique_ptr<Built>> built;
+        for (const auto& report : reports)
+            built.push_back(Table(report));
+        const AnalysisTable& first = built[0]->table;
+        const ReportComparison c = CompareReports({&first, &built[1]->table, &built[2]->table});
+        QVERIFY(c.Ok());
+        const std::vector<TableColumn> columns =
+            MakeComparisonColumns(first, c, {u"/данные/период 2.htm"_s, u"период 3.xml"_s});
+
+        // Every comparison column but the inputs' and report 1's, in the comparison's order.
+        QStringList expected;
+        for (const QString& name : c.table.columns) {
+            if (name != u"A"_s && name != u"B"_s && name != u"C"_s && !name.endsWith(u" [1]"_s))
+                expected.append(name);
+        }
+        QStringList names;
+        for (const TableColumn& column : columns)
+            names.append(column.name);
+        QCOMPARE(names, expected);
+        QCOMPARE(names.first(), u"Проход [2]"_s);
+        QCOMPARE(names.last(), u"Прибыль: средний ранг"_s);
+        QCOMPARE(names.size(), 2 * 7 + 5);
+
+        const int a = first.ColumnNamed(u"A"_s), b = first.ColumnNamed(u"B"_s);
+        for (int r = 0; r < first.RowCount(); ++r) {
+            int at = -1;
+            for (std::size_t k = 0; k < c.table.rows.size() && at < 0; ++k) {
+                if (Cell(c.table, int(k), u"A"_s) == first.Text(r, a, u".") &&
+                    Cell(c.table, int(k), u"B"_s) == first.Text(r, b, u"."))
+                    at = int(k);
+            }
+            QVERIFY(at >= 0);
+            for (const TableColumn& column : columns) {
+                QVERIFY(column.numeric);
+                QCOMPARE(column.numbers.size(), std::size_t(first.RowCount()));
+                const QString want = Cell(c.table, at, column.name);
+                const double got = column.numbers[std::size_t(r)];
+                QCOMPARE(std::isnan(got) ? QString() : QString::number(got), want);
+            }
+        }
+        // The pass held twice takes the figures of its combination's first pass.
+        const std::size_t twice = std::size_t(first.RowCount() - 1);
+        for (const TableColumn& column : columns) {
+            QCOMPARE(std::isnan(column.numbers[twice]), std::isnan(column.numbers[2]));
+            if (!std::isnan(column.numbers[2]))
+                QCOMPARE(column.numbers[twice], column.numbers[2]);
+        }
+
+        // Counts are whole; the tips say which report a column comes from.
+        for (const TableColumn& column : columns) {
+            const bool whole = column.name.startsWith(u"Проход ["_s) ||
+                               column.name.startsWith(u"Всего сделок ["_s) ||
+                               column.name == u"Отчётов"_s ||
+                               column.name == u"Прибыльных отчётов"_s;
+            QCOMPARE(column.count, whole);
+            QVERIFY(!column.tip.isEmpty());
+        }
+        QVERIFY(columns.front().tip.contains(u"отчёте 2 (период 2.htm)"_s));
+        QVERIFY(columns[7].tip.contains(u"отчёте 3 (период 3.xml)"_s));
+
+        // A comparison that failed, or one of another table, gives no columns.
+        const auto other = Table({{u"1"_s, 1, u"A=1; D=2"_s, {}}});
+        QVERIFY(MakeComparisonColumns(first, CompareReports({&first, &other->table})).empty());
+        QVERIFY(MakeComparisonColumns(other->table, c).empty());
+    }
+
+    // Appended columns are columns of the table like its own: after "Фронт" and before the
+    // inputs that never vary, conditions on them narrow the rows, and they go again.
+    void appendedColumnsAreColumnsOfTheTable()
+    {
+        auto one = Table({{u"1"_s, 100, u"A=1; M=7"_s, {}},
+                          {u"2"_s, -50, u"A=2; M=7"_s, {}},
+                          {u"3"_s, 30, u"A=3; M=7"_s, {}}});
+        const auto two = Table({{u"11"_s, 20, u"A=3; M=7"_s, {}},
+                                {u"12"_s, -70, u"A=1; M=7"_s, {}},
+                                {u"13"_s, 40, u"A=2; M=7"_s, {}}});
+        AnalysisTable& table = one->table;
+        const int count = table.ColumnCount();
+        const int constant = table.ColumnNamed(u"M"_s);
+        QCOMPARE(constant, count - 1);
+        std::vector<TableColumn> columns =
+            MakeComparisonColumns(table, CompareReports({&table, &two->table}));
+        const std::size_t made = columns.size();
+        TableColumn misfit; // not one value per row
+        misfit.name = u"Лишний"_s;
+        misfit.numbers = {1, 2};
+        TableColumn clash; // a name of the table's own
+        clash.name = u"Прибыль"_s;
+        clash.numbers = {1, 2, 3};
+        columns.push_back(misfit);
+        columns.push_back(clash);
+        table.AppendColumns(columns);
+        QCOMPARE(table.AppendedColumnCount(), int(made));
+        QCOMPARE(table.ColumnCount(), count + int(made));
+        QCOMPARE(table.ColumnNamed(u"Проход [2]"_s), table.FrontColumn() + 1);
+        QCOMPARE(table.ColumnNamed(u"M"_s), table.ColumnCount() - 1);
+        QCOMPARE(table.ColumnNamed(u"Лишний"_s), -1);
+        QCOMPARE(table.Number(0, table.ColumnNamed(u"Прибыль"_s)), 100.0);
+        QCOMPARE(table.Text(0, table.ColumnNamed(u"Прибыль: минимум"_s), u","), u"-70,00"_s);
+        QCOMPARE(table.Text(0, table.ColumnNamed(u"Проход [2]"_s), u","), u"12"_s);
+
+        RowQuery query;
+        query.SetTable(&table);
+        query.SetRange({u"Прибыль: минимум"_s, 0.0, std::nullopt});
+        QCOMPARE(query.Shown(), std::vector<int>{2});
+        query.SetRange({u"Прибыль: минимум"_s, -60.0, std::nullopt});
+        query.ClickSort(table.ColumnNamed(u"Прибыль: минимум"_s), false);
+        QCOMPARE(query.Shown(), (std::vector<int>{1, 2}));
+        QCOMPARE(query.KeepMask(), (std::vector<bool>{false, true, true}));
+
+        table.DropAppendedColumns();
+        QCOMPARE(table.AppendedColumnCount(), 0);
+        QCOMPARE(table.ColumnCount(), count);
+        QCOMPARE(table.ColumnNamed(u"M"_s), constant);
+        query.SetTable(&table);
+        QVERIFY(!query.HasConditions());
+        QCOMPARE(query.Shown().size(), std::size_t(3));
     }
 
     void forwardFiguresAgainstAReference_data()

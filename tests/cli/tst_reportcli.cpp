@@ -462,6 +462,75 @@ private slots:
         QVERIFY(!comparison->RemoveButton()->isEnabled());
     }
 
+    // The comparison's columns of the window's table hold, for every pass of the window's
+    // report, exactly what `compare` prints in the line of the pass's inputs: a report with
+    // other pass numbers and combinations of its own, lacking some of report 1's, and a report
+    // of the same grid under other numbers.
+    void comparisonColumnsEqualTheCommand()
+    {
+        const QString one =
+            test::MakeReport(folder_.path(), u"столбцы 1.htm"_s,
+                             {u"--passes"_s, u"80"_s, u"--params"_s, u"3"_s, u"--seed"_s, u"4"_s});
+        const QString two = test::MakeReport(folder_.path(), u"столбцы 2.htm"_s,
+                                             {u"--passes"_s, u"70"_s, u"--params"_s, u"3"_s,
+                                              u"--seed"_s, u"4"_s, u"--first"_s, u"501"_s});
+        const QString three = test::MakeReport(folder_.path(), u"столбцы 3.htm"_s,
+                                               {u"--passes"_s, u"80"_s, u"--params"_s, u"3"_s,
+                                                u"--seed"_s, u"4"_s, u"--first"_s, u"9001"_s});
+        const CommandOutcome outcome =
+            RunReportCommand(ParseReportCommandLine({u"compare"_s, one, two, three}));
+        QCOMPARE(outcome.status, CommandOutcome::Done);
+        QList<QByteArray> lines = outcome.output.split('\n');
+        lines.removeLast();
+        const QList<QByteArray> header = lines.takeFirst().split('\t');
+        QVERIFY(lines.size() > 80); // report 2's own combinations too
+
+        const auto form = makeForm();
+        dialog_->answers = {one};
+        form->Command1_Click();
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        auto* comparison = window->findChild<ComparisonTab*>();
+        QVERIFY(comparison);
+        for (const QString& report : {two, three}) {
+            dialog_->answers = {report};
+            comparison->AddButton()->click();
+        }
+        QVERIFY(warnings_.isEmpty());
+        const AnalysisTable& table = window->Table();
+        QCOMPARE(table.RowCount(), 80);
+
+        // The command's lines by the inputs' texts (its first three columns).
+        QHash<QByteArray, QList<QByteArray>> byInputs;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> cells = line.split('\t');
+            byInputs.insert(cells[0] + '\t' + cells[1] + '\t' + cells[2], cells);
+        }
+        QStringList compared;
+        for (qsizetype c = 3; c < header.size(); ++c) {
+            if (!header[c].endsWith(" [1]"))
+                compared.append(QString::fromUtf8(header[c]));
+        }
+        QCOMPARE(compared.size(), 2 * 7 + 5);
+        int missing = 0;
+        for (int r = 0; r < table.RowCount(); ++r) {
+            QByteArray key;
+            for (const QString& input : {u"TakeProfit"_s, u"StopLoss"_s, u"TrailingStop"_s})
+                key += (key.isEmpty() ? "" : "\t") +
+                       table.Text(r, table.ColumnNamed(input), u".").toUtf8();
+            QVERIFY2(byInputs.contains(key), key.constData());
+            const QList<QByteArray>& cells = byInputs[key];
+            for (const QString& name : compared) {
+                const int column = table.ColumnNamed(name);
+                QVERIFY2(column >= 0, qPrintable(name));
+                QCOMPARE(ShortestNumberText(table.Number(r, column)),
+                         cells[header.indexOf(name.toUtf8())]);
+            }
+            missing += table.Empty(r, table.ColumnNamed(u"Проход [2]"_s));
+        }
+        QVERIFY(missing > 0);
+    }
+
     // importance and profile print the analysis's own tables of the rows kept and the figure.
     void importanceAndProfileEqualTheAnalysis_data()
     {
