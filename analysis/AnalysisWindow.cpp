@@ -506,8 +506,8 @@ void AnalysisWindow::fitColumnWidth(int c)
     // The header keeps room for the sort arrow it gets on a click.
     const int header = view_->horizontalHeader()->sectionSizeHint(c) +
                        view_->fontMetrics().horizontalAdvance(QStringLiteral(" ▼"));
-    view_->setColumnWidth(c, std::min(300, std::max({view_->columnWidth(c), header,
-                                                     footer_->columnWidth(c)})));
+    view_->setColumnWidth(
+        c, std::min(300, std::max({view_->columnWidth(c), header, footer_->columnWidth(c)})));
 }
 
 void AnalysisWindow::syncFooterWidths()

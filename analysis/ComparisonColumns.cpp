@@ -27,9 +27,9 @@ double CellNumber(const ResultCell& cell)
 QString ReportCaption(int report, const QStringList& names)
 {
     const QString name = names.value(report - 2);
-    return name.isEmpty() ? QStringLiteral("отчёте %1").arg(report)
-                          : QStringLiteral("отчёте %1 (%2)").arg(report).arg(
-                                QFileInfo(name).fileName());
+    return name.isEmpty()
+               ? QStringLiteral("отчёте %1").arg(report)
+               : QStringLiteral("отчёте %1 (%2)").arg(report).arg(QFileInfo(name).fileName());
 }
 
 QString SummaryTip(int place, const QString& figure)

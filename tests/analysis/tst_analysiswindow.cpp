@@ -123,9 +123,10 @@ QList<QStringList> GridRows()
 {
     QList<QStringList> rows;
     for (int i = 1; i <= 9; ++i) {
-        rows.append({QString::number(i), QString::number(GridProfits[i - 1]) + u",00"_s,
-                     QString::number(10 + i), u"1,5"_s, u"2,5"_s, u"100"_s, u"3,5"_s,
-                     u"Stop=%1; Take=%2; Magic=7"_s.arg(10 * (1 + (i - 1) % 3)).arg(1 + (i - 1) / 3)});
+        rows.append(
+            {QString::number(i), QString::number(GridProfits[i - 1]) + u",00"_s,
+             QString::number(10 + i), u"1,5"_s, u"2,5"_s, u"100"_s, u"3,5"_s,
+             u"Stop=%1; Take=%2; Magic=7"_s.arg(10 * (1 + (i - 1) % 3)).arg(1 + (i - 1) / 3)});
     }
     return rows;
 }
@@ -378,8 +379,8 @@ private slots:
         QVERIFY(SameValues(ColumnValues(table, u"Прибыль [2]"_s),
                            {30, 10, -60, 40, 20, 50, -10, 100, nan}));
         QVERIFY(SameValues(ColumnValues(table, u"Отчётов"_s), {2, 2, 2, 2, 2, 2, 2, 2, 1}));
-        QVERIFY(SameValues(ColumnValues(table, u"Прибыльных отчётов"_s),
-                           {2, 1, 1, 2, 2, 2, 0, 2, 1}));
+        QVERIFY(
+            SameValues(ColumnValues(table, u"Прибыльных отчётов"_s), {2, 1, 1, 2, 2, 2, 0, 2, 1}));
         const std::vector<double> minimum{30, -20, -60, 10, 20, 30, -40, 90, 70};
         QVERIFY(SameValues(ColumnValues(table, u"Прибыль: минимум"_s), minimum));
         QVERIFY(SameValues(ColumnValues(table, u"Прибыль: среднее"_s),
@@ -392,16 +393,17 @@ private slots:
         // The heatmap of the worst case: Stop=30, Take=1 lost 60 over the other period.
         const std::vector<ChartColumnRef> charts = window->ChartColumns();
         const auto chart = [&](const QString& name) {
-            const auto found = std::find_if(charts.begin(), charts.end(),
-                                            [&](const ChartColumnRef& c) { return c.name == name; });
+            const auto found =
+                std::find_if(charts.begin(), charts.end(),
+                             [&](const ChartColumnRef& c) { return c.name == name; });
             return found == charts.end() ? -1 : int(found - charts.begin());
         };
         QVERIFY(chart(u"Прибыль: минимум"_s) >= 0);
-        const HeatmapGrid grid = BuildHeatmap(
-            *charts[std::size_t(chart(u"Stop"_s))].values,
-            *charts[std::size_t(chart(u"Take"_s))].values,
-            *charts[std::size_t(chart(u"Прибыль: минимум"_s))].values, window->ShownRows(),
-            Fold::Maximum);
+        const HeatmapGrid grid =
+            BuildHeatmap(*charts[std::size_t(chart(u"Stop"_s))].values,
+                         *charts[std::size_t(chart(u"Take"_s))].values,
+                         *charts[std::size_t(chart(u"Прибыль: минимум"_s))].values,
+                         window->ShownRows(), Fold::Maximum);
         QCOMPARE(grid.Value(grid.x.PositionOf(30), grid.y.PositionOf(1)), -60.0);
         QCOMPARE(grid.Value(grid.x.PositionOf(20), grid.y.PositionOf(3)), 90.0);
         QCOMPARE(grid.minimum, -60.0);
@@ -430,10 +432,10 @@ private slots:
 
         // The table of the narrowed list has the columns again, and they sort.
         QCOMPARE(window->Table().RowCount(), 5);
-        QVERIFY(SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s),
-                           {30, 20, 30, 90, 70}));
-        QVERIFY(SameValues(ColumnValues(window->Table(), u"Проход [2]"_s),
-                           {104, 101, 107, 103, nan}));
+        QVERIFY(
+            SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), {30, 20, 30, 90, 70}));
+        QVERIFY(
+            SameValues(ColumnValues(window->Table(), u"Проход [2]"_s), {104, 101, 107, 103, nan}));
         window->Query().ClickSort(window->Table().ColumnNamed(u"Прибыль: минимум"_s), false);
         window->ConditionsChanged();
         QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), u"5"_s);
