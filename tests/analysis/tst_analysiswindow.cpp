@@ -440,6 +440,20 @@ private slots:
         window->ConditionsChanged();
         QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), u"5"_s);
 
+        // A load of other inputs keeps the reports but cannot compare them: no columns, and
+        // the tab says why; the same grid again brings the columns back.
+        const QList<QStringList> narrowed = source.rows;
+        source.rows = SampleRows();
+        window->SourceChanged();
+        QCOMPARE(window->Table().ColumnNamed(u"Прибыль: минимум"_s), -1);
+        QVERIFY(comparison->findChild<QLabel*>(u"comparisonInfo"_s)
+                    ->text()
+                    .contains(u"разные входы"_s));
+        source.rows = narrowed;
+        window->SourceChanged();
+        QVERIFY(
+            SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), {30, 20, 30, 90, 70}));
+
         // Without the reports the columns go, and conditions on them with them.
         window->Query().SetRange({u"Прибыль: минимум"_s, 25.0, std::nullopt});
         window->ConditionsChanged();
