@@ -1,6 +1,8 @@
 // Reports compared by their inputs: three 100,000-pass reports of one grid (other pass numbers,
-// each lacking a tenth of the combinations) joined, budget 1 s; and the forward verdict over
-// 100,000 passes. Each prints its ms beside a floor measured in the same run.
+// each lacking a tenth of the combinations) joined, budget 1 s; the same with the comparison
+// laid over report 1's table as its columns, as the analysis window does when a report is added,
+// within the same budget; and the forward verdict over 100,000 passes. Each prints its ms beside a floor measured in the same run.
+#include "analysis/ComparisonColumns.h"
 #include "analysis/ForwardVerdict.h"
 #include "analysis/ReportComparison.h"
 #include "bench/support/Budget.h"
@@ -85,6 +87,25 @@ void BM_CompareThreeReports(benchmark::State& state)
     });
 }
 BENCHMARK(BM_CompareThreeReports)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CompareThreeReportsAsColumns(benchmark::State& state)
+{
+    auto a = MakeReport(1, false);
+    const auto b = MakeReport(2, false);
+    const auto c = MakeReport(3, false);
+    const std::vector<const AnalysisTable*> tables = {&a->table, &b->table, &c->table};
+    // Floor: the comparison alone.
+    const double floor = FloorMs([&] {
+        const ReportComparison comparison = CompareReports(tables);
+        benchmark::DoNotOptimize(comparison.table.rows.size());
+    });
+    MeasureAgainstBudget(state, 1000, floor, [&] {
+        const ReportComparison comparison = CompareReports(tables);
+        a->table.AppendColumns(MakeComparisonColumns(a->table, comparison));
+        benchmark::DoNotOptimize(a->table.ColumnCount());
+    });
+}
+BENCHMARK(BM_CompareThreeReportsAsColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ForwardVerdict(benchmark::State& state)
 {
