@@ -1,7 +1,8 @@
 // Reports compared by their inputs: three 100,000-pass reports of one grid (other pass numbers,
 // each lacking a tenth of the combinations) joined, budget 1 s; the same with the comparison
 // laid over report 1's table as its columns, as the analysis window does when a report is added,
-// within the same budget; and the forward verdict over 100,000 passes. Each prints its ms beside a floor measured in the same run.
+// within the same budget; and the forward verdict over 100,000 passes. Each prints its ms beside a
+// floor measured in the same run.
 #include "analysis/ComparisonColumns.h"
 #include "analysis/ForwardVerdict.h"
 #include "analysis/ReportComparison.h"
