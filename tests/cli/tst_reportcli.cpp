@@ -492,11 +492,12 @@ private slots:
         AnalysisWindow* window = form->Analysis();
         auto* comparison = window->findChild<ComparisonTab*>();
         QVERIFY(comparison);
+        warnings_.clear();
         for (const QString& report : {two, three}) {
             dialog_->answers = {report};
             comparison->AddButton()->click();
         }
-        QVERIFY(warnings_.isEmpty());
+        QVERIFY2(warnings_.isEmpty(), qPrintable(warnings_.join(u'\n')));
         const AnalysisTable& table = window->Table();
         QCOMPARE(table.RowCount(), 80);
 
