@@ -22,7 +22,9 @@ struct ForwardComparisonServices {
 // The tabs "Вперёд" and "Сравнение" beside the charts of the analysis window. "Вперёд" follows
 // the rows shown and the selection, and is disabled (its tooltip says why) while the table has
 // no back and forward results; "Сравнение" compares the window's whole table with the reports
-// the user adds through the window's file dialog, refusals told through its warnings.
+// the user adds through the window's file dialog, refusals told through its warnings, and puts
+// the comparison's figures into the window's table as columns (see MakeComparisonColumns) for as
+// long as reports are added.
 struct ForwardComparisonTabs {
     ForwardTab* forward = nullptr;
     ComparisonTab* comparison = nullptr;
