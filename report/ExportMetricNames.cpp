@@ -1,4 +1,4 @@
-#include "report/SpreadsheetExport.h"
+#include "report/ExportMetric.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "report/SpreadsheetExport.h"
+#include "report/SpreadsheetExportSniff.h"
 
 #include "platform/RegularFile.h"
 
