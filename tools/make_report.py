@@ -145,7 +145,18 @@ def pass_row(index, number, parameters, texts):
     cells = "".join(
         ("<td>%s</td>" if k == 1 else "<td class=mspt>%s</td>") % text
         for k, text in enumerate(texts))
-    return '<tr%s align=right><td title="%s">%d</td>%s</tr>\n' % (shade, parameters, number, cells)
+    return '<tr%s align=right><td title="%s">%s</td>%s</tr>\n' % (shade, parameters, number, cells)
+
+
+def report_bytes(rows, encoding="cp1251"):
+    """A whole report of the caller's own passes, each (title attribute, pass text, the six
+    figure texts), in the layout write_report gives: for tests that need a pass no option makes
+    (a title of a hundred megabytes, say)."""
+    pieces = [PAGE_HEAD.encode(encoding)]
+    for index, (parameters, number, texts) in enumerate(rows):
+        pieces.append(pass_row(index, number, parameters, texts).encode(encoding))
+    pieces.append(PAGE_TAIL.encode(encoding))
+    return b"".join(pieces)
 
 
 def expected_line(number, parameters, texts):
