@@ -1,7 +1,7 @@
 #pragma once
 
 #include "report/ReportByteScanner.h"
-#include "report/ReportScanner.h"
+#include "report/ReportRow.h"
 
 #include <QByteArray>
 #include <QFile>

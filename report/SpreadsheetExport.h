@@ -1,5 +1,8 @@
 #pragma once
 
+#include "report/ExportMetric.h"
+#include "report/SpreadsheetExportSniff.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -37,47 +40,6 @@ class QIODevice;
 //
 // Nothing here touches the list or a window; the reader is a function of the file's bytes.
 namespace vantrel {
-
-// The figures of an export that are known by name, whatever the terminal's language. Every other
-// column of the header is an input of the expert.
-enum class ExportMetric : quint8 {
-    Pass,
-    Result,
-    Profit,
-    ExpectedPayoff,
-    ProfitFactor,
-    RecoveryFactor,
-    SharpeRatio,
-    Custom,
-    EquityDdPercent,
-    Trades,
-    ForwardResult,
-    BackResult,
-};
-inline constexpr int ExportMetricCount = 12;
-
-// The English header name: "Pass", "Result", "Profit", "Expected Payoff", "Profit Factor",
-// "Recovery Factor", "Sharpe Ratio", "Custom", "Equity DD %", "Trades", "Forward Result",
-// "Back Result".
-QString ExportMetricName(ExportMetric metric);
-// The Russian caption for a column of the program: the list's captions where the list has the
-// figure ("Прибыль", "Всего сделок", "Прибыльность", "Матожидание выигрыша", "Просадка %"), else
-// "Проход", "Результат", "Фактор восстановления", "Коэффициент Шарпа", "Custom",
-// "Форвард результат", "Бэк результат".
-QString ExportMetricCaption(ExportMetric metric);
-// The metric a header text names, through a table of English and Russian names and their
-// variants; case, "ё", repeated blanks, hyphens and the blank or comma before "%" do not matter.
-// Nothing when the text names no metric (the column is then an input).
-std::optional<ExportMetric> ExportMetricOfHeader(QStringView header);
-
-// Whether the first bytes of a file (a few hundred suffice; 4 KiB are plenty) are such an export:
-// after an optional UTF-8 or UTF-16 byte-order mark, blanks, the XML declaration and comments,
-// either the processing instruction <?mso-application progid="Excel.Sheet"?> or a root element
-// Workbook whose namespace is urn:schemas-microsoft-com:office:spreadsheet. The load picks its
-// reader by this, never by the file's name.
-bool LooksLikeSpreadsheetExport(QByteArrayView head);
-// The same for the first 4 KiB of a file; false when it cannot be read or is no regular file.
-bool LooksLikeSpreadsheetExportFile(const QString& path);
 
 class SpreadsheetExport;
 

@@ -105,6 +105,30 @@ def pass_figures(rng, inputs):
     return Figures(profit, trades, factor, payoff, drawdown, drawdown_percent)
 
 
+def analysis_inputs(rng):
+    """The inputs of the analysis window's sample (--shape analysis): Cyrillic names, a text
+    input (Режим), and a comment and a magic number that never change."""
+    take = rng.choice(range(10, 101, 10))
+    stop = rng.choice(range(20, 201, 20))
+    lots = rng.choice(["0.1", "0.2", "0.5"])
+    mode = rng.choice(["тренд", "флэт"])
+    return [("ТейкПрофит", str(take)), ("СтопЛосс", str(stop)), ("Лот", lots), ("Режим", mode),
+            ("Комментарий", "пробный запуск"), ("Магик", "777")]
+
+
+def analysis_figures(rng, inputs):
+    """The figures of the analysis window's sample: every pass trades, the drawdown in per cent
+    follows the drawdown in money."""
+    del inputs
+    trades = rng.randint(20, 400)
+    profit = round(rng.uniform(-3000, 6000), 2)
+    drawdown = round(rng.uniform(100, 2500), 2)
+    drawdown_percent = round(drawdown / 100 + rng.uniform(0, 5), 2)
+    factor = round(rng.uniform(0.3, 3.0), 2)
+    payoff = round(profit / trades, 2)
+    return Figures(profit, trades, factor, payoff, drawdown, drawdown_percent)
+
+
 def pass_numbers(rng, first, count, order):
     """The pass numbers in the order their rows appear in the file."""
     numbers = list(range(first, first + count))
@@ -121,7 +145,18 @@ def pass_row(index, number, parameters, texts):
     cells = "".join(
         ("<td>%s</td>" if k == 1 else "<td class=mspt>%s</td>") % text
         for k, text in enumerate(texts))
-    return '<tr%s align=right><td title="%s">%d</td>%s</tr>\n' % (shade, parameters, number, cells)
+    return '<tr%s align=right><td title="%s">%s</td>%s</tr>\n' % (shade, parameters, number, cells)
+
+
+def report_bytes(rows, encoding="cp1251"):
+    """A whole report of the caller's own passes, each (title attribute, pass text, the six
+    figure texts), in the layout write_report gives: for tests that need a pass no option makes
+    (a title of a hundred megabytes, say)."""
+    pieces = [PAGE_HEAD.encode(encoding)]
+    for index, (parameters, number, texts) in enumerate(rows):
+        pieces.append(pass_row(index, number, parameters, texts).encode(encoding))
+    pieces.append(PAGE_TAIL.encode(encoding))
+    return b"".join(pieces)
 
 
 def expected_line(number, parameters, texts):
@@ -133,9 +168,14 @@ def write_report(args, out, expect):
     rng = random.Random(args.seed)
     out.write(PAGE_HEAD.encode(args.encoding))
     for index, number in enumerate(pass_numbers(rng, args.first, args.passes, args.order)):
-        inputs = pass_inputs(rng, args.params, args.cyrillic)
+        if args.shape == "analysis":
+            inputs = analysis_inputs(rng)
+            figures = analysis_figures(rng, inputs)
+        else:
+            inputs = pass_inputs(rng, args.params, args.cyrillic)
+            figures = pass_figures(rng, inputs)
         parameters = parameter_text(inputs)
-        texts = pass_figures(rng, inputs).texts(args.mark)
+        texts = figures.texts(args.mark)
         out.write(pass_row(index, number, parameters, texts).encode(args.encoding))
         if expect is not None:
             expect.write(expected_line(number, parameters, texts).encode(args.encoding))
@@ -154,6 +194,11 @@ def parse_arguments(argv):
     parser.add_argument("--cyrillic", action="store_true",
                         help="give every pass a Cyrillic text input as well")
     parser.add_argument("--encoding", default="cp1251", help="the file's encoding, default cp1251")
+    parser.add_argument("--shape", choices=["random", "analysis"], default="random",
+                        help="random: --params inputs of English names and figures drawn at "
+                             "random (the default); analysis: the analysis window's sample, six "
+                             "inputs with Cyrillic names, a text input and two that never change "
+                             "(--params and --cyrillic are not used)")
     parser.add_argument("--seed", type=int, default=1, help="random seed, default 1")
     parser.add_argument("--out", default="-", help="the report file, default standard output")
     parser.add_argument("--expect", help="also write the rows a reader must find to this file")

@@ -8,7 +8,7 @@
 #include "platform/ListView.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
-#include "report/ReportScanner.h"
+#include "tests/support/ReportScanner.h"
 
 #include <QApplication>
 #include <QByteArrayView>

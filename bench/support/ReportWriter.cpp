@@ -1,5 +1,7 @@
 #include "bench/support/ReportWriter.h"
 
+#include "tests/support/ReportWriter.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -11,9 +13,9 @@ namespace vantrel::bench {
 
 namespace {
 
-void AppendFixed(QByteArray& out, double value, int decimals)
+QByteArray Fixed(double value, int decimals)
 {
-    out.append(QByteArray::number(value, 'f', decimals));
+    return QByteArray::number(value, 'f', decimals);
 }
 
 } // namespace
@@ -31,43 +33,27 @@ qint64 WriteReport(const QString& path, int passes, int inputs, unsigned seed)
     std::uniform_int_distribution<int> trades(0, 900);
     std::uniform_int_distribution<int> input(1, 500);
 
-    QByteArray out;
-    out.append("<html>\r\n<head>\r\n<title>Strategy Tester: Sample Advisor</title>\r\n"
-               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\r\n"
-               "</head>\r\n<body>\r\n<table width=820 cellspacing=1 cellpadding=3 border=0>\r\n"
-               "<tr bgcolor=\"#C0C0C0\" align=right><td>Pass</td><td>Profit</td><td>Total "
-               "trades</td><td>Profit factor</td><td>Expected Payoff</td><td>Drawdown "
-               "$</td><td>Drawdown %</td></tr>\r\n");
+    test::ReportWriter report(file);
+    test::ReportPassText row;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        out.append(i % 2 ? "<tr bgcolor=\"#E0E0E0\" align=right>" : "<tr align=right>");
-        out.append("<td title=\"");
+        row.title.clear();
         for (int k = 0; k < inputs; ++k) {
-            out.append("Input").append(QByteArray::number(k + 1)).append('=');
-            out.append(QByteArray::number(input(random))).append("; ");
+            row.title.append("Input").append(QByteArray::number(k + 1)).append('=');
+            row.title.append(QByteArray::number(input(random))).append("; ");
         }
-        out.append("\">").append(QByteArray::number(order[i])).append("</td>");
+        row.pass = QByteArray::number(order[i]);
         const double p = profit(random);
         const int t = trades(random);
         const double drawdown = std::abs(profit(random)) / 2 + 50;
-        out.append("<td class=mspt>");
-        AppendFixed(out, p, 2);
-        out.append("</td><td>").append(QByteArray::number(t)).append("</td><td class=mspt>");
-        AppendFixed(out, t == 0 ? 0.0 : std::max(0.0, 1 + p / 10000), 2);
-        out.append("</td><td class=mspt>");
-        AppendFixed(out, t == 0 ? 0.0 : p / t, 2);
-        out.append("</td><td class=mspt>");
-        AppendFixed(out, drawdown, 2);
-        out.append("</td><td class=mspt>");
-        AppendFixed(out, drawdown / 100, 2);
-        out.append("</td></tr>\r\n");
-        if (out.size() > (1 << 20)) {
-            if (file.write(out) != out.size())
-                return -1;
-            out.clear();
-        }
+        row.figures = {Fixed(p, 2),
+                       QByteArray::number(t),
+                       Fixed(t == 0 ? 0.0 : std::max(0.0, 1 + p / 10000), 2),
+                       Fixed(t == 0 ? 0.0 : p / t, 2),
+                       Fixed(drawdown, 2),
+                       Fixed(drawdown / 100, 2)};
+        report.Add(row);
     }
-    out.append("</table>\r\n</body>\r\n</html>\r\n");
-    if (file.write(out) != out.size() || !file.flush())
+    if (!report.Finish() || !file.flush())
         return -1;
     return file.size();
 }

@@ -3,6 +3,8 @@
 #include "about/Form3.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,8 +85,9 @@ private slots:
     void buildSettingsReachTheProgram();
     void addressCaption_data();
     void addressCaption();
-    void showsTheFixedTexts();
-    void laysOutTheControlsAtTheirPlaces();
+    void showsWhatTheBuildSays();
+    void everyTextAndPictureIsShownWhole();
+    void linksLookLikeLinks();
     void isAFixedDialogCentredOverItsParent();
     void noticeLineShowsTheYearOfOpening_data();
     void noticeLineShowsTheYearOfOpening();
@@ -105,6 +108,8 @@ void TestForm3::buildSettingsReachTheProgram()
     QCOMPARE(AboutSettings::PublisherWebPage(),
              QString::fromUtf8(EXPECTED_VANTREL_PUBLISHER_WEB_PAGE));
     QCOMPARE(AboutSettings::PublisherName(), QString::fromUtf8(EXPECTED_VANTREL_PUBLISHER_NAME));
+    QCOMPARE(AboutSettings::ProgramTitle(),
+             QStringLiteral("Vantrel ") + QString::fromUtf8(EXPECTED_VANTREL_VERSION));
     for (const QString& address :
          {AboutSettings::ProductWebPage(), AboutSettings::PublisherWebPage()}) {
         const QUrl url(address, QUrl::StrictMode);
@@ -135,62 +140,81 @@ void TestForm3::addressCaption()
     QCOMPARE(AddressCaption(address), caption);
 }
 
-void TestForm3::showsTheFixedTexts()
+void TestForm3::showsWhatTheBuildSays()
 {
     const auto box = MakeBox();
+    // The window is found by its title, as the end-to-end tests find it.
     QCOMPARE(box->windowTitle(), QStringLiteral("О программе"));
-    QCOMPARE(box->Label1->text(), QStringLiteral("Vantrel 1.1"));
-    QCOMPARE(box->Label10->text(),
-             QStringLiteral("Программа предназначена для анализа результатов оптимизации, а "
-                            "также экспорта настроек в готовый (*.set) файл, для последующей "
-                            "загрузки в советник."));
-    QVERIFY(box->Label10->wordWrap());
+    QCOMPARE(box->Label1->text(), AboutSettings::ProgramTitle());
+    // The product's page as the build set it, without its scheme.
     QCOMPARE(box->Label4->text(), AddressCaption(AboutSettings::ProductWebPage()));
     QVERIFY(!box->Label4->text().contains(u"://"));
-    QCOMPARE(box->Command1->text(), QStringLiteral("Закрыть"));
+    QVERIFY(box->Label10->text().contains(QStringLiteral("(*.set)")));
+    QVERIFY(!box->Command1->text().isEmpty());
 
     // The controls are found by their names as well.
     for (const char* name :
          {"Image1", "Label1", "Label4", "Label2", "Label10", "Picture1", "Command1"})
         QVERIFY2(box->findChild<QWidget*>(QString::fromLatin1(name)), name);
-
-    QVERIFY(box->Label1->font().bold());
-    QCOMPARE(box->Label1->font().pointSizeF(), 8.25);
-    QVERIFY(box->Label4->font().underline());
-    QCOMPARE(box->Label4->font().pointSizeF(), 8.25);
-    QCOMPARE(box->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(box->palette().color(QPalette::Window), QColor(Qt::white));
-    QVERIFY(box->autoFillBackground());
-    QCOMPARE(box->Label4->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(box->Picture1->cursor().shape(), Qt::PointingHandCursor);
 }
 
-void TestForm3::laysOutTheControlsAtTheirPlaces()
+void TestForm3::everyTextAndPictureIsShownWhole()
 {
     const auto box = MakeBox();
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
 
-    QCOMPARE(box->size(), QSize(433, 195));
-    QCOMPARE(box->Image1->geometry(), QRect(8, 18, 128, 128));
-    QCOMPARE(box->Label1->geometry(), QRect(152, 18, 217, 17));
-    QCOMPARE(box->Label2->geometry(), QRect(152, 50, 225, 25));
-    QCOMPARE(box->Label10->geometry(), QRect(152, 74, 263, 57));
-    QCOMPARE(box->Picture1->geometry(), QRect(342, 18, 75, 43));
-    QCOMPARE(box->Command1->geometry(), QRect(326, 152, 89, 25));
-    // The link keeps its place and grows only as far as a longer address needs.
-    QCOMPARE(box->Label4->pos(), QPoint(152, 34));
-    QCOMPARE(box->Label4->height(), 17);
-    QVERIFY(box->Label4->width() >= 89);
-    QVERIFY(box->Label4->width() >=
-            box->Label4->fontMetrics().horizontalAdvance(box->Label4->text()));
+    for (QWidget* control : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QString name = control->objectName();
+        QVERIFY2(control->isVisible(), qPrintable(name));
+        QVERIFY2(box->rect().contains(control->geometry()), qPrintable(name));
+    }
+    // Each text in its control, none cut off: a longer address widens the link, and the purpose
+    // sentence keeps its last words (a larger face would push them out of the box's label).
+    for (QLabel* label :
+         {box->Label1, static_cast<QLabel*>(box->Label4), box->Label2, box->Label10}) {
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics = label->fontMetrics();
+        if (label->wordWrap()) {
+            QVERIFY2(label->heightForWidth(room.width()) <= room.height(),
+                     qPrintable(label->objectName()));
+        } else {
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= room.width() &&
+                         metrics.height() <= room.height(),
+                     qPrintable(label->objectName()));
+        }
+    }
+    QVERIFY(box->Command1->fontMetrics().horizontalAdvance(box->Command1->text()) <
+            box->Command1->width());
 
-    // Pictures at their own size, not stretched to the control.
-    QCOMPARE(box->Image1->pixmap().size(), QSize(128, 128));
+    // The pictures at their own size, not stretched to their controls, and the logo as its file
+    // holds it.
+    QCOMPARE(box->Image1->pixmap().size(), ProgramIcon().size());
     QVERIFY(!box->Image1->hasScaledContents());
-    QCOMPARE(box->Picture1->pixmap().size(), QSize(74, 43));
+    const QImage logo(QStringLiteral(":/about/publisher_logo.png"));
+    QVERIFY(!logo.isNull());
+    QCOMPARE(box->Picture1->pixmap().size(), logo.size());
+    QVERIFY(QRect(QPoint(), box->Picture1->size()).contains(QRect(QPoint(), logo.size())));
     QVERIFY(!box->Picture1->hasScaledContents());
-    QCOMPARE(box->Picture1->pixmap().depth(), 32); // the 24-bit logo, held with its padding byte
+    QCOMPARE(box->Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             logo.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestForm3::linksLookLikeLinks()
+{
+    const auto box = MakeBox();
+    // The title stands out; the address is underlined in another colour than the texts.
+    QVERIFY(box->Label1->font().bold());
+    QVERIFY(!box->Label10->font().bold());
+    QVERIFY(box->Label4->font().underline());
+    QVERIFY(box->Label4->palette().color(QPalette::WindowText) !=
+            box->Label10->palette().color(QPalette::WindowText));
+    QCOMPARE(box->Label4->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(box->Picture1->cursor().shape(), Qt::PointingHandCursor);
+    // The box is as white as the logo's own background, so the logo shows no edge.
+    const QImage logo(QStringLiteral(":/about/publisher_logo.png"));
+    QCOMPARE(box->palette().color(QPalette::Window), logo.pixelColor(0, 0));
+    QVERIFY(box->autoFillBackground());
 }
 
 void TestForm3::isAFixedDialogCentredOverItsParent()

@@ -7,6 +7,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "platform/SortOrdering.h"
+#include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -77,15 +78,10 @@ std::vector<ReportPass> RandomPasses(QRandomGenerator& random, int count)
 
 QByteArray ReportBytes(const std::vector<ReportPass>& passes)
 {
-    QString html = u"<html><body><table>\r\n"_s;
-    for (const ReportPass& pass : passes) {
-        html += u"<tr><td title=\"%1; \">%2</td>"_s.arg(pass.parameters, pass.pass);
-        for (const QString& figure : pass.figures)
-            html += u"<td class=mspt>%1</td>"_s.arg(figure);
-        html += u"</tr>\r\n"_s;
-    }
-    html += u"</table></body></html>\r\n"_s;
-    return EncodeCp1251(html);
+    std::vector<test::ReportPassText> rows;
+    for (const ReportPass& pass : passes)
+        rows.push_back(test::ReportPassOf(pass.parameters + u"; "_s, pass.pass, pass.figures));
+    return test::ReportBytes(rows);
 }
 
 // The list as the window should hold it, kept as plain texts.

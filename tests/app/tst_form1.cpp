@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
+#include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -77,14 +78,14 @@ template <typename Action> void WhenModalOpens(Action action)
 // A report of the given rows, each as its title and its seven cells.
 QByteArray ReportBytes(const QList<std::pair<QByteArray, QList<QByteArray>>>& rows)
 {
-    QByteArray bytes = "<html><body><table>\r\n<tr><td>Pass</td><td>Profit</td></tr>\r\n";
+    std::vector<test::ReportPassText> passes;
     for (const auto& [title, cells] : rows) {
-        bytes += "<tr align=right><td title=\"" + title + "\">" + cells.value(0) + "</td>";
-        for (qsizetype i = 1; i < cells.size(); ++i)
-            bytes += "<td class=mspt>" + cells[i] + "</td>";
-        bytes += "</tr>\r\n";
+        test::ReportPassText pass{title, cells.value(0), {}};
+        for (std::size_t k = 0; k < pass.figures.size(); ++k)
+            pass.figures[k] = cells.value(qsizetype(k) + 1);
+        passes.push_back(std::move(pass));
     }
-    return bytes + "</table></body></html>\r\n";
+    return test::ReportBytes(passes);
 }
 
 // The giant parameter text of the tests: 100 MB, less under the sanitizers, which multiply time

@@ -5,6 +5,7 @@
 #include "filter/LevelDescriptions.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
+#include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -29,22 +30,16 @@ namespace {
 // A report of 40 passes: ТейкПрофит 10..40 by pass, Режим alternating, Магик constant.
 QByteArray ReportBytes()
 {
-    QString html = u"<html><body><table>\n<tr><td>Pass</td><td>Profit</td><td>Total trades</td>"
-                   u"<td>Profit factor</td><td>Expected Payoff</td><td>Drawdown $</td>"
-                   u"<td>Drawdown %</td></tr>\n"_s;
+    std::vector<test::ReportPassText> passes;
     for (int i = 1; i <= 40; ++i) {
         const QString params = u"ТейкПрофит=%1; Режим=%2; Магик=7; "_s.arg(10 + (i % 4) * 10)
                                    .arg(i % 2 ? u"тренд"_s : u"флэт"_s);
-        html += u"<tr align=right><td title=\"%1\">%2</td><td>%3.50</td><td>%4</td>"
-                u"<td>1.20</td><td>2.00</td><td>%5.00</td><td>%6.00</td></tr>\n"_s.arg(params)
-                    .arg(i)
-                    .arg(i * 10 - 100)
-                    .arg(i * 5)
-                    .arg(100 + i)
-                    .arg(i % 30);
+        passes.push_back(
+            test::ReportPassOf(params, QString::number(i),
+                               {u"%1.50"_s.arg(i * 10 - 100), QString::number(i * 5), u"1.20"_s,
+                                u"2.00"_s, u"%1.00"_s.arg(100 + i), u"%1.00"_s.arg(i % 30)}));
     }
-    html += u"</table></body></html>\n"_s;
-    return EncodeCp1251(html);
+    return test::ReportBytes(passes);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // the six figures, then one column per numeric input in the order the inputs first appear.
 // Only for the charts' tests and demo, which need a table without the analysis window.
 #include "platform/Cp1251.h"
-#include "report/ReportScanner.h"
+#include "tests/support/ReportScanner.h"
 
 #include <QFile>
 #include <QString>

@@ -20,7 +20,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_test import Desktop, Failure, copy_program, end_program, poll, run  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 # Where the analysis window is put, beside the main window on a large screen.
 ANALYSIS_AT = (0, 1210)  # below the main window, which the screen centres at y 701
 SCREEN = "1920x1900x24"
@@ -69,6 +68,7 @@ def read_csv(path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vantrel", required=True)
+    parser.add_argument("--report-tool", required=True)
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--display", default=":112")
     args = parser.parse_args()
@@ -79,8 +79,8 @@ def main():
 
     report = os.path.join(work, "отчёт.htm")
     expect = os.path.join(work, "report.expect")
-    run(sys.executable, os.path.join(HERE, "make_analysis_report.py"), "--passes", "200",
-        "--seed", "12", "--out", report, "--expect", expect)
+    run(sys.executable, args.report_tool, "--shape", "analysis", "--order", "asc",
+        "--passes", "200", "--seed", "12", "--out", report, "--expect", expect)
     expected = read_expect(expect)
 
     out_folder = os.path.join(work, "мои таблицы")

@@ -20,14 +20,12 @@ SKIP = 77
 GIANT = 100 << 20
 
 
-def report_bytes(rows):
-    """A report of the given rows, each as its title and its seven cells."""
-    data = b"<html><body><table>\r\n<tr><td>Pass</td><td>Profit</td></tr>\r\n"
-    for title, cells in rows:
-        data += b'<tr align=right><td title="' + title + b'">' + cells[0] + b"</td>"
-        data += b"".join(b"<td class=mspt>" + cell + b"</td>" for cell in cells[1:])
-        data += b"</tr>\r\n"
-    return data + b"</table></body></html>\r\n"
+def report_bytes(tool, rows):
+    """A report of the given rows, each as its title and its seven cells, through the project's
+    report generator."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(tool)))
+    import make_report  # noqa: E402
+    return make_report.report_bytes([(title, cells[0], cells[1:]) for title, cells in rows])
 
 
 def fill(folder):
@@ -45,6 +43,7 @@ def fill(folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vantrel", required=True)
+    parser.add_argument("--report-tool", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
     if os.geteuid() != 0:
@@ -55,16 +54,16 @@ def main():
 
     small = os.path.join(work, "small.htm")
     with open(small, "wb") as out:
-        out.write(report_bytes([
-            (b"Lots=0.1; Stop=50; ", [b"1", b"120.5", b"10", b"1.5", b"12.05", b"40.0", b"4.0"]),
-            (b"Lots=0.2; Stop=60; ", [b"2", b"-30.0", b"8", b"0.7", b"-3.75", b"50.0", b"5.0"])]))
+        out.write(report_bytes(args.report_tool, [
+            ("Lots=0.1; Stop=50; ", ["1", "120.5", "10", "1.5", "12.05", "40.0", "4.0"]),
+            ("Lots=0.2; Stop=60; ", ["2", "-30.0", "8", "0.7", "-3.75", "50.0", "5.0"])]))
     fifo = os.path.join(work, "fifo.htm")
     os.mkfifo(fifo)
     giant = os.path.join(work, "giant.htm")
     with open(giant, "wb") as out:
-        out.write(report_bytes([
-            (b"Big=" + b"x" * GIANT + b"; ", [b"1", b"10.5", b"3", b"1.2", b"0.5", b"4.0", b"1.0"]),
-            (b"A=2; B=3; ", [b"2", b"-3.0", b"4", b"0.8", b"-0.7", b"5.0", b"2.0"])]))
+        out.write(report_bytes(args.report_tool, [
+            ("Big=" + "x" * GIANT + "; ", ["1", "10.5", "3", "1.2", "0.5", "4.0", "1.0"]),
+            ("A=2; B=3; ", ["2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"])]))
     giant_set = os.path.join(work, "giant.set")
 
     tiny = os.path.join(work, "tiny")

@@ -63,6 +63,8 @@ QByteArray hexBytes(const char* hex)
 
 } // namespace
 
+Q_DECLARE_METATYPE(vantrel::SaveOutcome::Kind)
+
 class TestExport : public QObject {
     Q_OBJECT
 private slots:
@@ -81,11 +83,8 @@ private slots:
     void setFileBytesUtf16();
     void defaultSetFileName_data();
     void defaultSetFileName();
-    void saveOffersDefaultNameAndWritesTheBox();
-    void saveUsesTheNameExactlyAsReturned();
-    void saveWithoutSelectedRowProposesSettingsSet();
-    void cancelWritesNothing();
-    void saveReplacesAWholeLongerFile();
+    void save_data();
+    void save();
     void parameterBoxContent_data();
     void parameterBoxContent();
     void saveOnAFullDiskKeepsTheOldFile_data();
@@ -335,104 +334,87 @@ void TestExport::defaultSetFileName()
         expected);
 }
 
-void TestExport::saveOffersDefaultNameAndWritesTheBox()
+// The save button over a list of two passes, 3 and 17, with the dialog's answer, the folder's
+// files before and after, and the bytes the answer's file holds. The program's folder is the
+// temporary one, so that a save that wrongly wrote under the default name shows there too.
+void TestExport::save_data()
 {
+    QTest::addColumn<bool>("selected"); // pass 17's row
+    // The box as the window fills it from the row's parameters ("A=1; B=2;"), or this text.
+    QTest::addColumn<bool>("boxOfRow");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("answer");    // a name in the folder; empty: the dialog is cancelled
+    QTest::addColumn<QByteArray>("before"); // the answer's file before, if not null
+    QTest::addColumn<SaveOutcome::Kind>("outcome");
+    QTest::addColumn<QString>("offeredName");
+    QTest::addColumn<QByteArray>("bytes"); // the answer's file after
+    QTest::addColumn<QStringList>("filesAfter");
+
+    const QByteArray twoEntries = hexBytes("413d310d0a423d320d0a0d0a");
+    QTest::newRow("offers the default name and writes the box")
+        << true << true << QString() << u"out.set"_s << QByteArray() << SaveOutcome::Written
+        << u"-49-235.set"_s << twoEntries << QStringList{u"out.set"_s};
+    QTest::newRow("uses the name exactly as returned")
+        << true << false << u"A=1"_s << u"Проход 17"_s << QByteArray() << SaveOutcome::Written
+        << u"-49-235.set"_s << QByteArray("A=1\r\n") << QStringList{u"Проход 17"_s};
+    QTest::newRow("without a selected row proposes settings.set")
+        << false << false << u"A=1\r\n"_s << u"kept.set"_s << QByteArray() << SaveOutcome::Written
+        << u"settings.set"_s << QByteArray("A=1\r\n\r\n") << QStringList{u"kept.set"_s};
+    QTest::newRow("cancel writes nothing")
+        << true << false << u"A=1\r\n"_s << QString() << QByteArray() << SaveOutcome::Cancelled
+        << u"-49-235.set"_s << QByteArray() << QStringList();
+    // No temporary file is left beside it.
+    QTest::newRow("replaces a whole longer file")
+        << true << false << u"A=1\r\nB=2\r\n"_s << u"old.set"_s << QByteArray(4096, 'x')
+        << SaveOutcome::Written << u"-49-235.set"_s << twoEntries << QStringList{u"old.set"_s};
+}
+
+void TestExport::save()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, boxOfRow);
+    QFETCH(QString, text1);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, before);
+    QFETCH(SaveOutcome::Kind, outcome);
+    QFETCH(QString, offeredName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, filesAfter);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"out.set"_s);
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString path = answer.isEmpty() ? QString() : dir.filePath(answer);
+    if (!before.isNull())
+        vantrel::test::WriteFileBytes(path, before);
 
     PassParameters parameters;
     parameters.Store(u"17", Comma, u"A=1; B=2;"_s);
     const auto list = makePassList();
     addPass(*list, u"3"_s, u"1,5"_s, u"2,5"_s);
     const int row = addPass(*list, u"17"_s, u"-48,79"_s, u"235,44"_s);
-    list->SetSelected(row);
-    const QString text1 =
-        throughTheBox(ParametersOfRow(*list, list->SelectedItem(), parameters, Comma));
+    if (selected)
+        list->SetSelected(row);
+    QCOMPARE(list->SelectedItem().has_value(), selected);
+    if (boxOfRow)
+        text1 = throughTheBox(ParametersOfRow(*list, list->SelectedItem(), parameters, Comma));
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, text1, Comma);
+    const SaveOutcome saved = SaveSettings(dialog, *list, text1, Comma);
 
-    QCOMPARE(outcome.kind, SaveOutcome::Written);
-    QCOMPARE(outcome.path, path);
+    QCOMPARE(saved.kind, outcome);
     QCOMPARE(dialog.shownKinds, QStringList{u"save"_s});
-    QCOMPARE(dialog.shownFileNames, QStringList{u"-49-235.set"_s});
+    QCOMPARE(dialog.shownFileNames, QStringList{offeredName});
     QCOMPARE(dialog.shownFilters, QStringList{settingsFilter()});
-    QCOMPARE(ReadFileBytes(path), hexBytes("413d310d0a423d320d0a0d0a"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"out.set"_s});
-}
-
-void TestExport::saveUsesTheNameExactlyAsReturned()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"Проход 17"_s);
-    const auto list = makePassList();
-    list->SetSelected(addPass(*list, u"17"_s, u"1"_s, u"2"_s));
-
-    FakeCommonDialog dialog;
-    dialog.answers = QStringList{path};
-    QCOMPARE(SaveSettings(dialog, *list, u"A=1"_s, Comma).kind, SaveOutcome::Written);
-
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Проход 17"_s});
-    QCOMPARE(ReadFileBytes(path), QByteArray("A=1\r\n"));
-}
-
-void TestExport::saveWithoutSelectedRowProposesSettingsSet()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"kept.set"_s);
-    const auto list = makePassList();
-    addPass(*list, u"17"_s, u"1"_s, u"2"_s);
-    QVERIFY(!list->SelectedItem());
-
-    FakeCommonDialog dialog;
-    dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, u"A=1\r\n"_s, Comma);
-
-    QCOMPARE(dialog.shownFileNames, QStringList{u"settings.set"_s});
-    QCOMPARE(outcome.kind, SaveOutcome::Written);
-    QCOMPARE(ReadFileBytes(path), QByteArray("A=1\r\n\r\n"));
-}
-
-void TestExport::cancelWritesNothing()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    // A save that wrongly wrote under the default name would put it here.
-    const QString before = QDir::currentPath();
-    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
-    QVERIFY(QDir::setCurrent(dir.path()));
-    const auto list = makePassList();
-    list->SetSelected(addPass(*list, u"17"_s, u"-48,79"_s, u"235,44"_s));
-
-    FakeCommonDialog dialog;
-    dialog.answers = QStringList{QString()};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, u"A=1\r\n"_s, Comma);
-
-    QCOMPARE(outcome.kind, SaveOutcome::Cancelled);
-    QCOMPARE(dialog.shownKinds, QStringList{u"save"_s});
-    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-}
-
-void TestExport::saveReplacesAWholeLongerFile()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"old.set"_s);
-    vantrel::test::WriteFileBytes(path, QByteArray(4096, 'x'));
-    const auto list = makePassList();
-    list->SetSelected(addPass(*list, u"17"_s, u"1"_s, u"2"_s));
-
-    FakeCommonDialog dialog;
-    dialog.answers = QStringList{path};
-    QCOMPARE(SaveSettings(dialog, *list, u"A=1\r\nB=2\r\n"_s, Comma).kind, SaveOutcome::Written);
-
-    QCOMPARE(ReadFileBytes(path), hexBytes("413d310d0a423d320d0a0d0a"));
-    // No temporary file is left beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.set"_s});
+    if (outcome == SaveOutcome::Written) {
+        QCOMPARE(saved.path, path);
+        QCOMPARE(ReadFileBytes(path), bytes);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             filesAfter);
 }
 
 void TestExport::parameterBoxContent_data()

@@ -5,11 +5,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TinyFilesystem.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -23,6 +25,11 @@ const QList<QStringList> kLoaded = {
     Row({"4", "250,00", "60", "1,75", "4,17", "120,00", "12,00"}),
     Row({"5", "75,25", "22", "1,35", "3,42", "35,00", "3,50"}),
 };
+
+// The snapshot files in the program's folder, by name.
+using Files = QMap<QString, QByteArray>;
+// In the files after a step: the snapshot of the list as it was before the step.
+const QByteArray TheListBefore = QByteArrayLiteral("(the list before the step)");
 
 // The rows with an empty key column, as a step back gives them.
 QList<QStringList> WithEmptyKeys(const QList<QStringList>& rows)
@@ -50,13 +57,11 @@ private slots:
     void keepsRowsThatPass_data();
     void keepsRowsThatPass();
     void keptRowsKeepTheirCellsKeysAndSelection();
-    void firstStepSavesTheUnfilteredList();
-    void stepAtLevel2ReplacesStaleSnapshot3();
-    void stepNamesItsSnapshotAfterTheLevel();
+    void stepWritesTheSnapshotAfterItsLevel_data();
+    void stepWritesTheSnapshotAfterItsLevel();
     void failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList();
     void snapshotThatWouldNotReadBackRefusesTheStep_data();
     void snapshotThatWouldNotReadBackRefusesTheStep();
-    void stepOnEmptyList();
     void stepAfterStepBackRewritesSnapshot1();
     void unwritableFolderStillFilters();
     void fullDiskStillFiltersAndStepBackKeepsTheList();
@@ -216,57 +221,88 @@ void TestFilterStep::keptRowsKeepTheirCellsKeysAndSelection()
     QVERIFY(!rig.list->Sorted());
 }
 
-void TestFilterStep::firstStepSavesTheUnfilteredList()
+// A step at level L writes snapshot L + 1, the one "<" at level L + 1 reads, with the list as it
+// was, over a stale file of that name; it drops the snapshots above it and keeps those below.
+void TestFilterStep::stepWritesTheSnapshotAfterItsLevel_data()
 {
-    FilterRig rig;
-    rig.Fill(kLoaded);
-    const QByteArray unfiltered = SnapshotBytes(*rig.list);
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater,
-               QStringLiteral("100"));
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("comparison");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QStringList>("passes");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<Files>("after");
 
-    QCOMPARE(rig.Passes(), Texts({"1", "4"}));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
-    QVERIFY(rig.undo->isEnabled());
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1.flt"))), unfiltered);
-    QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"1.flt"}));
+    const QByteArray stale = "stale;;;;;;\r\n";
+    QTest::newRow("the first step saves the unfiltered list")
+        << kLoaded << 0 << Files() << 0 << Greater << u"100"_s << Texts({"1", "4"}) << u"1"_s
+        << Files{{u"1.flt"_s, TheListBefore}};
+    QTest::newRow("at level 2 replaces a stale 3 and drops 4")
+        << kLoaded << 2
+        << Files{{u"1.flt"_s, stale}, {u"2.flt"_s, stale}, {u"3.flt"_s, stale}, {u"4.flt"_s, stale}}
+        << 1 << Less << u"35"_s << Texts({"2", "3", "5"}) << u"3"_s
+        << Files{{u"1.flt"_s, stale}, {u"2.flt"_s, stale}, {u"3.flt"_s, TheListBefore}};
+    // Level 2 without snapshot 2 (the step to it could not write): the step writes snapshot 3
+    // and leaves 2 missing.
+    QTest::newRow("named after the level, not after the files")
+        << kLoaded << 2 << Files{{u"1.flt"_s, "1;;;;;;\r\n"}} << 0 << Greater << u"0"_s
+        << Texts({"1", "3", "4", "5"}) << u"3"_s
+        << Files{{u"1.flt"_s, "1;;;;;;\r\n"}, {u"3.flt"_s, TheListBefore}};
+    QTest::newRow("an empty list gives an empty snapshot 1")
+        << QList<QStringList>() << 0 << Files() << 0 << Greater << QString() << QStringList()
+        << u"1"_s << Files{{u"1.flt"_s, QByteArray("")}};
+    const Files below1000 = {{u"1.flt"_s, "1;;;;;;\r\n"}, {u"999.flt"_s, "998;;;;;;\r\n"}};
+    Files at999 = below1000;
+    at999.insert(u"1000.flt"_s, stale);
+    Files at1000 = below1000;
+    at1000.insert(u"1000.flt"_s, "999;1;1;1;1;1;1\r\n");
+    Files at1001 = at1000;
+    at1001.insert(u"1001.flt"_s, "1000;2;2;2;2;2;2\r\n");
+    QTest::newRow("999 to 1000 over a stale 1000")
+        << QList<QStringList>{Row({"999", "1", "1", "1", "1", "1", "1"})} << 999 << at999 << 0
+        << Greater << u"1"_s << Texts({"999"}) << u"1000"_s << at1000;
+    QTest::newRow("1000 to 1001 keeps 1000")
+        << QList<QStringList>{Row({"1000", "2", "2", "2", "2", "2", "2"})} << 1000 << at1000 << 0
+        << Greater << u"9"_s << QStringList() << u"1001"_s << at1001;
 }
 
-void TestFilterStep::stepAtLevel2ReplacesStaleSnapshot3()
+void TestFilterStep::stepWritesTheSnapshotAfterItsLevel()
 {
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, level);
+    QFETCH(Files, before);
+    QFETCH(int, choice);
+    QFETCH(int, comparison);
+    QFETCH(QString, threshold);
+    QFETCH(QStringList, passes);
+    QFETCH(QString, caption);
+    QFETCH(Files, after);
+
     FilterRig rig;
-    rig.Fill(kLoaded);
-    for (const char* name : {"1.flt", "2.flt", "3.flt", "4.flt"})
-        WriteFileBytes(rig.PathOf(QString::fromLatin1(name)), "stale;;;;;;\r\n");
-    rig.level.SetLevel(2, rig.separator);
-    const QByteArray level2List = SnapshotBytes(*rig.list);
-
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 1, Less, QStringLiteral("35"));
-
-    QCOMPARE(rig.Passes(), Texts({"2", "3", "5"}));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("3"));
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("3.flt"))), level2List);
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("2.flt"))), QByteArray("stale;;;;;;\r\n"));
-    QVERIFY(!rig.Exists(QStringLiteral("4.flt")));
-}
-
-void TestFilterStep::stepNamesItsSnapshotAfterTheLevel()
-{
-    // Level 2 without snapshot 2 (the step to it could not write): the step from level 2 writes
-    // snapshot 3, the one "<" at level 3 reads, and leaves 2 missing.
-    FilterRig rig;
-    rig.Fill(kLoaded);
-    WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
-    rig.level.SetLevel(2, rig.separator);
-    const QByteArray level2List = SnapshotBytes(*rig.list);
+    rig.Fill(rows);
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        WriteFileBytes(rig.PathOf(file.key()), file.value());
+    if (level > 0)
+        rig.level.SetLevel(level, rig.separator);
+    const QByteArray listBefore = SnapshotBytes(*rig.list);
 
     const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
-                                                 0, Greater, QStringLiteral("0"));
+                                                 choice, comparison, threshold);
 
     QVERIFY(outcome.taken);
     QCOMPARE(outcome.problem, QString());
-    QCOMPARE(rig.level.Caption(), QStringLiteral("3"));
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("3.flt"))), level2List);
-    QVERIFY(!rig.Exists(QStringLiteral("2.flt")));
+    QCOMPARE(rig.Passes(), passes);
+    QCOMPARE(rig.level.Caption(), caption);
+    QVERIFY(rig.undo->isEnabled());
+    QStringList names = QDir(rig.Folder()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    QCOMPARE(names, after.keys());
+    for (auto file = after.cbegin(); file != after.cend(); ++file) {
+        QCOMPARE(ReadFileBytes(rig.PathOf(file.key())),
+                 file.value() == TheListBefore ? listBefore : file.value());
+    }
 }
 
 void TestFilterStep::failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList()
@@ -348,17 +384,6 @@ void TestFilterStep::snapshotThatWouldNotReadBackRefusesTheStep()
     QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
     QVERIFY(!rig.undo->isEnabled());
     QVERIFY(!rig.Exists(QStringLiteral("1.flt")));
-}
-
-void TestFilterStep::stepOnEmptyList()
-{
-    FilterRig rig;
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
-    QCOMPARE(rig.list->Count(), 0);
-    QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
-    QVERIFY(rig.undo->isEnabled());
-    QVERIFY(QFileInfo(rig.PathOf(QStringLiteral("1.flt"))).isFile());
-    QCOMPARE(QFileInfo(rig.PathOf(QStringLiteral("1.flt"))).size(), 0);
 }
 
 void TestFilterStep::stepAfterStepBackRewritesSnapshot1()
@@ -656,28 +681,13 @@ void TestFilterStep::stepBackAtLevel0DoesNothing()
 
 void TestFilterStep::levelsBeyond1000()
 {
+    // Where the table's steps 999 to 1000 and 1000 to 1001 end: level 1001, the list empty.
     FilterRig rig;
-    rig.Fill({Row({"999", "1", "1", "1", "1", "1", "1"})});
     WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
     WriteFileBytes(rig.PathOf(QStringLiteral("999.flt")), "998;;;;;;\r\n");
-    WriteFileBytes(rig.PathOf(QStringLiteral("1000.flt")), "stale;;;;;;\r\n");
-    rig.level.SetLevel(999, rig.separator);
-
-    // 999 -> 1000 writes snapshot 1000 over the stale one.
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("1"));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("1000"));
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1000.flt"))),
-             QByteArray("999;1;1;1;1;1;1\r\n"));
-
-    // 1000 -> 1001 writes snapshot 1001 and keeps 1000.
-    rig.Fill({Row({"1000", "2", "2", "2", "2", "2", "2"})});
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("9"));
-    QCOMPARE(rig.level.Caption(), QStringLiteral("1001"));
-    QCOMPARE(rig.list->Count(), 0);
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1001.flt"))),
-             QByteArray("1000;2;2;2;2;2;2\r\n"));
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1000.flt"))),
-             QByteArray("999;1;1;1;1;1;1\r\n"));
+    WriteFileBytes(rig.PathOf(QStringLiteral("1000.flt")), "999;1;1;1;1;1;1\r\n");
+    WriteFileBytes(rig.PathOf(QStringLiteral("1001.flt")), "1000;2;2;2;2;2;2\r\n");
+    rig.level.SetLevel(1001, rig.separator);
 
     StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QCOMPARE(rig.Passes(), Texts({"1000"}));

@@ -1,7 +1,7 @@
 // The report reader on arbitrary bytes: every report row it cuts must come from text inside the
 // input, and the scan must end.
 #include "platform/Cp1251.h"
-#include "report/ReportScanner.h"
+#include "tests/support/ReportScanner.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // as it is. The first input byte chooses the piece size (1 to 64 bytes); the rest is the file.
 #include "platform/Cp1251.h"
 #include "report/ReportReader.h"
-#include "report/ReportScanner.h"
+#include "tests/support/ReportScanner.h"
 
 #include <QDir>
 #include <QFile>

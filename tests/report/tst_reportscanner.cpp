@@ -1,6 +1,6 @@
 #include "platform/Cp1251.h"
 #include "report/ReportReader.h"
-#include "report/ReportScanner.h"
+#include "tests/support/ReportScanner.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The report generator as a user runs it: its help names every mode, --landscape is an option
-like any other, and what it writes others may read."""
+like any other, the analysis window's sample is what its test relies on, and what it writes
+others may read."""
 import argparse
 import os
 import stat
@@ -44,6 +45,28 @@ class MakeReport(unittest.TestCase):
                 out = arguments[arguments.index("--out") + 1]
                 with open(out, "rb") as report:
                     self.assertIn(b'<td title="', report.read())
+
+    def test_analysis_sample(self):
+        # What the analysis window's end-to-end test relies on: the six inputs with Cyrillic
+        # names in every pass, a text input, and two inputs that never change.
+        out, expect = self.path("sample.htm"), self.path("sample.expect")
+        done = run("--shape", "analysis", "--order", "asc", "--passes", "40", "--seed", "12",
+                   "--out", out, "--expect", expect)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(expect, "rb") as f:
+            lines = f.read().decode("cp1251").splitlines()
+        self.assertEqual([line.split(";")[0] for line in lines], [str(n) for n in range(1, 41)])
+        values = {}
+        for line in lines:
+            for piece in filter(None, line.split(";")[7:]):
+                name, value = piece.strip().split("=", 1)
+                values.setdefault(name, set()).add(value)
+        self.assertEqual(list(values), ["ТейкПрофит", "СтопЛосс", "Лот", "Режим", "Комментарий",
+                                        "Магик"])
+        self.assertEqual(values["Режим"], {"тренд", "флэт"})
+        self.assertEqual(values["Комментарий"], {"пробный запуск"})
+        self.assertEqual(values["Магик"], {"777"})
+        self.assertGreater(len(values["ТейкПрофит"]), 1)
 
     def test_files_readable_by_others(self):
         for name, arguments in (("plain.htm", ["--passes", "3"]),

@@ -1,25 +1,14 @@
 #pragma once
 
+#include "report/ReportRow.h"
+
 #include <QString>
 #include <QStringMatcher>
 #include <QStringView>
 
-#include <array>
 #include <optional>
 
 namespace vantrel {
-
-// One pass as cut from a report row.
-struct ReportRow {
-    // The pass number exactly as the report writes it.
-    QString passText;
-    // Profit, total trades, profit factor, expected payoff, drawdown in money and in per cent, in
-    // that order. Total trades is the report's text; the other five carry the locale's decimal
-    // mark, and are empty when the separator is neither "." nor ",".
-    std::array<QString, 6> figures;
-    // The parameter list of the row's title attribute without its last character.
-    QString parameterText;
-};
 
 // Cuts the pass rows out of an optimization report's text in one forward scan. It does not parse
 // HTML: a row starts at the exact, case-sensitive marker "td title=", the parameter list is cut
@@ -31,6 +20,10 @@ struct ReportRow {
 // Every search starts where the previous one ended, so the scan never goes back and ends after at
 // most one row per marker. When a search after a marker finds nothing, the text ends inside that
 // row: the incomplete row is not returned and the scan is over.
+//
+// The program reads reports with ReportReader (report/ReportReader.h), which follows these rules on
+// the file's bytes; this scanner of the whole text is kept as the oracle that the tests, the
+// fuzzers and the benchmarks hold the reader to.
 //
 // The scanner keeps a view of the text: the text must outlive it.
 class ReportScanner {

@@ -1,4 +1,4 @@
-#include "report/ReportScanner.h"
+#include "tests/support/ReportScanner.h"
 
 namespace vantrel {
 
