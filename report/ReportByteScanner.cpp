@@ -47,14 +47,22 @@ void DecodeShownFigure(QByteArrayView cell, int k, FigureMark mark, char16_t* ou
 {
     if (ShownFigureLength(cell, k, mark) == 0)
         return;
-    DecodeCp1251Into(cell, out);
-    if (k == TotalTradesFigure)
+    if (k == TotalTradesFigure) {
+        DecodeCp1251Into(cell, out);
         return;
-    const char16_t from = mark == FigureMark::ToComma ? u'.' : u',';
+    }
+    // In one pass: the decimal mark is turned as the byte is decoded. Figures are ASCII but for
+    // the odd sign the terminal may write; only those go through the table.
+    const char from = mark == FigureMark::ToComma ? '.' : ',';
     const char16_t to = mark == FigureMark::ToComma ? u',' : u'.';
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        if (out[i] == from)
-            out[i] = to;
+    for (const char& c : cell) {
+        if (c == from)
+            *out = to;
+        else if (static_cast<unsigned char>(c) < 0x80)
+            *out = char16_t(c);
+        else
+            DecodeCp1251Into(QByteArrayView(&c, 1), out);
+        ++out;
     }
 }
 
