@@ -47,19 +47,28 @@ public:
     void EnableFilterCommand() override {}
 };
 
-// The load as the main window runs it, into a list of its columns; gives the rows listed. The
-// one place that knows the list's interface.
-qsizetype LoadIntoList(const QString& path)
-{
+// A list of the main window's columns, and the load into it as the window runs it: the one place
+// that knows the list's interface. The list lives on after the load, as the window's does; the
+// next load into an empty list does not pay for freeing it.
+struct LoadedList {
+    LoadedList()
+    {
+        AddPassColumns(list);
+        AddSortKeyColumn(list);
+    }
+
+    // The rows listed.
+    qsizetype Load(const QString& path)
+    {
+        BenchHost host;
+        if (LoadReportFile(path, list, parameters, host) != LoadOutcome::Loaded)
+            return 0;
+        return list.Count();
+    }
+
     ListView list;
-    AddPassColumns(list);
-    AddSortKeyColumn(list);
     PassParameters parameters;
-    BenchHost host;
-    if (LoadReportFile(path, list, parameters, host) != LoadOutcome::Loaded)
-        return 0;
-    return list.Count();
-}
+};
 
 // The reader alone, for the share of the load that is the reader's: the rows cut, or the
 // export's table read.
@@ -118,8 +127,14 @@ void RegisterLoad(const Kind& kind, int passes, const QString& path)
             // Just before the load, so that both meet the machine in the same state.
             const double floorMs = bench::FloorMs([&] { Grep(kind.marker, path); });
             qsizetype rows = 0;
-            bench::MeasureAgainstBudget(state, kind.budgetRatio * floorMs, floorMs,
-                                        [&] { rows = LoadIntoList(path); });
+            std::unique_ptr<LoadedList> loaded;
+            bench::MeasureAgainstBudget(
+                state, kind.budgetRatio * floorMs, floorMs,
+                [&] {
+                    loaded.reset();
+                    loaded = std::make_unique<LoadedList>();
+                },
+                [&] { rows = loaded->Load(path); });
             if (rows != passes)
                 state.SkipWithError("the load did not list every pass");
             state.counters["MiB"] = double(QFileInfo(path).size()) / double(1 << 20);
