@@ -155,8 +155,9 @@ void MappedFile::take(int fd, qint64 sizeLimit, Access access)
         return;
     }
     // MAP_POPULATE: the page tables are filled in one go from the page cache, instead of one
-    // fault per page as the reader comes to it.
-    void* at = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    // fault per page as the reader comes to it; a large file piece by piece (Prefetch).
+    const int populate = size <= PrefetchedWhole ? MAP_POPULATE : 0;
+    void* at = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | populate, fd_, 0);
     if (at == MAP_FAILED) {
         read(size, sizeLimit);
         return;
@@ -221,6 +222,32 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
             data_ = buffer_.constData();
     }
     return *this;
+}
+
+void MappedFile::Prefetch(qsizetype from, qsizetype length) const
+{
+    if (!mapped_ || size_ <= PrefetchedWhole)
+        return; // filled in at the mapping
+    const auto page = qsizetype(::sysconf(_SC_PAGESIZE));
+    const qsizetype start = std::clamp<qsizetype>(from, 0, size_) / page * page;
+    const qsizetype end = std::clamp<qsizetype>(from + length, 0, size_);
+    if (end <= start)
+        return;
+    void* at = const_cast<char*>(data_) + start;
+    // Before Linux 5.14 there is no such advice: the pages then come as they are read.
+    if (::madvise(at, std::size_t(end - start), MADV_POPULATE_READ) != 0)
+        ::madvise(at, std::size_t(end - start), MADV_WILLNEED);
+}
+
+void MappedFile::Drop(qsizetype from, qsizetype to) const
+{
+    if (!mapped_)
+        return;
+    const auto page = qsizetype(::sysconf(_SC_PAGESIZE));
+    const qsizetype start = (std::clamp<qsizetype>(from, 0, size_) + page - 1) / page * page;
+    const qsizetype end = std::clamp<qsizetype>(to, 0, size_) / page * page;
+    if (end > start)
+        ::madvise(const_cast<char*>(data_) + start, std::size_t(end - start), MADV_DONTNEED);
 }
 
 bool MappedFile::StillWhole() const

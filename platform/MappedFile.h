@@ -8,8 +8,11 @@
 namespace vantrel {
 
 // The bytes of one regular file, read-only, for a reader that goes through them from start to
-// end: the file mapped from the page cache (populated ahead and advised sequential), so that a
-// file of hundreds of megabytes costs no fresh memory and no copy. Where the system refuses the
+// end: the file mapped from the page cache (advised sequential, its page tables filled ahead),
+// so that a file of hundreds of megabytes costs no fresh memory and no copy. A small file's
+// pages are filled in at the mapping; a large one's as the reader asks (Prefetch), since filling
+// 900 MB at once holds the caller for over 100 ms, and the reader lets go of what it is done
+// with (Drop), which spreads the unmapping's cost over the read as well. Where the system refuses the
 // mapping (a file system without it, a file of /proc whose size reads as 0) the file is read
 // into one buffer instead; the bytes are the same either way. Unmapped or freed when destroyed.
 //
@@ -60,6 +63,15 @@ public:
     QByteArrayView Bytes() const { return {data_, size_}; }
     // Whether the bytes are mapped from the file rather than read into memory.
     bool Mapped() const { return mapped_; }
+    // The page tables of the bytes from `from` on, `length` of them, filled in now, in one go,
+    // instead of a fault at a time as they are read; for bytes that are no mapping, nothing.
+    void Prefetch(qsizetype from, qsizetype length) const;
+    // The bytes from `from` to `to` are not needed soon again: their whole pages leave the
+    // mapping (the file stays in the page cache). Reading them again is right, only slower.
+    void Drop(qsizetype from, qsizetype to) const;
+    // Files up to this size are filled in whole at the mapping.
+    static constexpr qsizetype PrefetchedWhole = qsizetype(32) << 20;
+
     // Whether the mapped file is as it was at the open: false once it was changed (its size or its
     // time of change) or lost a page to a cut since. Read bytes are the program's own: true.
     bool StillWhole() const;

@@ -58,16 +58,25 @@ std::optional<ReportRow> ReportReader::Next()
 bool ReportReader::viewMore()
 {
     const QByteArrayView bytes = file_.Bytes();
-    // A cut file's pages past its new end are gone: looking at them would end the program.
+    // A file cut meanwhile is refused before more of it is looked at.
     if (!file_.StillWhole()) {
         failed_ = true;
         return false;
     }
     if (viewed_ == bytes.size())
         return false;
-    const qsizetype unfinished = viewed_ - (scanner_.Cursor() - 1);
-    viewed_ += std::min(bytes.size() - viewed_, std::max(pieceBytes_, unfinished));
+    const qsizetype cursor = scanner_.Cursor() - 1;
+    const qsizetype more = std::min(bytes.size() - viewed_, std::max(pieceBytes_, viewed_ - cursor));
+    file_.Prefetch(viewed_, more);
+    viewed_ += more;
     scanner_.View(bytes.first(viewed_));
+    // The rows before the cursor were given: their pages go in large steps as the read goes on,
+    // rather than all at its end.
+    constexpr qsizetype DropStep = qsizetype(16) << 20;
+    if (cursor - dropped_ >= DropStep) {
+        file_.Drop(dropped_, cursor);
+        dropped_ = cursor;
+    }
     return true;
 }
 

@@ -33,7 +33,8 @@ public:
 
     // The next row, or nothing at the end of the rows or when reading failed.
     std::optional<ReportRow> Next();
-    // The same as views of the file's bytes, valid while the reader lives. Between two pieces of
+    // The same as views of the file's bytes, valid until the next call (they stay readable while
+    // the reader lives, but their pages may have to be read in again). Between two pieces of
     // the file, between() runs (a row of hundreds of megabytes takes many); when it gives false
     // the reader stops there and gives nothing.
     std::optional<ReportRowBytes> NextBytes(const std::function<bool()>& between = {});
@@ -62,6 +63,7 @@ private:
     qsizetype pieceBytes_;
     qint64 sizeLimit_;
     qsizetype viewed_ = 0;      // the length of the scanner's view, from the file's start
+    qsizetype dropped_ = 0;     // the bytes before are let go of (MappedFile::Drop)
     ReportByteScanner scanner_; // over the file's first viewed_ bytes
     bool failed_ = false;
     bool tooLarge_ = false;

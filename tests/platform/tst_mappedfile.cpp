@@ -49,6 +49,8 @@ private slots:
     void keepsItsBytesWhenTheFileIsReplacedOrDeleted();
     void tellsAFileCutWhileMapped();
     void tellsAFileCutBeforeItsPagesAreTouched();
+    void readsTheSameAfterPrefetchAndDrop_data();
+    void readsTheSameAfterPrefetchAndDrop();
     void movesItsBytes_data();
     void movesItsBytes();
 };
@@ -206,6 +208,38 @@ void TestMappedFile::tellsAFileCutBeforeItsPagesAreTouched()
     const QByteArrayView bytes = file.Bytes();
     QVERIFY(std::count(bytes.begin(), bytes.end(), 'a') == 0);
     QVERIFY(!file.StillWhole());
+}
+
+void TestMappedFile::readsTheSameAfterPrefetchAndDrop_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("filled in at the mapping") << qsizetype(SomePages().size());
+    QTest::newRow("filled in as read") << MappedFile::PrefetchedWhole + 3 * 4096 + 5;
+}
+
+void TestMappedFile::readsTheSameAfterPrefetchAndDrop()
+{
+    QFETCH(qsizetype, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"report.htm"_s);
+    QByteArray bytes = SomePages();
+    while (bytes.size() < size)
+        bytes += bytes.first(std::min(bytes.size(), size - bytes.size()));
+    WriteFileBytes(path, bytes);
+    const MappedFile file(path, qint64(1) << 30);
+    QVERIFY(file.Mapped());
+    // Any range, even past the ends, in any order.
+    file.Prefetch(-5, 10);
+    file.Prefetch(size / 2, size);
+    file.Prefetch(0, size);
+    QCOMPARE(file.Bytes().first(size / 2), QByteArrayView(bytes).first(size / 2));
+    file.Drop(1, size / 2);
+    file.Drop(-7, 3);
+    file.Drop(size - 1, size + 100);
+    QVERIFY(file.Bytes() == QByteArrayView(bytes));
+    file.Drop(0, size);
+    QVERIFY(file.Bytes() == QByteArrayView(bytes));
+    QVERIFY(file.StillWhole());
 }
 
 void TestMappedFile::movesItsBytes_data()
