@@ -12,6 +12,9 @@ namespace vantrel {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// The passes come in any order, their points anywhere in memory: each pass's point is asked for
+// this many passes ahead, so that a million passes do not wait for memory one after the other.
+constexpr std::size_t PrefetchDistance = 16;
 
 double At(const std::vector<double>& column, std::size_t row)
 {
@@ -51,6 +54,13 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         const auto p = static_cast<std::size_t>(grid.PointOf(i));
+        if (i + PrefetchDistance < count) {
+            const auto ahead = static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance));
+            __builtin_prefetch(&figureSum[ahead], 1);
+            __builtin_prefetch(&figureCount[ahead], 1);
+            __builtin_prefetch(&profitSum[ahead], 1);
+            __builtin_prefetch(&profitCount[ahead], 1);
+        }
         if (std::isfinite(figure[row])) {
             figureSum[p] += figure[row];
             ++figureCount[p];
@@ -60,6 +70,21 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
             profitSum[p] += passProfit;
             ++profitCount[p];
         }
+    }
+    // What a point shows its neighbours, in one place: the neighbours of a point lie anywhere
+    // among a million points, and four columns would cost four cache misses for each.
+    struct Shown {
+        double mean = 0;
+        bool hasMean = false;
+        bool positive = false;
+    };
+    std::vector<Shown> shown(grid.PointCount());
+    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
+        if (figureCount[p] > 0) {
+            shown[p].mean = figureSum[p] / figureCount[p];
+            shown[p].hasMean = true;
+        }
+        shown[p].positive = profitCount[p] > 0 && profitSum[p] / profitCount[p] > 0;
     }
 
     // What every point sees around itself: the same for all passes of the point.
@@ -74,19 +99,21 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
     for (std::size_t p = 0; p < grid.PointCount(); ++p) {
         Surroundings& s = around[p];
         s.possible = grid.ForEachNeighbour(int(p), [&](int neighbour) {
-            const auto q = static_cast<std::size_t>(neighbour);
+            const Shown& q = shown[static_cast<std::size_t>(neighbour)];
             ++s.neighbours;
-            if (figureCount[q] > 0) {
-                s.meanSum += figureSum[q] / figureCount[q];
+            if (q.hasMean) {
+                s.meanSum += q.mean;
                 ++s.means;
             }
-            if (profitCount[q] > 0 && profitSum[q] / profitCount[q] > 0)
+            if (q.positive)
                 ++s.positive;
         });
     }
 
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
+        if (i + PrefetchDistance < count)
+            __builtin_prefetch(&around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
         const Surroundings& s = around[static_cast<std::size_t>(grid.PointOf(i))];
         double sum = s.meanSum;
         int values = s.means;
