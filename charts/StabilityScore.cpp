@@ -49,30 +49,33 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
     result.edge.assign(n, false);
     const std::size_t count = grid.PassCount();
 
-    std::vector<double> figureSum(grid.PointCount(), 0), profitSum(grid.PointCount(), 0);
-    std::vector<int> figureCount(grid.PointCount(), 0), profitCount(grid.PointCount(), 0);
+    // The sums of a point's passes, in one place: the passes come in any order, and four columns
+    // would cost four cache misses for each.
+    struct Sums {
+        double figure = 0;
+        double profit = 0;
+        int figures = 0;
+        int profits = 0;
+    };
+    std::vector<Sums> sums(grid.PointCount());
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
-        const auto p = static_cast<std::size_t>(grid.PointOf(i));
-        if (i + PrefetchDistance < count) {
-            const auto ahead = static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance));
-            __builtin_prefetch(&figureSum[ahead], 1);
-            __builtin_prefetch(&figureCount[ahead], 1);
-            __builtin_prefetch(&profitSum[ahead], 1);
-            __builtin_prefetch(&profitCount[ahead], 1);
-        }
+        if (i + PrefetchDistance < count)
+            __builtin_prefetch(&sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
+                               1);
+        Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
         if (std::isfinite(figure[row])) {
-            figureSum[p] += figure[row];
-            ++figureCount[p];
+            point.figure += figure[row];
+            ++point.figures;
         }
         const double passProfit = At(profit, row);
         if (std::isfinite(passProfit)) {
-            profitSum[p] += passProfit;
-            ++profitCount[p];
+            point.profit += passProfit;
+            ++point.profits;
         }
     }
     // What a point shows its neighbours, in one place: the neighbours of a point lie anywhere
-    // among a million points, and four columns would cost four cache misses for each.
+    // among a million points.
     struct Shown {
         double mean = 0;
         bool hasMean = false;
@@ -80,11 +83,12 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
     };
     std::vector<Shown> shown(grid.PointCount());
     for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        if (figureCount[p] > 0) {
-            shown[p].mean = figureSum[p] / figureCount[p];
+        const Sums& point = sums[p];
+        if (point.figures > 0) {
+            shown[p].mean = point.figure / point.figures;
             shown[p].hasMean = true;
         }
-        shown[p].positive = profitCount[p] > 0 && profitSum[p] / profitCount[p] > 0;
+        shown[p].positive = point.profits > 0 && point.profit / point.profits > 0;
     }
 
     // What every point sees around itself: the same for all passes of the point.

@@ -1,6 +1,7 @@
 // The stability score's growth with the passes: 1,000,000 passes against 100,000 of the same
-// kind (ten inputs that vary, the passes in shuffled order as reports list them), measured in
-// the same run. The budget: 1,000,000 within 12 × the time of 100,000 (linear would be 10 ×).
+// kind (ten inputs that vary; the passes shuffled as reports list them, and in the grid's order),
+// measured in the same run. The budget: 1,000,000 within 12 × the time of 100,000 (linear would be
+// 10 ×).
 #include "bench/support/Budget.h"
 #include "charts/StabilityScore.h"
 #include "tests/charts/Landscape.h"
@@ -20,21 +21,22 @@ const std::vector<int> HundredThousand{5, 5, 5, 5, 5, 2, 2, 2, 2, 2};
 const std::vector<int> Million{10, 10, 5, 5, 5, 5, 2, 2, 2, 2};
 
 struct Passes {
-    explicit Passes(const std::vector<int>& grid)
+    Passes(const std::vector<int>& grid, bool shuffled)
     {
         test::Landscape land = test::MakeLandscape(grid);
         std::vector<std::size_t> order(land.profit.size());
         std::iota(order.begin(), order.end(), std::size_t(0));
-        std::shuffle(order.begin(), order.end(), std::mt19937(29));
-        const auto shuffled = [&order](const std::vector<double>& column) {
+        if (shuffled)
+            std::shuffle(order.begin(), order.end(), std::mt19937(29));
+        const auto inOrder = [&order](const std::vector<double>& column) {
             std::vector<double> out(column.size());
             for (std::size_t k = 0; k < order.size(); ++k)
                 out[k] = column[order[k]];
             return out;
         };
         for (const auto& input : land.inputs)
-            inputs.push_back(shuffled(input));
-        profit = shuffled(land.profit);
+            inputs.push_back(inOrder(input));
+        profit = inOrder(land.profit);
         rows.resize(profit.size());
         std::iota(rows.begin(), rows.end(), 0);
     }
@@ -52,14 +54,22 @@ struct Passes {
     std::vector<int> rows;
 };
 
+// Arg 1: the passes shuffled, as reports list them; 0: in the grid's order, as the tests make
+// them.
 void StabilityGrowth(benchmark::State& state)
 {
-    const Passes small(HundredThousand);
-    const Passes large(Million);
+    const bool shuffled = state.range(0) != 0;
+    const Passes small(HundredThousand, shuffled);
+    const Passes large(Million, shuffled);
     const double floorMs = bench::FloorMs([&] { small.Score(); });
     bench::MeasureAgainstBudget(state, 12 * floorMs, floorMs, [&] { large.Score(); });
     state.counters["ms_100k"] = floorMs;
 }
-BENCHMARK(StabilityGrowth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StabilityGrowth)
+    ->ArgName("shuffled")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
