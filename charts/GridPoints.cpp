@@ -233,33 +233,41 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
     places_.assign(count * width_, -1);
     sizes_.assign(width_, 0);
     hasEmpty_.assign(width_, false);
-    std::vector<double> distinct;
-    std::vector<int> rank;
-    for (std::size_t k = 0; k < width_; ++k) {
-        const std::vector<double>& column = *numericInputs[k];
-        ValueNumbers numbers;
-        for (std::size_t i = 0; i < count; ++i) {
-            const double value = At(column, static_cast<std::size_t>(taken_[i]));
+    // Pass by pass, every input at once: the tuples are written in the order they lie in memory
+    // (an input at a time would stride through all of them, once per input, twice).
+    std::vector<ValueNumbers> numbers(width_);
+    std::vector<char> empty(width_, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto row = static_cast<std::size_t>(taken_[i]);
+        int* tuple = places_.data() + i * width_;
+        for (std::size_t k = 0; k < width_; ++k) {
+            const double value = At(*numericInputs[k], row);
             if (std::isfinite(value))
-                places_[i * width_ + k] = numbers.Of(value);
+                tuple[k] = numbers[k].Of(value);
             else
-                hasEmpty_[k] = true;
+                empty[k] = 1;
         }
-        distinct = numbers.Values();
+    }
+    std::vector<std::vector<int>> ranks(width_);
+    for (std::size_t k = 0; k < width_; ++k) {
+        hasEmpty_[k] = empty[k] != 0;
+        const std::vector<double>& distinct = numbers[k].Values();
         std::vector<int> order(distinct.size());
         for (std::size_t v = 0; v < order.size(); ++v)
             order[v] = static_cast<int>(v);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
             return distinct[std::size_t(a)] < distinct[std::size_t(b)];
         });
-        rank.assign(order.size(), 0);
+        ranks[k].assign(order.size(), 0);
         for (std::size_t v = 0; v < order.size(); ++v)
-            rank[std::size_t(order[v])] = static_cast<int>(v);
+            ranks[k][std::size_t(order[v])] = static_cast<int>(v);
         sizes_[k] = static_cast<int>(distinct.size());
-        for (std::size_t i = 0; i < count; ++i) {
-            int& place = places_[i * width_ + k];
-            if (place >= 0)
-                place = rank[std::size_t(place)];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        int* tuple = places_.data() + i * width_;
+        for (std::size_t k = 0; k < width_; ++k) {
+            if (tuple[k] >= 0)
+                tuple[k] = ranks[k][std::size_t(tuple[k])];
         }
     }
     pointOf_.resize(count);
@@ -275,26 +283,59 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         strides_[k] = product;
         const auto radix = std::max<std::uint64_t>(
             static_cast<std::uint64_t>(sizes_[k]) + (hasEmpty_[k] ? 1 : 0), 1);
+        radices_.push_back(radix);
         if (product > std::numeric_limits<std::uint64_t>::max() / radix) {
             coded_ = false;
             break;
         }
         product *= radix;
     }
-    if (coded_) {
-        const bool dense = product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16);
-        if (dense)
-            pointOfCode_.assign(static_cast<std::size_t>(product), -1);
-        else {
-            codeIndex_ = std::make_unique<CodeIndex>();
-            codeIndex_->Reserve(count);
+    const auto codeOf = [this](std::size_t i) {
+        std::uint64_t code = 0;
+        for (std::size_t k = 0; k < width_; ++k)
+            code += digit(places_[i * width_ + k], k) * strides_[k];
+        return code;
+    };
+    if (coded_ && product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16)) {
+        // Points numbered in the order of their codes, not of their first passes: a point's
+        // neighbours along an input are then a stride away among the points as well, so a walk
+        // over the points reads what its neighbours hold in a few sequential streams. Numbered
+        // as the passes come, a million points are read at random: a cache miss per neighbour.
+        // The passes come in any order: each one's code is asked for in memory a few passes
+        // ahead, so that a million passes do not wait for it one after the other.
+        constexpr std::size_t ahead = 16;
+        pointOfCode_.assign(static_cast<std::size_t>(product), -1); // first the first passes
+        std::vector<std::uint64_t> codes(count);
+        for (std::size_t i = 0; i < count; ++i)
+            codes[i] = codeOf(i);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count)
+                __builtin_prefetch(&pointOfCode_[static_cast<std::size_t>(codes[i + ahead])], 1);
+            int& first = pointOfCode_[static_cast<std::size_t>(codes[i])];
+            if (first < 0)
+                first = static_cast<int>(i);
+        }
+        for (std::size_t code = 0; code < pointOfCode_.size(); ++code) {
+            int& point = pointOfCode_[code];
+            if (point < 0)
+                continue;
+            pointSlot_.push_back(static_cast<std::size_t>(point));
+            pointCode_.push_back(code);
+            point = static_cast<int>(pointSlot_.size() - 1);
         }
         for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t code = 0;
-            for (std::size_t k = 0; k < width_; ++k)
-                code += digit(places_[i * width_ + k], k) * strides_[k];
-            int& point =
-                dense ? pointOfCode_[static_cast<std::size_t>(code)] : codeIndex_->Slot(code);
+            if (i + ahead < count)
+                __builtin_prefetch(&pointOfCode_[static_cast<std::size_t>(codes[i + ahead])]);
+            pointOf_[i] = pointOfCode_[static_cast<std::size_t>(codes[i])];
+        }
+        return;
+    }
+    if (coded_) {
+        codeIndex_ = std::make_unique<CodeIndex>();
+        codeIndex_->Reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t code = codeOf(i);
+            int& point = codeIndex_->Slot(code);
             if (point < 0) {
                 point = static_cast<int>(pointSlot_.size());
                 pointSlot_.push_back(i);

@@ -44,15 +44,38 @@ public:
     int Neighbour(int point, std::size_t input, int step) const;
 
     // Calls visit(neighbour) for every neighbour point; gives the number of possible neighbours.
+    // Inline, and the point's tuple read once: it runs for every point, twice per input.
     template <typename Visit> int ForEachNeighbour(int point, Visit&& visit) const
     {
+        const int* tuple = places_.data() + pointSlot_[std::size_t(point)] * width_;
+        const bool byCode = !pointOfCode_.empty();
+        // Points numbered by code lie in order, their first passes anywhere: the places come from
+        // the code, not from a pass's tuple, which would cost a cache miss for every point.
+        std::uint64_t rest = byCode ? pointCode_[std::size_t(point)] : 0;
         int possible = 0;
         for (std::size_t k = 0; k < width_; ++k) {
+            int place;
+            if (byCode) {
+                const std::uint64_t digit = rest % radices_[k];
+                rest /= radices_[k];
+                place = digit == std::uint64_t(sizes_[k]) ? -1 : int(digit);
+            } else {
+                place = tuple[k];
+            }
+            if (place < 0)
+                continue;
             for (const int step : {-1, 1}) {
-                const int neighbour = Neighbour(point, k, step);
-                if (neighbour == OutsideGrid)
+                if (place + step < 0 || place + step >= sizes_[k])
                     continue;
                 ++possible;
+                int neighbour;
+                if (byCode) {
+                    const std::uint64_t code = pointCode_[std::size_t(point)];
+                    neighbour = pointOfCode_[std::size_t(step > 0 ? code + strides_[k]
+                                                                  : code - strides_[k])];
+                } else {
+                    neighbour = Neighbour(point, k, step);
+                }
                 if (neighbour >= 0)
                     visit(neighbour);
             }
@@ -82,6 +105,7 @@ private:
     // in a table when they are few, else an open table).
     bool coded_ = false;
     std::vector<std::uint64_t> strides_;
+    std::vector<std::uint64_t> radices_; // each input's digits in the codes
     std::vector<std::uint64_t> pointCode_;
     std::vector<int> pointOfCode_;
     std::unique_ptr<CodeIndex> codeIndex_;

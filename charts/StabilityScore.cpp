@@ -12,6 +12,9 @@ namespace vantrel {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// The passes come in any order, their points anywhere in memory: each pass's point is asked for
+// this many passes ahead, so that a million passes do not wait for memory one after the other.
+constexpr std::size_t PrefetchDistance = 16;
 
 double At(const std::vector<double>& column, std::size_t row)
 {
@@ -46,20 +49,46 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
     result.edge.assign(n, false);
     const std::size_t count = grid.PassCount();
 
-    std::vector<double> figureSum(grid.PointCount(), 0), profitSum(grid.PointCount(), 0);
-    std::vector<int> figureCount(grid.PointCount(), 0), profitCount(grid.PointCount(), 0);
+    // The sums of a point's passes, in one place: the passes come in any order, and four columns
+    // would cost four cache misses for each.
+    struct Sums {
+        double figure = 0;
+        double profit = 0;
+        int figures = 0;
+        int profits = 0;
+    };
+    std::vector<Sums> sums(grid.PointCount());
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
-        const auto p = static_cast<std::size_t>(grid.PointOf(i));
+        if (i + PrefetchDistance < count)
+            __builtin_prefetch(&sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
+                               1);
+        Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
         if (std::isfinite(figure[row])) {
-            figureSum[p] += figure[row];
-            ++figureCount[p];
+            point.figure += figure[row];
+            ++point.figures;
         }
         const double passProfit = At(profit, row);
         if (std::isfinite(passProfit)) {
-            profitSum[p] += passProfit;
-            ++profitCount[p];
+            point.profit += passProfit;
+            ++point.profits;
         }
+    }
+    // What a point shows its neighbours, in one place: the neighbours of a point lie anywhere
+    // among a million points.
+    struct Shown {
+        double mean = 0;
+        bool hasMean = false;
+        bool positive = false;
+    };
+    std::vector<Shown> shown(grid.PointCount());
+    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
+        const Sums& point = sums[p];
+        if (point.figures > 0) {
+            shown[p].mean = point.figure / point.figures;
+            shown[p].hasMean = true;
+        }
+        shown[p].positive = point.profits > 0 && point.profit / point.profits > 0;
     }
 
     // What every point sees around itself: the same for all passes of the point.
@@ -74,19 +103,21 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
     for (std::size_t p = 0; p < grid.PointCount(); ++p) {
         Surroundings& s = around[p];
         s.possible = grid.ForEachNeighbour(int(p), [&](int neighbour) {
-            const auto q = static_cast<std::size_t>(neighbour);
+            const Shown& q = shown[static_cast<std::size_t>(neighbour)];
             ++s.neighbours;
-            if (figureCount[q] > 0) {
-                s.meanSum += figureSum[q] / figureCount[q];
+            if (q.hasMean) {
+                s.meanSum += q.mean;
                 ++s.means;
             }
-            if (profitCount[q] > 0 && profitSum[q] / profitCount[q] > 0)
+            if (q.positive)
                 ++s.positive;
         });
     }
 
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
+        if (i + PrefetchDistance < count)
+            __builtin_prefetch(&around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
         const Surroundings& s = around[static_cast<std::size_t>(grid.PointOf(i))];
         double sum = s.meanSum;
         int values = s.means;

@@ -3,7 +3,6 @@
 #include "platform/Cp1251.h"
 #include "platform/ListModel.h"
 #include "platform/ListView.h"
-#include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
@@ -226,20 +225,21 @@ std::optional<QString> WriteSnapshotBytes(const QString& path, QByteArrayView by
 
 std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit)
 {
-    if (QFileInfo(path).isSymLink())
+    const MappedFile file = MapSnapshot(path, sizeLimit);
+    if (!file.Ok())
         return std::nullopt;
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size > sizeLimit)
-        return std::nullopt;
-    // One byte more than the size seen at the open: a file that changed its size while it was
-    // read is refused rather than taken cut, and a growing one never costs more than the limit.
-    QByteArray bytes = file.read(size + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() != size)
+    QByteArray bytes = file.Bytes().toByteArray();
+    if (!file.StillWhole())
         return std::nullopt;
     return bytes;
+}
+
+MappedFile MapSnapshot(const QString& path, qint64 sizeLimit)
+{
+    if (QFileInfo(path).isSymLink())
+        return {};
+    // A file that changes its size while it is read is refused rather than taken cut.
+    return MappedFile(path, sizeLimit);
 }
 
 SnapshotCheck CheckSnapshot(QByteArrayView bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MappedFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QByteArray>
@@ -59,6 +60,10 @@ inline constexpr qint64 MaxSnapshotBytes = qint64(1) << 30;
 // so one there was put by someone else), no regular file (a FIFO is refused without waiting for a
 // writer), larger than the limit, or cannot be read.
 std::optional<QByteArray> ReadSnapshot(const QString& path, qint64 sizeLimit = MaxSnapshotBytes);
+// The same bytes without a copy: the file mapped from the page cache (see MappedFile), failed
+// (Ok() false) where ReadSnapshot gives nothing. A reader that went through the bytes asks
+// StillWhole() before it trusts them.
+MappedFile MapSnapshot(const QString& path, qint64 sizeLimit = MaxSnapshotBytes);
 
 // How a snapshot compares with what the filter step writes: every line a row of exactly seven
 // fields (six ";") ended by CR LF, the last one too. An empty line, a line of more or fewer

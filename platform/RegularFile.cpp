@@ -13,6 +13,20 @@ namespace vantrel {
 bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failure)
 {
     file.close();
+    const int fd = OpenRegularFileHandle(path, failure);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (failure)
+            failure->reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int OpenRegularFileHandle(const QString& path, RegularFileFailure* failure)
+{
     RegularFileFailure ignored;
     RegularFileFailure& why = failure ? *failure : ignored;
     why = {};
@@ -21,7 +35,7 @@ bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failu
         why.notRegular = error == ENXIO;
         if (!why.notRegular)
             why.reason = QString::fromLocal8Bit(std::strerror(error));
-        return false;
+        return -1;
     };
     // O_NONBLOCK: a FIFO without a writer would otherwise hold the open for ever. O_NOCTTY: a
     // terminal never becomes the program's.
@@ -38,7 +52,7 @@ bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failu
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
         why.notRegular = true;
-        return false;
+        return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -46,12 +60,7 @@ bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failu
         ::close(fd);
         return failed(error);
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        why.reason = file.errorString();
-        return false;
-    }
-    return true;
+    return fd;
 }
 
 } // namespace vantrel

@@ -19,5 +19,8 @@ struct RegularFileFailure {
     QString reason;          // the open's error otherwise ("No such file or directory")
 };
 bool OpenRegularFile(QFile& file, const QString& path, RegularFileFailure* failure = nullptr);
+// The same checks, giving the open handle (blocking reads, closed on exec), which the caller
+// closes; -1 on any failure.
+int OpenRegularFileHandle(const QString& path, RegularFileFailure* failure = nullptr);
 
 } // namespace vantrel

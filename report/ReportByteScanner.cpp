@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -46,14 +47,22 @@ void DecodeShownFigure(QByteArrayView cell, int k, FigureMark mark, char16_t* ou
 {
     if (ShownFigureLength(cell, k, mark) == 0)
         return;
-    DecodeCp1251Into(cell, out);
-    if (k == TotalTradesFigure)
+    if (k == TotalTradesFigure) {
+        DecodeCp1251Into(cell, out);
         return;
-    const char16_t from = mark == FigureMark::ToComma ? u'.' : u',';
+    }
+    // In one pass: the decimal mark is turned as the byte is decoded. Figures are ASCII but for
+    // the odd sign the terminal may write; only those go through the table.
+    const char from = mark == FigureMark::ToComma ? '.' : ',';
     const char16_t to = mark == FigureMark::ToComma ? u',' : u'.';
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        if (out[i] == from)
-            out[i] = to;
+    for (const char& c : cell) {
+        if (c == from)
+            *out = to;
+        else if (static_cast<unsigned char>(c) < 0x80)
+            *out = char16_t(c);
+        else
+            DecodeCp1251Into(QByteArrayView(&c, 1), out);
+        ++out;
     }
 }
 
@@ -210,23 +219,34 @@ std::optional<ReportRowBytes> ReportByteScanner::Next()
     if (close < 0)
         return end();
 
-    ReportRowBytes row;
+    // The cells' places first, the row at the end: a row made up front would have its 128 bytes
+    // zeroed for every row, only to be overwritten.
     const qsizetype listLength = open - listStart - DroppedBeforeTag;
-    if (listLength >= 1)
-        row.parameterText = bytes_.sliced(listStart, listLength);
-    row.passText = bytes_.sliced(open + 1, close - open - 1);
-
-    for (QByteArrayView& figure : row.figures) {
+    const qsizetype passStart = open + 1;
+    const qsizetype passLength = close - open - 1;
+    constexpr std::size_t figureCount = std::tuple_size_v<decltype(ReportRowBytes::figures)>;
+    static_assert(figureCount == 6, "the row is made of six cells below");
+    std::array<qsizetype, figureCount> figureStart;
+    std::array<qsizetype, figureCount> figureLength;
+    for (std::size_t k = 0; k < figureCount; ++k) {
         open = brackets.Find('>', close + ClosingTagLength);
         if (open < 0)
             return end();
         close = brackets.Find('<', open + 1);
         if (close < 0)
             return end();
-        figure = bytes_.sliced(open + 1, close - open - 1);
+        figureStart[k] = open + 1;
+        figureLength[k] = close - open - 1;
     }
     cursor_ = open;
-    return row;
+    const char* const data = bytes_.data();
+    const auto cell = [&](std::size_t k) {
+        return QByteArrayView(data + figureStart[k], figureLength[k]);
+    };
+    return ReportRowBytes{QByteArrayView(data + passStart, passLength),
+                          {cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)},
+                          listLength >= 1 ? QByteArrayView(data + listStart, listLength)
+                                          : QByteArrayView()};
 }
 
 } // namespace vantrel

@@ -37,6 +37,13 @@ public:
 
     // The next row, or nothing when the bytes hold no further complete row.
     std::optional<ReportRowBytes> Next();
+    // Goes on over longer bytes of which the current ones are the start (more of a file come into
+    // view), from the same cursor: a row that the shorter bytes did not hold whole is cut again.
+    void View(QByteArrayView longer)
+    {
+        bytes_ = longer;
+        finished_ = false;
+    }
 
     // The row cursor, 1-based, as ReportScanner::Cursor.
     qsizetype Cursor() const { return cursor_ + 1; }

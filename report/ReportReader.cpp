@@ -1,17 +1,12 @@
 #include "report/ReportReader.h"
 
 #include "platform/Cp1251.h"
-#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vantrel {
 
 namespace {
-
-constexpr char Marker[] = "td title=";
-constexpr qsizetype MarkerLength = sizeof(Marker) - 1;
 
 QString ShownFigure(QByteArrayView cell, int k, FigureMark mark)
 {
@@ -24,16 +19,11 @@ QString ShownFigure(QByteArrayView cell, int k, FigureMark mark)
 
 ReportReader::ReportReader(const QString& path, QString decimalSeparator, qsizetype pieceBytes,
                            qint64 sizeLimit)
-    : file_(path), mark_(FigureMarkFor(decimalSeparator)),
-      pieceBytes_(std::max<qsizetype>(pieceBytes, 1)), sizeLimit_(sizeLimit), scanner_(window_)
+    : file_(path, sizeLimit), mark_(FigureMarkFor(decimalSeparator)),
+      pieceBytes_(std::max<qsizetype>(pieceBytes, 1)), sizeLimit_(sizeLimit), scanner_({})
 {
-    if (!OpenRegularFile(file_, path) || file_.size() > sizeLimit_) {
-        failed_ = true;
-        tooLarge_ = file_.isOpen();
-        file_.close();
-        return;
-    }
-    length_ = file_.size();
+    failed_ = !file_.Ok();
+    tooLarge_ = file_.Why() == MappedFile::Failure::TooLarge;
 }
 
 std::optional<ReportRowBytes> ReportReader::NextBytes(const std::function<bool()>& between)
@@ -45,8 +35,8 @@ std::optional<ReportRowBytes> ReportReader::NextBytes(const std::function<bool()
         if (!first && between && !between())
             break;
         first = false;
-        // Either the bytes end here, or the row (or the next marker) lies beyond what was read.
-        if (!readMore())
+        // Either the bytes end here, or the row (or the next marker) lies beyond the view.
+        if (!viewMore())
             break;
     }
     return std::nullopt;
@@ -65,39 +55,28 @@ std::optional<ReportRow> ReportReader::Next()
     return row;
 }
 
-bool ReportReader::readMore()
+bool ReportReader::viewMore()
 {
-    if (!file_.isOpen())
+    const QByteArrayView bytes = file_.Bytes();
+    // A file cut meanwhile is refused before more of it is looked at.
+    if (!file_.StillWhole()) {
+        failed_ = true;
         return false;
-    // The scanner looks at nothing before its cursor, and a marker can only begin in the last
-    // few bytes when none begins earlier.
-    qsizetype keep = scanner_.Cursor() - 1;
-    const bool markerAhead =
-        keep < window_.size() && memmem(window_.constData() + keep, std::size_t(window_.size() - keep),
-                                        Marker, std::size_t(MarkerLength)) != nullptr;
-    if (!markerAhead)
-        keep = std::max(keep, window_.size() - (MarkerLength - 1));
-    keep = std::clamp<qsizetype>(keep, 0, window_.size());
-    window_.remove(0, keep);
-    base_ += keep;
-
-    const qsizetype held = window_.size();
-    const qsizetype wanted = std::max(pieceBytes_, held);
-    window_.resize(held + wanted);
-    const qint64 read = file_.read(window_.data() + held, wanted);
-    window_.resize(held + std::max<qint64>(read, 0));
-    const qint64 total = base_ + window_.size();
-    if (read <= 0 || total > sizeLimit_) {
-        // A file that ends before the size it had at the start was cut while it was read: its
-        // rows would be a part posing as the whole.
-        failed_ = read != 0 || total > sizeLimit_ || total < length_;
-        tooLarge_ = total > sizeLimit_;
-        file_.close();
-        // The scanner's next search sees the same bytes and finds their end for good.
-        scanner_ = ReportByteScanner(window_);
-        return !failed_;
     }
-    scanner_ = ReportByteScanner(window_);
+    if (viewed_ == bytes.size())
+        return false;
+    const qsizetype cursor = scanner_.Cursor() - 1;
+    const qsizetype more = std::min(bytes.size() - viewed_, std::max(pieceBytes_, viewed_ - cursor));
+    file_.Prefetch(viewed_, more);
+    viewed_ += more;
+    scanner_.View(bytes.first(viewed_));
+    // The rows before the cursor were given: their pages go in large steps as the read goes on,
+    // rather than all at its end.
+    constexpr qsizetype DropStep = qsizetype(16) << 20;
+    if (cursor - dropped_ >= DropStep) {
+        file_.Drop(dropped_, cursor);
+        dropped_ = cursor;
+    }
     return true;
 }
 

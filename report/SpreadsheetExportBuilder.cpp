@@ -26,7 +26,7 @@ namespace {
 
 constexpr QStringView sheetName = u"Tester Optimizator Results";
 constexpr qsizetype pieceBytes = qsizetype(1) << 16;
-// Tables of this many bytes and more are scanned in two halves at once.
+// Tables of this many bytes and more are scanned in parts at once, each half as long at least.
 constexpr qsizetype TwoHalvesFrom = qsizetype(16) << 20;
 
 constexpr std::string_view spreadsheetNs8 = "urn:schemas-microsoft-com:office:spreadsheet";
@@ -219,14 +219,15 @@ QByteArray encodingOf(QByteArrayView bytes, qsizetype& skip)
     if (!bytes.startsWith("<?xml"))
         return {};
     const qsizetype end = bytes.indexOf("?>");
-    const QByteArrayView declaration = bytes.first(end < 0 ? std::min<qsizetype>(bytes.size(), 200) : end);
+    const QByteArrayView declaration =
+        bytes.first(end < 0 ? std::min<qsizetype>(bytes.size(), 200) : end);
     const qsizetype key = declaration.indexOf("encoding");
     if (key < 0)
         return {};
     qsizetype at = key + 8;
-    while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '=' ||
-                                       declaration[at] == '\t' || declaration[at] == '\r' ||
-                                       declaration[at] == '\n'))
+    while (at < declaration.size() &&
+           (declaration[at] == ' ' || declaration[at] == '=' || declaration[at] == '\t' ||
+            declaration[at] == '\r' || declaration[at] == '\n'))
         ++at;
     if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
         return {};
@@ -379,8 +380,8 @@ private:
     }
     void undeclaredEntity(xmlErrorPtr error);
     // An attribute declared in the DOCTYPE. The callback owns the list of its values.
-    static void onAttributeDeclaration(void* self, const xmlChar* element, const xmlChar* name,
-                                       int, int kind, const xmlChar* defaultValue,
+    static void onAttributeDeclaration(void* self, const xmlChar* element, const xmlChar* name, int,
+                                       int kind, const xmlChar* defaultValue,
                                        xmlEnumerationPtr values)
     {
         xmlFreeEnumeration(values);
@@ -396,7 +397,7 @@ private:
     // The table scanner's part of the reading; false when the file is to be read again by the
     // parser alone.
     bool scanTable(QByteArrayView bytes);
-    // The rows up to the table's end, in two halves on two threads when the table is large.
+    // The rows up to the table's end, in parts on threads of their own when the table is large.
     std::optional<SpreadsheetTableScan> scanRows(QByteArrayView bytes,
                                                  const SpreadsheetTableScope& scope);
     // Takes the rows another builder read after this one's, as if this one had read them.
@@ -508,8 +509,8 @@ private:
     bool replaying_ = false;
     bool paused_ = false;
     bool attributesDeclared_ = false; // in the DOCTYPE: the parser alone reads the file
-    qsizetype rowsFrom_ = 0;      // where the first pass's row starts
-    qsizetype headerRowEnd_ = -1; // where the header row's end tag ends
+    qsizetype rowsFrom_ = 0;          // where the first pass's row starts
+    qsizetype headerRowEnd_ = -1;     // where the header row's end tag ends
     int elementDepth_ = 0;
     std::vector<std::pair<int, std::pair<std::string, std::string>>> namespaces_;
     std::string tableName_;
@@ -632,7 +633,7 @@ void SpreadsheetExportBuilder::dropRow()
 }
 
 SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, SpreadsheetParsing parsing,
-                                                const ReadStopRequest* stop)
+                                                 const ReadStopRequest* stop)
 {
     stop_ = stop;
     tagBound_ = StartTagBound(bytes);
@@ -699,45 +700,60 @@ bool SpreadsheetExportBuilder::scanTable(QByteArrayView bytes)
 std::optional<SpreadsheetTableScan>
 SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableScope& scope)
 {
-    // A large table is read in two halves at once, cut at a row's start tag near its middle.
-    // The first half must arrive at the cut between two rows, or the cut was no row's start and
-    // the halves count for nothing.
-    const qsizetype middle = rowsFrom_ + (bytes.size() - rowsFrom_) / 2;
-    qsizetype cut = -1;
-    if (bytes.size() - rowsFrom_ >= TwoHalvesFrom && std::thread::hardware_concurrency() > 1) {
-        const std::string tag = "<" + rowName_;
-        for (qsizetype at =
-                 bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), middle);
-             at >= 0;
-             at = bytes.indexOf(QByteArrayView(tag.data(), qsizetype(tag.size())), at + 1)) {
-            const qsizetype after = at + qsizetype(tag.size());
-            if (after < bytes.size() &&
-                (bytes[after] == '>' || bytes[after] == '/' || bytes[after] == ' ' ||
-                 bytes[after] == '\t' || bytes[after] == '\r' || bytes[after] == '\n')) {
-                cut = at;
-                break;
-            }
-        }
+    // A large table is read in parts at once, each cut at a row's start tag near its place. Each
+    // part but the last must arrive at its cut between two rows, or the cut was no row's start
+    // and the parts count for nothing.
+    const qsizetype table = bytes.size() - rowsFrom_;
+    const qsizetype parts =
+        table < TwoHalvesFrom
+            ? 1
+            : std::clamp<qsizetype>(table / (TwoHalvesFrom / 2), 1,
+                                    std::min<qsizetype>(std::thread::hardware_concurrency(), 8));
+    const std::string tag = "<" + rowName_;
+    std::vector<qsizetype> cuts; // where parts 1, 2, ... begin
+    for (qsizetype part = 1; part < parts; ++part) {
+        const qsizetype from = std::max(rowsFrom_ + table * part / parts,
+                                        cuts.empty() ? qsizetype(0) : cuts.back() + 1);
+        if (const qsizetype cut = RowStartFrom(bytes, from, tag); cut >= 0)
+            cuts.push_back(cut);
     }
-    if (cut < 0) {
+    if (cuts.empty()) {
         const SpreadsheetTableScan scan = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this);
         return scan.reachedTableEnd ? std::optional(scan) : std::nullopt;
     }
 
-    SpreadsheetExportBuilder second(*this); // as the head left it
-    second.out_.text_.reserve(out_.text_.capacity() / 2);
-    second.out_.cells_.reserve(out_.cells_.capacity() / 2);
-    auto later = std::async(std::launch::async,
-                            [&] { return ScanSpreadsheetTable(bytes, cut, scope, second); });
+    // Each later part's builder starts as the head left it.
+    std::vector<std::unique_ptr<SpreadsheetExportBuilder>> later;
+    std::vector<std::future<SpreadsheetTableScan>> scans;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        later.push_back(std::make_unique<SpreadsheetExportBuilder>(*this));
+        SpreadsheetExportBuilder& builder = *later.back();
+        builder.out_.text_.reserve(out_.text_.capacity() / std::size_t(parts));
+        builder.out_.cells_.reserve(out_.cells_.capacity() / std::size_t(parts));
+        const qsizetype stop = k + 1 < cuts.size() ? cuts[k + 1] : -1;
+        scans.push_back(
+            std::async(std::launch::async, [bytes, &scope, from = cuts[k], stop, sink = &builder] {
+                return ScanSpreadsheetTable(bytes, from, scope, *sink, stop);
+            }));
+    }
     const qsizetype rowsBefore = rowNumber_;
-    const SpreadsheetTableScan first = ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this, cut);
-    const SpreadsheetTableScan rest = later.get();
+    const SpreadsheetTableScan first =
+        ScanSpreadsheetTable(bytes, rowsFrom_, scope, *this, cuts[0]);
+    std::vector<SpreadsheetTableScan> scanned;
+    for (auto& scan : scans)
+        scanned.push_back(scan.get());
     if (first.reachedTableEnd)
-        return first; // the table ended before the cut: the first half is all of it
-    if (!first.reachedStop || !rest.reachedTableEnd)
+        return first; // the table ended before the first cut: the first part is all of it
+    if (!first.reachedStop)
         return std::nullopt;
-    appendRowsOf(second, rowsBefore);
-    return rest;
+    for (std::size_t k = 0; k < scanned.size(); ++k) {
+        appendRowsOf(*later[k], rowsBefore);
+        if (scanned[k].reachedTableEnd)
+            return scanned[k]; // the parts after began beyond the table
+        if (!scanned[k].reachedStop)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void SpreadsheetExportBuilder::appendRowsOf(const SpreadsheetExportBuilder& later,
@@ -791,11 +807,12 @@ void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
         }
         if (const std::optional<qsizetype> tag = tagBound_.Check(base + at, base + at + length)) {
             const qsizetype line = std::count(fileBytes_.begin(), fileBytes_.begin() + *tag, '\n');
-            fail(QStringLiteral("в строке %1 файла тег с более чем %2 атрибутами или длиннее %3 МБ: "
-                                "такой таблицы программа не читает")
-                     .arg(line + 1)
-                     .arg(MaxTagAttributes)
-                     .arg(MaxStartTagBytes >> 20));
+            fail(
+                QStringLiteral("в строке %1 файла тег с более чем %2 атрибутами или длиннее %3 МБ: "
+                               "такой таблицы программа не читает")
+                    .arg(line + 1)
+                    .arg(MaxTagAttributes)
+                    .arg(MaxStartTagBytes >> 20));
             return;
         }
         const int status = xmlParseChunk(parser_, bytes.data() + at, int(length), last ? 1 : 0);
@@ -898,8 +915,7 @@ bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
     headMode_ = false;
     // Only the named sheet is read to its end, and only UTF-8 is what the scanner reads.
     if (!sheetIsNamed_ || sheetFailed_ || attributesDeclared_ || !out_.Ok() || headerRowEnd_ < 0 ||
-        !parser_->input ||
-        !parser_->input->buf || parser_->input->buf->encoder)
+        !parser_->input || !parser_->input->buf || parser_->input->buf->encoder)
         return false;
     // The parser has just read the row's name and attributes and stands at its ">" (or "/>"):
     // the tag starts at the first "<" after the header row's end, and nothing but text is

@@ -1,6 +1,7 @@
 #include "report/SpreadsheetExport.h"
 
 #include "platform/LargeBuffer.h"
+#include "platform/MappedFile.h"
 #include "platform/RegularFile.h"
 #include "report/SpreadsheetExportBuilder.h"
 
@@ -14,7 +15,19 @@ namespace vantrel {
 SpreadsheetExport ReadSpreadsheetExport(QIODevice& device, qint64 sizeLimit,
                                         const ReadStopRequest& stop)
 {
-    // The whole file in memory, in one large buffer (huge pages: a file of a hundred megabytes
+    // A file is read straight from the page cache, mapped: no fresh memory and no copy.
+    if (auto* file = dynamic_cast<QFileDevice*>(&device);
+        file && file->handle() >= 0 && file->pos() == 0) {
+        const MappedFile mapped = MappedFile::OfHandle(file->handle(), sizeLimit);
+        if (mapped.Ok()) {
+            SpreadsheetExport read =
+                ReadSpreadsheetText(mapped.Bytes(), SpreadsheetParsing::TableScanner, &stop);
+            return mapped.StillWhole()
+                       ? std::move(read)
+                       : FailedSpreadsheetExport(QStringLiteral("файл изменился, пока читался"));
+        }
+    }
+    // Else the whole file in memory, in one large buffer (huge pages: a file of a hundred megabytes
     // taken in small pages costs a fault for each): the table scanner reads it in one stretch.
     // Room for what the device says it holds, and at least one huge page, which is taken anyway.
     const qint64 known = device.isSequential() ? 0 : device.size();

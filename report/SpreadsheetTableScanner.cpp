@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -148,6 +152,26 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
+// Whether the n bytes at a and at b are the same, where 16 bytes can be read from both whatever n
+// is below 16, and n bytes at most 32: a tag of a row is compared in two loads, not through a call.
+bool sameShortBytes(const char* a, const char* b, std::size_t n)
+{
+#ifdef __SSE2__
+    const auto load = [](const char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const auto equalMask = [&](const char* x, const char* y) {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(x), load(y))));
+    };
+    if (n <= 16)
+        return ((~equalMask(a, b)) & ((1u << n) - 1)) == 0;
+    // Two loads that overlap, the second ending where the bytes end.
+    return equalMask(a, b) == 0xFFFF && equalMask(a + n - 16, b + n - 16) == 0xFFFF;
+#else
+    return std::memcmp(a, b, n) == 0;
+#endif
+}
+
 class TableScanner {
 public:
     TableScanner(QByteArrayView bytes, const SpreadsheetTableScope& scope, SpreadsheetRowSink& sink)
@@ -235,10 +259,8 @@ private:
                 sink_.Characters(run, int(to - run));
         };
         for (;;) {
-            const char* at = at_; // a local in the loop: see startTag
+            const char* at = skipPlain(at_, end_);
             const char* const end = end_;
-            while (at < end && classOf(*at) == Plain)
-                ++at;
             at_ = at;
             if (at == end)
                 return false;
@@ -280,6 +302,37 @@ private:
                 return false;
             }
         }
+    }
+
+    // The first byte at or after `at` that is no Plain byte, or `end`. Runs are short (a
+    // number, the blanks between two tags): 16 bytes are classed at once where they fit.
+    static const char* skipPlain(const char* at, const char* end)
+    {
+#ifdef __SSE2__
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i newline = _mm_set1_epi8('\n');
+        const __m128i less = _mm_set1_epi8('<');
+        const __m128i ampersand = _mm_set1_epi8('&');
+        const __m128i bracket = _mm_set1_epi8(']');
+        for (; end - at >= 16; at += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            // Signed: the bytes from 0x80 on count as below a space too, and are High.
+            const __m128i control = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, newline)),
+                _mm_cmplt_epi8(block, space));
+            const __m128i marks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, less), _mm_cmpeq_epi8(block, ampersand)),
+                _mm_cmpeq_epi8(block, bracket));
+            const unsigned stops =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(control, marks)));
+            if (stops != 0)
+                return at + __builtin_ctz(stops);
+        }
+#endif
+        while (at < end && classOf(*at) == Plain)
+            ++at;
+        return at;
     }
 
     // The reference at "&": one of the five entities or a character reference, decoded into
@@ -339,9 +392,17 @@ private:
     {
         TagCache& cache = tagCaches_[std::size_t(expected)];
         const std::size_t left = std::size_t(end_ - at_);
+        // A known tag lies before at_ in the same bytes: 16 bytes can be read from it wherever
+        // they can be read here.
+        const bool roomForLoads = left >= 16;
         for (std::size_t k = 0; k < cache.count; ++k) {
             const KnownTag& known = cache.tags[k];
-            if (known.length <= left && std::memcmp(at_, known.bytes, known.length) == 0) {
+            if (known.length > left)
+                continue;
+            const bool same = roomForLoads && known.length <= 32
+                                  ? sameShortBytes(at_, known.bytes, known.length)
+                                  : std::memcmp(at_, known.bytes, known.length) == 0;
+            if (same) {
                 tag = known.tag;
                 at_ += known.length;
                 if (k > 0)
@@ -471,7 +532,7 @@ private:
     {
         const char* at = at_ + 2;
         if (std::size_t(end_ - at) < name.size() + 1 ||
-            std::memcmp(at, name.data(), name.size()) != 0)
+            !sameName(std::string_view(at, name.size()), name))
             return false;
         at_ = at + name.size();
         if (*at_ != '>' && !isBlank(*at_))
@@ -586,6 +647,18 @@ SpreadsheetTableScan ScanSpreadsheetTable(QByteArrayView bytes, qsizetype from,
     if (from < 0 || from > bytes.size() || stopAt > bytes.size())
         return {};
     return TableScanner(bytes, scope, sink).Run(from, stopAt);
+}
+
+qsizetype RowStartFrom(QByteArrayView bytes, qsizetype from, std::string_view tag)
+{
+    const QByteArrayView wanted(tag.data(), qsizetype(tag.size()));
+    for (qsizetype at = bytes.indexOf(wanted, from); at >= 0; at = bytes.indexOf(wanted, at + 1)) {
+        const qsizetype after = at + wanted.size();
+        if (after < bytes.size() && (bytes[after] == '>' || bytes[after] == '/' ||
+                                     isBlank(bytes[after])))
+            return at;
+    }
+    return -1;
 }
 
 } // namespace vantrel

@@ -65,4 +65,10 @@ SpreadsheetTableScan ScanSpreadsheetTable(QByteArrayView bytes, qsizetype from,
                                           const SpreadsheetTableScope& scope,
                                           SpreadsheetRowSink& sink, qsizetype stopAt = -1);
 
+// Where a row's start tag ("<" and the row element's name as written, `tag`) begins at or after
+// `from`, followed by a blank, "/" or ">"; -1 when there is none. A place to cut a table into
+// parts that are scanned at once; whether it is a row's start is what the scan of the part
+// before it finds out.
+qsizetype RowStartFrom(QByteArrayView bytes, qsizetype from, std::string_view tag);
+
 } // namespace vantrel

@@ -22,13 +22,16 @@ template <typename Body> double FloorMs(Body body)
     return best;
 }
 
-// Times the body once per iteration and reports its ms, its ratio to the budget (budget_ratio,
+// Times the body once per iteration, after `prepare` (untimed: what the body needs ready, or
+// what the last one left to free), and reports its ms, its ratio to the budget (budget_ratio,
 // 1 = at the budget; none when the budget is 0) and to the floor (floor_ratio).
-template <typename Body>
-void MeasureAgainstBudget(benchmark::State& state, double budgetMs, double floorMs, Body body)
+template <typename Prepare, typename Body>
+void MeasureAgainstBudget(benchmark::State& state, double budgetMs, double floorMs,
+                          Prepare prepare, Body body)
 {
     double total = 0;
     for (auto _ : state) {
+        prepare();
         QElapsedTimer timer;
         timer.start();
         body();
@@ -42,6 +45,13 @@ void MeasureAgainstBudget(benchmark::State& state, double budgetMs, double floor
     }
     state.counters["floor_ms"] = floorMs;
     state.counters["floor_ratio"] = floorMs > 0 ? ms / floorMs : 0;
+}
+
+// The same with nothing to prepare.
+template <typename Body>
+void MeasureAgainstBudget(benchmark::State& state, double budgetMs, double floorMs, Body body)
+{
+    MeasureAgainstBudget(state, budgetMs, floorMs, [] {}, body);
 }
 
 } // namespace vantrel::bench

@@ -167,6 +167,8 @@ private slots:
     void scannerReadsAsTheParser();
     void largeTableReadsAsTheParser_data();
     void largeTableReadsAsTheParser();
+    void tableInManyPartsReadsAsTheParser_data();
+    void tableInManyPartsReadsAsTheParser();
 };
 
 void TestSpreadsheet::readsFixtures_data()
@@ -1148,6 +1150,52 @@ void TestSpreadsheet::largeTableReadsAsTheParser()
     }
     bytes.append(tail);
     QVERIFY(bytes.size() > (qsizetype(16) << 20));
+    const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
+    const SpreadsheetExport parsed =
+        ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
+    QCOMPARE(fast.Error(), parsed.Error());
+    QCOMPARE(fast.Warnings(), parsed.Warnings());
+    QCOMPARE(fast.PassCount(), parsed.PassCount());
+    QVERIFY(fast == parsed);
+    QCOMPARE(fast.TableScanned(), scanned);
+}
+
+void TestSpreadsheet::tableInManyPartsReadsAsTheParser_data()
+{
+    // What goes in a tenth of the way into each fifth of the rows.
+    QTest::addColumn<QByteArrayList>("inserts");
+    QTest::addColumn<bool>("scanned");
+    const QByteArray badPass = "<Row><Cell><Data>x</Data></Cell><Cell><Data>1</Data></Cell></Row>";
+    const QByteArray badProfit =
+        "<Row><Cell><Data>7</Data></Cell><Cell><Data>one</Data></Cell></Row>";
+    QTest::newRow("plain") << QByteArrayList(5) << true;
+    QTest::newRow("faults in every part")
+        << QByteArrayList{badPass, badProfit, badPass + badProfit, badProfit, badPass} << true;
+    QTest::newRow("a comment in a middle part")
+        << QByteArrayList{{}, {}, "<!-- <Row> -->", {}, {}} << false;
+}
+
+// A table many times the parts' length is cut at row starts into parts read at once, and each
+// part's rows are appended in order: the outcome is the parser's, the warnings' rows included.
+void TestSpreadsheet::tableInManyPartsReadsAsTheParser()
+{
+    QFETCH(QByteArrayList, inserts);
+    QFETCH(bool, scanned);
+    QByteArray bytes =
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+        "<Worksheet ss:Name=\"Tester Optimizator Results\"><Table>\n"
+        "<Row><Cell><Data>Pass</Data></Cell><Cell><Data>Profit</Data></Cell></Row>\n";
+    constexpr int rows = 600000;
+    for (int k = 0; k < rows; ++k) {
+        if (k % (rows / 5) == rows / 10)
+            bytes.append(inserts[k / (rows / 5)]);
+        bytes.append("<Row><Cell><Data>" + QByteArray::number(k) +
+                     "</Data></Cell><Cell ss:StyleID=\"s" + QByteArray::number(k % 3) +
+                     "\"><Data>" + QByteArray::number(k % 977 - 400) + ".25</Data></Cell></Row>\n");
+    }
+    bytes.append("</Table></Worksheet></Workbook>\n");
+    QVERIFY(bytes.size() > (qsizetype(40) << 20));
     const SpreadsheetExport fast = ReadSpreadsheetExport(bytes);
     const SpreadsheetExport parsed =
         ReadSpreadsheetExport(bytes, SpreadsheetParsing::XmlParserOnly);
