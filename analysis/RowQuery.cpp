@@ -49,6 +49,13 @@ void RowQuery::SetTable(AnalysisTable* table)
     filterRows();
 }
 
+void RowQuery::ListedChanged()
+{
+    rankFront(false);
+    sortRows();
+    filterRows();
+}
+
 void RowQuery::SetObjectives(std::vector<ParetoObjective> objectives)
 {
     wanted_ = std::move(objectives);
@@ -72,7 +79,7 @@ void RowQuery::rankFront(bool sortAfter)
         std::vector<FrontObjective> objectives;
         for (const ParetoObjective& o : objectives_)
             objectives.push_back(
-                {&table_->Column(table_->ColumnNamed(o.column)).numbers, o.maximise});
+                {&table_->Column(table_->ColumnNamed(o.column)).numbers.Values(), o.maximise});
         ranking_.emplace(objectives);
     }
     table_->PutFront(ranking_->Ranks(keepMask(false)));
@@ -223,9 +230,8 @@ int RowQuery::SortPlace(int column, bool* descending) const
 
 void RowQuery::sortRows()
 {
-    const int n = table_ ? table_->RowCount() : 0;
-    order_.resize(std::size_t(n));
-    std::iota(order_.begin(), order_.end(), 0);
+    // The listed rows in the table's own order; the keys order them from there.
+    order_ = table_ ? table_->ListedRows() : std::vector<int>();
     if (!table_ || keys_.empty())
         return;
 
@@ -277,15 +283,16 @@ std::vector<bool> RowQuery::KeepMask() const
 
 std::vector<bool> RowQuery::keepMask(bool frontConditions) const
 {
-    const int n = table_ ? table_->RowCount() : 0;
-    std::vector<bool> keep(std::size_t(n), true);
     if (!table_)
-        return keep;
+        return {};
+    // Rows the main list does not show count for nothing.
+    const std::vector<char>& listed = table_->ListedMask();
+    std::vector<bool> keep(listed.begin(), listed.end());
     for (const RangeCondition& range : ranges_) {
         if (!frontConditions && onFront(range.column))
             continue;
         const std::vector<double>& numbers =
-            table_->Column(table_->ColumnNamed(range.column)).numbers;
+            table_->Column(table_->ColumnNamed(range.column)).numbers.Values();
         for (std::size_t r = 0; r < keep.size(); ++r) {
             if (keep[r] && !range.Keeps(numbers[r]))
                 keep[r] = false;

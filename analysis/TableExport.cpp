@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 
+#include <QIODevice>
 #include <QSaveFile>
 
 #include <csv.h>
@@ -50,31 +51,73 @@ QString TextField(const QString& text, QStringView mark)
 
 QByteArray CsvBytes(const RowQuery& query, CsvForm form)
 {
+    QByteArray out;
+    if (!query.Table())
+        return QByteArray("\xEF\xBB\xBF");
+    WriteCsv(*query.Table(), query.Shown(), form, [&out](QByteArrayView piece) {
+        out += piece;
+        return true;
+    });
+    return out;
+}
+
+bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm form,
+              const CsvSink& sink, std::atomic<std::size_t>* done)
+{
+    constexpr qsizetype PieceBytes = 1 << 20;
     const char separator = form == CsvForm::SemicolonComma ? ';' : ',';
     const QString mark =
         form == CsvForm::SemicolonComma ? QStringLiteral(",") : QStringLiteral(".");
     QByteArray out("\xEF\xBB\xBF");
-    const AnalysisTable* table = query.Table();
-    if (!table)
-        return out;
-    const int columns = table->ColumnCount();
-    out.reserve(qsizetype(query.Shown().size()) * columns * 8 + 4096);
+    out.reserve(PieceBytes + 64 * 1024);
+    const int columns = table.ColumnCount();
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
             out += separator;
-        AppendField(out, TextField(table->Column(c).name, mark), separator);
+        AppendField(out, TextField(table.Column(c).name, mark), separator);
     }
     out += "\r\n";
-    for (int row : query.Shown()) {
+    std::size_t written = 0;
+    for (const int row : rows) {
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out += separator;
-            const QString text = table->ExactText(row, c, mark);
-            AppendField(out, table->Column(c).numeric ? text : TextField(text, mark), separator);
+            const QString text = table.ExactText(row, c, mark);
+            AppendField(out, table.Column(c).numeric ? text : TextField(text, mark), separator);
         }
         out += "\r\n";
+        ++written;
+        if (out.size() >= PieceBytes) {
+            if (!sink(out))
+                return false;
+            out.clear();
+            if (done)
+                done->store(written, std::memory_order_relaxed);
+        }
     }
-    return out;
+    if (!out.isEmpty() && !sink(out))
+        return false;
+    if (done)
+        done->store(written, std::memory_order_relaxed);
+    return true;
+}
+
+std::optional<QString> WriteCsvFile(const QString& path, const AnalysisTable& table,
+                                    const std::vector<int>& rows, CsvForm form,
+                                    std::atomic<std::size_t>* done)
+{
+    // The checked writer is handed no bytes of its own: its writer streams the pieces into the
+    // file it opened, and a refused piece makes it cancel the file as a short write would.
+    const ByteWriter stream = [&](QIODevice& file, QByteArrayView) -> qint64 {
+        const bool all = WriteCsv(
+            table, rows, form,
+            [&file](QByteArrayView piece) {
+                return file.write(piece.data(), piece.size()) == piece.size();
+            },
+            done);
+        return all ? 0 : -1;
+    };
+    return WriteWholeFile(path, QByteArrayView(), stream);
 }
 
 QString TsvText(const RowQuery& query, const std::vector<int>& rows, QStringView decimalSeparator)
