@@ -464,15 +464,17 @@ void AnalysisWindow::buildTable(std::shared_ptr<const PassColumns> records)
 
 void AnalysisWindow::followListed()
 {
-    if (!table_->SetListed(source_.ListedRecords())) {
-        refresh(false);
-        return;
+    const bool changed = table_->SetListed(source_.ListedRecords());
+    if (changed) {
+        model_->Change([&] { query_.ListedChanged(); });
+        // The score's neighbours are among the rows listed.
+        StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
     }
-    model_->Change([&] { query_.ListedChanged(); });
-    // The score's neighbours are among the rows listed.
-    StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
-    refresh();
+    refresh(changed);
     SourceSelectionChanged();
+    // The list stepped: it shows at the top of the table's order, as a new list does.
+    view_->doItemsLayout();
+    view_->scrollToTop();
 }
 
 void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table)

@@ -2,11 +2,16 @@
 // conditions strip, keeping in step, selection both ways, apply-to-list, export and settings.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisWindow.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "analysis/WindowPlacement.h"
 #include "charts/ChartPanel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+
+#include <algorithm>
+#include <numeric>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -53,29 +58,65 @@ public:
         }
         return out;
     }
-    int RowCount() const override { return int(rows.size()); }
+    // The records of the rows as they stand; rows changed by the test are a new load.
+    std::shared_ptr<const PassColumns> Records() const override
+    {
+        if (!records_ || madeOf_ != rows) {
+            madeOf_ = rows;
+            records_ = std::make_shared<RowsAsPassColumns>(Rows(), u","_s);
+            listed.reset();
+        }
+        return records_;
+    }
+    // The records the list shows: every one in record order until a filter step.
+    mutable std::optional<std::vector<std::uint32_t>> listed;
+    std::vector<std::uint32_t> ListedRecords() const override
+    {
+        (void)Records();
+        if (listed)
+            return *listed;
+        std::vector<std::uint32_t> all(std::size_t(rows.size()));
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
+    int RowCount() const override { return int(ListedRecords().size()); }
     QString DecimalSeparator() const override { return u","_s; }
     bool Busy() const override { return busy; }
-    std::optional<int> SelectedRow() const override { return selected; }
-    void SelectRow(int row) override
+    // selected and selections are rows of the list (from 1), as a user sees them.
+    std::optional<std::uint32_t> SelectedRecord() const override
     {
-        selected = row;
-        selections.append(row);
+        const std::vector<std::uint32_t> shown = ListedRecords();
+        if (!selected || *selected < 1 || std::size_t(*selected) > shown.size())
+            return std::nullopt;
+        return shown[std::size_t(*selected - 1)];
+    }
+    void SelectRecord(std::uint32_t record) override
+    {
+        const std::vector<std::uint32_t> shown = ListedRecords();
+        const auto at = std::find(shown.begin(), shown.end(), record);
+        if (at == shown.end())
+            return;
+        selected = int(at - shown.begin()) + 1;
+        selections.append(*selected);
     }
     void SaveSelectedRow() override { ++saves; }
-    void ApplyFilter(const std::vector<bool>& keep, const QString& description) override
+    void ApplyFilterToRecords(const std::vector<bool>& keep, const QString& description) override
     {
         applied.append(keep);
         descriptions.append(description);
-        QList<QStringList> kept;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (keep[std::size_t(i)])
-                kept.append(rows[i]);
+        std::vector<std::uint32_t> kept;
+        for (const std::uint32_t record : ListedRecords()) {
+            if (record < keep.size() && keep[record])
+                kept.push_back(record);
         }
-        rows = kept;
+        listed = kept;
         if (afterApply)
             afterApply();
     }
+    // The row-based calls the window no longer makes.
+    std::optional<int> SelectedRow() const override { return std::nullopt; }
+    void SelectRow(int) override {}
+    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
     QStringList LevelLines() const override
     {
         QStringList lines;
@@ -83,6 +124,10 @@ public:
             lines.append(u"%1: %2"_s.arg(i + 1).arg(descriptions[i]));
         return lines;
     }
+
+private:
+    mutable QList<QStringList> madeOf_;
+    mutable std::shared_ptr<const PassColumns> records_;
 };
 
 // Many passes with many inputs: more rows and columns than any window shows at once.
@@ -338,7 +383,8 @@ private slots:
         QCOMPARE(source.applied[0], (std::vector<bool>{false, false, false, false, true, false,
                                                        false, false, false, false}));
         QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит ≤ 50, Фронт ≤ 1"_s});
-        QCOMPARE(window->Table().Number(0, window->Table().FrontColumn()), 1.0);
+        // The one pass left (record 4) is the front of the list now.
+        QCOMPARE(window->Table().Number(4, window->Table().FrontColumn()), 1.0);
     }
 
     void exportsThroughTheDialogAndSaysWhatFailed()
