@@ -177,6 +177,7 @@ AnalysisTable::AnalysisTable(std::shared_ptr<const PassColumns> records,
     std::vector<std::uint32_t> all(n);
     std::iota(all.begin(), all.end(), 0u);
     SetListed(all);
+    orderGiven_ = false; // the first SetListed gives the table's order
 }
 
 bool AnalysisTable::SetListed(const std::vector<std::uint32_t>& listed)
@@ -187,8 +188,13 @@ bool AnalysisTable::SetListed(const std::vector<std::uint32_t>& listed)
         if (record < n)
             now[record] = 1;
     }
-    if (now == listed_)
+    if (!orderGiven_) {
+        orderGiven_ = true;
+        place_.clear();
+        placed_.clear();
+    } else if (now == listed_) {
         return false;
+    }
     placed_.resize(n, 0);
     for (const std::uint32_t record : listed) {
         if (record < n && !placed_[record]) {

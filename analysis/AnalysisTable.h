@@ -71,9 +71,10 @@ public:
     }
     // Per storage row, whether it is listed.
     const std::vector<char>& ListedMask() const { return listed_; }
-    // The records the main list shows now. Records listed before keep their places in the
-    // table's own order; records new to it follow in the order given. Records out of range are
-    // ignored. Whether the listed set changed. O(records).
+    // The records the main list shows now. The first call after the build gives the table's
+    // own order (until then every record is listed in record order); after it, records listed
+    // before keep their places and records new to the order follow in the order given. Records
+    // out of range are ignored. Whether the listed rows changed. O(records).
     bool SetListed(const std::vector<std::uint32_t>& listed);
 
     // A column of another part's own (a comparison's), after the others; its index. Its numbers
@@ -144,6 +145,7 @@ private:
     std::vector<int> listedRows_;  // the listed rows in the table's own order
     std::vector<int> place_;       // every row ever listed, in the table's own order
     std::vector<char> placed_;     // per storage row: whether it is in place_
+    bool orderGiven_ = false;      // whether SetListed gave the order since the build
     int stabilityColumn_ = -1; // the first of the four, or -1
     int frontColumn_ = -1;
     std::vector<TableColumn> columns_;

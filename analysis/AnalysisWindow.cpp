@@ -875,12 +875,10 @@ void AnalysisWindow::ApplyToList()
     query_.ClearConditions();
     showConditionOfChoice();
     source_.ApplyFilterToRecords(keep, description);
-    // The main window reports the new list through SourceChanged; follow it here all the same,
-    // the conditions being gone.
-    if (!table_->SetListed(source_.ListedRecords()))
-        ConditionsChanged();
-    else
-        followListed();
+    // The main window reports the new list through SourceChanged; follow it here all the same
+    // (nothing is done twice), the conditions being gone.
+    followListed();
+    ConditionsChanged();
 }
 
 void AnalysisWindow::SaveSetOfRow(int storageRow)

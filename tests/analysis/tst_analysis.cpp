@@ -2,6 +2,7 @@
 // statistics and the export, each driven without a window.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisTable.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
 #include "analysis/TableExport.h"
@@ -111,6 +112,58 @@ class TestAnalysis : public QObject {
     Q_OBJECT
 
 private slots:
+    // The table reads the records' columns as they are: no copy of a figure or an input.
+    void sharesTheRecordsColumns()
+    {
+        const auto records = std::make_shared<RowsAsPassColumns>(
+            Rows({u"1;10;1;1;1;1;1#A=1; T=x"_s, u"2;-5;2;1;1;1;1#A=2; T=y"_s}), u","_s);
+        const AnalysisTable table(records, u",");
+        QCOMPARE(table.Records().get(), records.get());
+        QCOMPARE(table.Column(AnalysisTable::ProfitColumn).numbers.data(),
+                 records->Numbers(2, u",").data());
+        QVERIFY(table.Column(AnalysisTable::ProfitColumn).numbers.IsView());
+        const int a = table.ColumnNamed(u"A"_s);
+        QCOMPARE(table.Column(a).numbers.data(), records->Inputs(u",")[0].numbers.data());
+        const int t = table.ColumnNamed(u"T"_s);
+        QCOMPARE(table.Column(t).textIds.data(), records->Inputs(u",")[1].textIds.data());
+        // What the table computes is its own, and a copy of the table has its own copy of it.
+        QVERIFY(!table.Column(table.FrontColumn()).numbers.IsView());
+        AnalysisTable copy = table;
+        copy.PutFront({1, 2});
+        QCOMPARE(copy.Number(1, copy.FrontColumn()), 2.0);
+        QVERIFY(table.Empty(1, table.FrontColumn()));
+        QCOMPARE(copy.Column(AnalysisTable::ProfitColumn).numbers.data(),
+                 records->Numbers(2, u",").data());
+    }
+
+    // Only the listed records count: the rows shown, the mask, the statistics, the front and
+    // the score; records listed again keep their places, new ones follow in the order given.
+    void countsTheListedRecordsOnly()
+    {
+        Fixture f({u"1;10;1;1;1;1;1#A=1"_s, u"2;20;1;1;1;1;1#A=2"_s, u"3;30;1;1;1;1;1#A=3"_s,
+                   u"4;40;1;1;1;1;1#A=4"_s, u"5;50;1;1;1;1;1#A=5"_s});
+        QVERIFY(f.table.SetListed({3, 1, 99}));
+        QVERIFY(!f.table.SetListed({1, 3}));
+        f.query.ListedChanged();
+        QCOMPARE(f.Passes(), u"4 2"_s);
+        QCOMPARE(f.query.KeepMask(), (std::vector<bool>{false, true, false, true, false}));
+        QCOMPARE(f.query.Statistics()[AnalysisTable::ProfitColumn].count, 2);
+        QCOMPARE(f.query.Statistics()[AnalysisTable::ProfitColumn].mean, 30.0);
+        QCOMPARE(f.table.Number(3, f.table.FrontColumn()), 1.0);
+        QVERIFY(f.table.Empty(4, f.table.FrontColumn()));
+        const int score = f.table.ComputeStability(AnalysisTable::ProfitColumn);
+        QVERIFY(!f.table.Empty(1, score));
+        QVERIFY(f.table.Empty(2, score));
+        f.query.SetTable(&f.table);
+        QVERIFY(f.table.SetListed({0, 4, 3, 1}));
+        f.query.ListedChanged();
+        QCOMPARE(f.Passes(), u"4 2 1 5"_s);
+        f.query.ClickSort(AnalysisTable::ProfitColumn, false);
+        QCOMPARE(f.Passes(), u"1 2 4 5"_s);
+        const QByteArray csv = CsvBytes(f.query, CsvForm::CommaPoint);
+        QCOMPARE(csv.count("\r\n"), 5);
+    }
+
     void parsesInputs_data()
     {
         QTest::addColumn<QStringList>("texts");

@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -168,9 +169,11 @@ class TestAnalysisWindow : public QObject {
 
     QString settingsPath() const { return QDir(folder_.path()).filePath(u"settings.ini"_s); }
 
-    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source)
+    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source,
+                                               int backgroundFrom = 50'000)
     {
         AnalysisWindowServices services;
+        services.backgroundFrom = backgroundFrom;
         services.settings = [this] {
             return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
         };
@@ -385,6 +388,108 @@ private slots:
         QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит ≤ 50, Фронт ≤ 1"_s});
         // The one pass left (record 4) is the front of the list now.
         QCOMPARE(window->Table().Number(4, window->Table().FrontColumn()), 1.0);
+    }
+
+    // A filter step, a step back and a sort of the main list keep the table: the listed rows
+    // change, the table's own order stays, the selection follows the pass.
+    void followsTheListWithoutRebuilding()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        const AnalysisTable* table = &window->Table();
+        const auto passes = [&] {
+            QStringList shown;
+            for (const int row : window->ShownRows())
+                shown.append(window->Table().Text(row, AnalysisTable::PassColumn, u","));
+            return shown.join(u' ');
+        };
+        QCOMPARE(passes(), u"1 2 3 4 5 6 7 8 9 10"_s);
+        // A filter step: passes 9, 2, 5 and 7 stay, the list ordered its own way.
+        source.listed = std::vector<std::uint32_t>{8, 1, 4, 6};
+        window->SourceChanged();
+        QCOMPARE(&window->Table(), table);
+        QCOMPARE(passes(), u"2 5 7 9"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 4 из 4"_s);
+        QCOMPARE(window->Table().RowCount(), 10);
+        // The list sorted the other way round: nothing changes here but the selection, by pass.
+        source.listed = std::vector<std::uint32_t>{6, 4, 1, 8};
+        window->SourceReordered();
+        source.selected = 1; // the list's first row: pass 7
+        window->SourceSelectionChanged();
+        QCOMPARE(passes(), u"2 5 7 9"_s);
+        QCOMPARE(window->SelectedStorageRow(), 6);
+        // A step back: the passes come back to their places, the new ones after them.
+        source.listed = std::vector<std::uint32_t>{9, 6, 4, 1, 8, 0};
+        window->SourceChanged();
+        QCOMPARE(&window->Table(), table);
+        QCOMPARE(passes(), u"1 2 5 7 9 10"_s);
+        // The statistics and the front are of the listed passes only.
+        QCOMPARE(window->Query().Statistics()[AnalysisTable::PassColumn].count, 6);
+        QCOMPARE(window->Query().Statistics()[AnalysisTable::PassColumn].max, 10.0);
+        QVERIFY(window->Table().Empty(2, window->Table().FrontColumn())); // pass 3: not listed
+        // "Применить к списку" keeps records among the listed only.
+        window->Query().SetRange({u"ТейкПрофит"_s, std::nullopt, 50.0});
+        window->ConditionsChanged();
+        QCOMPARE(passes(), u"1 2 5"_s);
+        window->ApplyToList();
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(source.applied[0], (std::vector<bool>{true, true, false, false, true, false,
+                                                       false, false, false, false}));
+        QCOMPARE(&window->Table(), table);
+        QCOMPARE(passes(), u"1 2 5"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 3 из 3"_s);
+        // A new load: a table of its own, in the order the list has then.
+        source.rows = SampleRows().mid(0, 4);
+        (void)source.Records();
+        source.listed = std::vector<std::uint32_t>{3, 0, 2, 1};
+        window->SourceChanged();
+        QCOMPARE(window->Table().RowCount(), 4);
+        QCOMPARE(passes(), u"4 1 3 2"_s);
+    }
+
+    // A large table is built off the window's thread behind a busy bar; the window takes no
+    // input meanwhile, and a CSV of many rows is written the same way.
+    void buildsAndExportsOffTheThread()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source, 0);
+        window->show();
+        QVERIFY(window->Working());
+        auto* bar = window->findChild<QWidget*>(u"work"_s);
+        auto* caption = window->findChild<QLabel*>(u"workCaption"_s);
+        QVERIFY(bar && caption);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(caption->text(), u"Таблица строится: 10 проходов…"_s);
+        QVERIFY(!window->TableView()->isEnabled());
+        QTRY_VERIFY(!window->Working());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(window->TableView()->isEnabled());
+        QCOMPARE(window->Table().RowCount(), 10);
+        QCOMPARE(window->CountLabel()->text(), u"показано 10 из 10"_s);
+
+        // The score first, so that the file and the table agree.
+        QTRY_VERIFY(!window->Table().Empty(0, window->Table().StabilityColumn()));
+        const QString path = QDir(folder_.path()).filePath(u"всё.csv"_s);
+        dialog_.answers = {path};
+        QSignalSpy finished(window.get(), &AnalysisWindow::ExportFinished);
+        window->ExportCsvThroughDialog(CsvForm::SemicolonComma);
+        QVERIFY(window->Working());
+        QVERIFY(finished.wait(5000) || finished.size() == 1);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toString(), QString());
+        QCOMPARE(test::ReadFileBytes(path), CsvBytes(window->Query(), CsvForm::SemicolonComma));
+        QVERIFY(!window->Working());
+        // A file that cannot be written: the reason is told, nothing is left.
+        const QString bad = QDir(folder_.path()).filePath(u"нет такой папки/всё.csv"_s);
+        dialog_.answers = {bad};
+        window->ExportCsvThroughDialog(CsvForm::CommaPoint);
+        QVERIFY(finished.wait(5000) || finished.size() == 2);
+        QVERIFY(!finished[1][0].toString().isEmpty());
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY(warnings_[0].startsWith(u"Не удалось записать файл CSV"_s));
+        QVERIFY(!QFile::exists(bad));
     }
 
     void exportsThroughTheDialogAndSaysWhatFailed()
