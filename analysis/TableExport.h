@@ -36,6 +36,8 @@ QByteArray CsvBytes(const RowQuery& query, CsvForm form);
 using CsvSink = std::function<bool(QByteArrayView piece)>;
 bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm form,
               const CsvSink& sink, std::atomic<std::size_t>* done = nullptr);
+// A number as a CSV field of the form: every significant digit, as the table's ExactText has it.
+QByteArray CsvNumberText(double x, CsvForm form);
 // Those bytes streamed into the file through the checked writer (WriteWholeFile): the file holds
 // all of them or stays as it was; the error text on failure.
 std::optional<QString> WriteCsvFile(const QString& path, const AnalysisTable& table,
