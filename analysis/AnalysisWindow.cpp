@@ -142,7 +142,7 @@ void AnalysisWindow::startStability(int tableColumn)
         model_->Change([&] {
             table_->PutStability(result, figure);
             // Conditions and sort keys on the score see its values.
-            query_.SetTable(table_.get());
+            query_.ValuesChanged(table_->StabilityColumn(), 4);
         });
         refresh();
         SourceSelectionChanged();
@@ -445,21 +445,35 @@ void AnalysisWindow::buildTable(std::shared_ptr<const PassColumns> records)
     building_ = true;
     showWork(QStringLiteral("Таблица строится: %1 проходов…").arg(records->RecordCount()));
     setControlsEnabled();
-    auto* watcher = new QFutureWatcher<std::shared_ptr<AnalysisTable>>(this);
+    // The thread makes the table, and the query's order, ranks and statistics over it: the
+    // conditions and keys cannot change meanwhile, the window taking no input.
+    struct Built {
+        std::unique_ptr<AnalysisTable> table;
+        RowQuery query;
+        std::vector<ColumnStatistics> statistics;
+    };
+    auto* watcher = new QFutureWatcher<std::shared_ptr<Built>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != buildGeneration_)
             return;
-        std::shared_ptr<AnalysisTable> made = watcher->result();
+        const std::shared_ptr<Built> made = watcher->result();
         building_ = false;
         buildingRecords_.reset();
         showWork({});
-        installTable(std::make_unique<AnalysisTable>(std::move(*made)));
+        installTable(std::move(made->table), &made->query, &made->statistics);
         setControlsEnabled();
     });
-    watcher->setFuture(QtConcurrent::run([records = std::move(records), decimal] {
-        return std::make_shared<AnalysisTable>(records, decimal);
-    }));
+    watcher->setFuture(QtConcurrent::run(
+        [records = std::move(records), decimal, listed = source_.ListedRecords(), query = query_] {
+            auto built = std::make_shared<Built>();
+            built->table = std::make_unique<AnalysisTable>(records, decimal);
+            built->table->SetListed(listed);
+            built->query = query;
+            built->query.SetTable(built->table.get());
+            built->statistics = built->query.Statistics();
+            return built;
+        }));
 }
 
 void AnalysisWindow::followListed()
@@ -477,25 +491,38 @@ void AnalysisWindow::followListed()
     view_->scrollToTop();
 }
 
-void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table)
+void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table, RowQuery* prepared,
+                                  std::vector<ColumnStatistics>* statistics)
 {
     syncing_ = true;
-    // The table's own order: the main list's as the table is shown.
-    table->SetListed(source_.ListedRecords());
+    // The table's own order: the main list's as the table is made.
+    if (!prepared)
+        table->SetListed(source_.ListedRecords());
     model_->SetDecimalSeparator(separator());
     statistics_->SetDecimalSeparator(separator());
     if (charts_)
         charts_->SetDecimalSeparator(separator());
     model_->Change([&] {
-        query_.SetTable(table.get());
+        if (prepared)
+            query_ = std::move(*prepared);
+        else
+            query_.SetTable(table.get());
         std::swap(table_, table);
+        // The list may have stepped while the table was made.
+        if (prepared && table_->SetListed(source_.ListedRecords())) {
+            query_.ListedChanged();
+            statistics = nullptr;
+        }
     });
     table.reset();
     // First of all the charts take the new columns: the old ones are gone.
     emit TableRebuilt();
     // The score is made of the figure the charts show, kept by name across tables.
     StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
-    statistics_->Reset();
+    if (statistics)
+        statistics_->Reset(std::move(*statistics));
+    else
+        statistics_->Reset();
     fillColumnChoice();
     for (int c = 0; c < table_->ColumnCount(); ++c) {
         const QVariant width = widths_.value(table_->Column(c).name);

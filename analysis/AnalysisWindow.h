@@ -147,7 +147,9 @@ private:
     bool catchUp();
     // A new table over the records, built now or off the thread; then installTable.
     void buildTable(std::shared_ptr<const PassColumns> records);
-    void installTable(std::unique_ptr<AnalysisTable> table);
+    // prepared: the query over the table already, and its statistics, made off the thread.
+    void installTable(std::unique_ptr<AnalysisTable> table, RowQuery* prepared = nullptr,
+                      std::vector<ColumnStatistics>* statistics = nullptr);
     // The listed rows of the same records changed.
     void followListed();
     void showWork(const QString& caption);

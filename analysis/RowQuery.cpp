@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 namespace vantrel {
 
@@ -46,6 +48,32 @@ void RowQuery::SetTable(AnalysisTable* table)
     resolve();
     rankFront(false);
     sortRows();
+    filterRows();
+}
+
+void RowQuery::ValuesChanged(int first, int count)
+{
+    if (!table_)
+        return;
+    const auto changed = [&](const QString& name) {
+        const int c = table_->ColumnNamed(name);
+        return c >= first && c < first + count;
+    };
+    resolve();
+    if (std::any_of(objectives_.begin(), objectives_.end(),
+                    [&](const ParetoObjective& o) { return changed(o.column); }))
+        ranking_.reset();
+    const bool conditioned =
+        std::any_of(ranges_.begin(), ranges_.end(),
+                    [&](const RangeCondition& r) { return changed(r.column); }) ||
+        std::any_of(oneOfs_.begin(), oneOfs_.end(),
+                    [&](const OneOfCondition& o) { return changed(o.column); });
+    if (!ranking_ || conditioned)
+        rankFront(false);
+    if (std::any_of(keys_.begin(), keys_.end(), [&](const SortKey& k) {
+            return changed(k.column) || onFront(k.column);
+        }))
+        sortRows();
     filterRows();
 }
 
@@ -336,18 +364,30 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
     if (!table_)
         return all;
     all.resize(std::size_t(table_->ColumnCount()));
-    std::vector<double> values;
-    values.reserve(shown_.size());
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<int> numeric;
     for (int c = 0; c < table_->ColumnCount(); ++c) {
+        all[std::size_t(c)] = {0, nan, nan, nan, nan};
+        if (table_->Column(c).numeric)
+            numeric.push_back(c);
+    }
+    // The figures do not depend on the order: the rows are read in storage order, front to back
+    // through each column.
+    std::vector<char> shown(std::size_t(table_->RowCount()), 0);
+    for (const int r : shown_)
+        shown[std::size_t(r)] = 1;
+    std::vector<int> rows;
+    rows.reserve(shown_.size());
+    for (std::size_t r = 0; r < shown.size(); ++r) {
+        if (shown[r])
+            rows.push_back(int(r));
+    }
+    const auto columnFigures = [&](int c, std::vector<double>& values) {
         const TableColumn& column = table_->Column(c);
         ColumnStatistics& s = all[std::size_t(c)];
-        s = {0, nan, nan, nan, nan};
-        if (!column.numeric)
-            continue;
         values.clear();
         double sum = 0;
-        for (int r : shown_) {
+        for (const int r : rows) {
             const double x = column.numbers[std::size_t(r)];
             if (!std::isnan(x)) {
                 values.push_back(x);
@@ -355,7 +395,7 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
             }
         }
         if (values.empty())
-            continue;
+            return;
         s.count = int(values.size());
         s.mean = sum / double(values.size());
         const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
@@ -371,7 +411,25 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
                 *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid));
             s.median = lower + (upper - lower) / 2;
         }
-    }
+    };
+    // A large list's columns side by side, each worker its own columns and its own buffer.
+    constexpr std::size_t RowsForWorkers = 100'000;
+    const std::size_t workers =
+        rows.size() < RowsForWorkers
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+    const auto work = [&](std::size_t first) {
+        std::vector<double> values;
+        values.reserve(rows.size());
+        for (std::size_t k = first; k < numeric.size(); k += workers)
+            columnFigures(numeric[k], values);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t w = 1; w < workers; ++w)
+        others.push_back(std::async(std::launch::async, work, w));
+    work(0);
+    for (std::future<void>& other : others)
+        other.get();
     return all;
 }
 

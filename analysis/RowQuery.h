@@ -77,6 +77,9 @@ public:
     // The table's listed rows changed (AnalysisTable::SetListed): the front ranks, the order and
     // the rows shown follow, without sorting the passes by the objectives again.
     void ListedChanged();
+    // The values of the columns [first, first + count) changed in place (the stability score):
+    // the ranks, the order and the rows shown follow where they depend on them.
+    void ValuesChanged(int first, int count);
     const AnalysisTable* Table() const { return table_; }
 
     // Two or three objectives, by column name. Objectives whose column is not a numeric column
