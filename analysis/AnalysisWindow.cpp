@@ -8,8 +8,6 @@
 #include "charts/ChartPanel.h"
 
 #include <QFutureWatcher>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -108,7 +106,7 @@ void AnalysisWindow::buildCharts()
     chartsDue_ = new QTimer(this);
     chartsDue_->setSingleShot(true);
     chartsDue_->setInterval(40);
-    connect(chartsDue_, &QTimer::timeout, charts_, [this] { QElapsedTimer t; t.start(); charts_->SetShownRows(ShownRows()); fprintf(stderr, "TT charts %lld\n", (long long)t.elapsed()); });
+    connect(chartsDue_, &QTimer::timeout, charts_, [this] { charts_->SetShownRows(ShownRows()); });
     connect(this, &AnalysisWindow::ShownRowsChanged, chartsDue_, qOverload<>(&QTimer::start));
     connect(this, &AnalysisWindow::SelectedRowChanged, charts_, &ChartPanel::SetSelectedRow);
     connect(charts_, &ChartPanel::CellConditionsRequested, this,
@@ -137,8 +135,6 @@ void AnalysisWindow::startStability(int tableColumn)
         watcher->deleteLater();
         if (generation != stabilityGeneration_)
             return;
-        QElapsedTimer t; t.start();
-        struct P { QElapsedTimer& t; ~P() { fprintf(stderr, "TT stabilityput %lld\n", (long long)t.elapsed()); } } p{t};
         const StabilityResult result = watcher->result();
         // New columns of the same rows: the table stays where the user looks.
         const int down = view_->verticalScrollBar()->value();
@@ -482,8 +478,6 @@ void AnalysisWindow::buildTable(std::shared_ptr<const PassColumns> records)
 
 void AnalysisWindow::followListed()
 {
-    QElapsedTimer t; t.start();
-    struct P { QElapsedTimer& t; ~P() { fprintf(stderr, "TT follow %lld\n", (long long)t.elapsed()); } } p{t};
     const bool changed = table_->SetListed(source_.ListedRecords());
     if (changed) {
         model_->Change([&] { query_.ListedChanged(); });
@@ -500,8 +494,6 @@ void AnalysisWindow::followListed()
 void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table, RowQuery* prepared,
                                   std::vector<ColumnStatistics>* statistics)
 {
-    QElapsedTimer t; t.start();
-    struct P { QElapsedTimer& t; ~P() { fprintf(stderr, "TT install %lld\n", (long long)t.elapsed()); } } p{t};
     syncing_ = true;
     // The table's own order: the main list's as the table is made.
     if (!prepared)
@@ -660,8 +652,6 @@ void AnalysisWindow::boundsEdited()
 
 void AnalysisWindow::ConditionsChanged()
 {
-    QElapsedTimer t; t.start();
-    struct P { QElapsedTimer& t; ~P() { fprintf(stderr, "TT conditions %lld\n", (long long)t.elapsed()); } } p{t};
     model_->Change([] {});
     refresh();
     SourceSelectionChanged();
