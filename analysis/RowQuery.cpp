@@ -417,7 +417,7 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
     const std::size_t workers =
         rows.size() < RowsForWorkers
             ? 1
-            : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1, 12);
     const auto work = [&](std::size_t first) {
         std::vector<double> values;
         values.reserve(rows.size());

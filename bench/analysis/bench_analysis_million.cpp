@@ -178,11 +178,21 @@ void BM_MillionConditionChange(benchmark::State& state)
 {
     Rig rig;
     int turn = 0;
+    // Split into the query's part (conditions, front ranks, rows shown) and the window's (table,
+    // count, footer's statistics).
+    double setRange = 0, changed = 0;
     MeasureAgainstBudget(state, 100, ScanFloor(), [&] {
+        QElapsedTimer t;
+        t.start();
         rig.window->Query().SetRange({QStringLiteral("Период"), 10.0 + 5.0 * (turn++ % 20), {}});
+        setRange += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
         rig.window->ConditionsChanged();
         QApplication::processEvents();
+        changed += double(t.nsecsElapsed()) / 1e6;
     });
+    state.counters["query_ms"] = setRange / double(state.iterations());
+    state.counters["window_ms"] = changed / double(state.iterations());
 }
 
 void BM_MillionChartsFollowing(benchmark::State& state)
