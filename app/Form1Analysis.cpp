@@ -193,8 +193,8 @@ private:
         QString key = rows.pass[r];
         for (const auto& figure : rows.figures)
             key += QChar(0x1f) + figure[r];
-        const QString parameters = rows.parameterTextOf ? rows.parameterTextOf(rows.pass[r])
-                                                        : rows.parameters[r];
+        const QString parameters =
+            rows.parameterTextOf ? rows.parameterTextOf(rows.pass[r]) : rows.parameters[r];
         return key + QChar(0x1f) + parameters;
     }
     void follow() const
