@@ -2,9 +2,9 @@
 
 #include "analysis/AnalysisSource.h"
 #include "analysis/SharedColumn.h"
+#include "charts/StabilityScore.h"
 #include "passes/InputColumns.h"
 #include "passes/PassColumns.h"
-#include "charts/StabilityScore.h"
 
 #include <QString>
 #include <QStringView>
@@ -25,13 +25,13 @@ struct TableColumn {
     QString name;
     ColumnRole role = ColumnRole::Figure;
     bool numeric = true;
-    bool constant = false;          // an input with one value in every pass: shown greyed at the end
-    bool count = false;             // numeric: whole counts, shown without decimals
-    SharedColumn<double> numbers;   // numeric: one per storage row, NaN where empty
-    SharedColumn<qint32> textIds;   // text: index into texts per storage row, -1 where empty
-    std::vector<QString> texts;     // text: the distinct values
-    std::vector<qint32> textRank;   // text: the place of each distinct value in sorted order
-    QString tip;                    // what the header's tooltip explains; empty: its name alone
+    bool constant = false;        // an input with one value in every pass: shown greyed at the end
+    bool count = false;           // numeric: whole counts, shown without decimals
+    SharedColumn<double> numbers; // numeric: one per storage row, NaN where empty
+    SharedColumn<qint32> textIds; // text: index into texts per storage row, -1 where empty
+    std::vector<QString> texts;   // text: the distinct values
+    std::vector<qint32> textRank; // text: the place of each distinct value in sorted order
+    QString tip;                  // what the header's tooltip explains; empty: its name alone
 };
 
 // The analysis table: the pass number, the six figures as numbers, one column per input that
@@ -82,7 +82,6 @@ public:
     // already stay good.
     int AppendColumn(TableColumn column);
 
-
     int ColumnCount() const { return int(columns_.size()); }
     const TableColumn& Column(int column) const { return columns_[std::size_t(column)]; }
     // The column of that name, or -1.
@@ -116,7 +115,7 @@ public:
         std::vector<SharedColumn<double>> inputs;
         SharedColumn<double> figure;
         SharedColumn<double> profit;
-        std::vector<int> rows; // the listed rows
+        std::vector<int> rows;           // the listed rows
         int figureColumn = ProfitColumn; // the column figure comes from
     };
     std::optional<StabilityInput> StabilityInputFor(int figureColumn) const;
@@ -141,11 +140,11 @@ private:
     void explainStability(int figureColumn);
     std::shared_ptr<const PassColumns> records_;
     int rowCount_ = 0;
-    std::vector<char> listed_;     // per storage row
-    std::vector<int> listedRows_;  // the listed rows in the table's own order
-    std::vector<int> place_;       // every row ever listed, in the table's own order
-    std::vector<char> placed_;     // per storage row: whether it is in place_
-    bool orderGiven_ = false;      // whether SetListed gave the order since the build
+    std::vector<char> listed_;    // per storage row
+    std::vector<int> listedRows_; // the listed rows in the table's own order
+    std::vector<int> place_;      // every row ever listed, in the table's own order
+    std::vector<char> placed_;    // per storage row: whether it is in place_
+    bool orderGiven_ = false;     // whether SetListed gave the order since the build
     int stabilityColumn_ = -1; // the first of the four, or -1
     int frontColumn_ = -1;
     std::vector<TableColumn> columns_;

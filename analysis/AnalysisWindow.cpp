@@ -846,7 +846,8 @@ void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
     showWork(caption());
     auto* progress = new QTimer(this);
     progress->setInterval(100);
-    connect(progress, &QTimer::timeout, this, [this, caption] { workCaption_->setText(caption()); });
+    connect(progress, &QTimer::timeout, this,
+            [this, caption] { workCaption_->setText(caption()); });
     progress->start();
     auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, progress, path] {
@@ -953,8 +954,8 @@ void AnalysisWindow::SetBusy(bool busy)
 void AnalysisWindow::setControlsEnabled()
 {
     const bool idle = !busy_ && !Working();
-    for (QWidget* widget : std::initializer_list<QWidget*>{columnChoice_, from_, to_, values_,
-                                                           export_, view_})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{columnChoice_, from_, to_, values_, export_, view_})
         widget->setEnabled(idle);
     clear_->setEnabled(idle && query_.HasConditions());
     apply_->setEnabled(idle && query_.HasConditions() && table_->ListedCount() > 0);

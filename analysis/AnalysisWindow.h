@@ -180,10 +180,10 @@ private:
     bool syncing_ = false;
     int reportedRow_ = -1; // the storage row last told to the main list and the charts
     bool busy_ = false;
-    bool building_ = false;  // a table of new records is being made off the thread
+    bool building_ = false; // a table of new records is being made off the thread
     int buildGeneration_ = 0;
     std::shared_ptr<const PassColumns> buildingRecords_; // what is being built
-    bool exporting_ = false; // a CSV is being written off the thread
+    bool exporting_ = false;                             // a CSV is being written off the thread
 
     QListWidget* levels_ = nullptr;
     QComboBox* columnChoice_ = nullptr;

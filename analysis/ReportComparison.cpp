@@ -64,7 +64,8 @@ QString InputDifference(const QStringList& first, const QStringList& other, int 
     return parts.join(QStringLiteral("; "));
 }
 
-// Ranks by the column within the listed passes of the table, 1 the highest; NaN where it is no number.
+// Ranks by the column within the listed passes of the table, 1 the highest; NaN where it is no
+// number.
 std::vector<double> DescendingRanks(const AnalysisTable& table, int column)
 {
     std::vector<double> values;

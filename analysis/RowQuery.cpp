@@ -70,9 +70,8 @@ void RowQuery::ValuesChanged(int first, int count)
                     [&](const OneOfCondition& o) { return changed(o.column); });
     if (!ranking_ || conditioned)
         rankFront(false);
-    if (std::any_of(keys_.begin(), keys_.end(), [&](const SortKey& k) {
-            return changed(k.column) || onFront(k.column);
-        }))
+    if (std::any_of(keys_.begin(), keys_.end(),
+                    [&](const SortKey& k) { return changed(k.column) || onFront(k.column); }))
         sortRows();
     filterRows();
 }

@@ -15,8 +15,7 @@ namespace vantrel {
 // It reads as a const std::vector<T>: the vector's address stays the same for the column's life
 // (an own vector is changed in place), so a pointer to Values() stays good while the column is.
 // A copy shares a view and copies an own vector: two tables never write into one vector.
-template <typename T>
-class SharedColumn {
+template <typename T> class SharedColumn {
 public:
     SharedColumn() : SharedColumn(std::vector<T>{}) {}
     explicit SharedColumn(std::vector<T> own)

@@ -153,7 +153,7 @@ bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm 
                 return CsvLines(table, rows, first, last, separator, mark);
             };
             pieces.push_back(k == 0 && workers == 1 ? std::async(std::launch::deferred, make)
-                                                     : std::async(std::launch::async, make));
+                                                    : std::async(std::launch::async, make));
         }
         bool refused = false;
         for (std::future<QByteArray>& piece : pieces) {

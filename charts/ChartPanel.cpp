@@ -17,8 +17,8 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 

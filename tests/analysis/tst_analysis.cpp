@@ -2,10 +2,10 @@
 // statistics and the export, each driven without a window.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisTable.h"
-#include "analysis/RowsAsPassColumns.h"
-#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "analysis/TableExport.h"
+#include "passes/InputColumns.h"
 #include "platform/Conversions.h"
 
 #include <QDir>
@@ -117,20 +117,36 @@ private slots:
     void csvNumbersAsTheTableWritesThem_data()
     {
         QTest::addColumn<double>("x");
-        const double values[] = {0.0, -0.0, 1.5, -1234.56, 0.1, 1.0 / 3, 0.30000000000000004,
-                                 1e15, 1e15 + 0.5, 123456789012345678.0, 9007199254740993.0,
-                                 1e20, 1.5e300, 1e-5, 0.00012345678901234567, 5e-324, -2e-308,
+        const double values[] = {0.0,
+                                 -0.0,
+                                 1.5,
+                                 -1234.56,
+                                 0.1,
+                                 1.0 / 3,
+                                 0.30000000000000004,
+                                 1e15,
+                                 1e15 + 0.5,
+                                 123456789012345678.0,
+                                 9007199254740993.0,
+                                 1e20,
+                                 1.5e300,
+                                 1e-5,
+                                 0.00012345678901234567,
+                                 5e-324,
+                                 -2e-308,
                                  std::numeric_limits<double>::infinity(),
-                                 -std::numeric_limits<double>::infinity(), 999999999999999.9,
-                                 42.0, -7.0, 1e-300 * 3};
+                                 -std::numeric_limits<double>::infinity(),
+                                 999999999999999.9,
+                                 42.0,
+                                 -7.0,
+                                 1e-300 * 3};
         for (const double x : values)
             QTest::addRow("%.17g", x) << x;
     }
     void csvNumbersAsTheTableWritesThem()
     {
         QFETCH(double, x);
-        QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::SemicolonComma)),
-                 LocaleText(x, u","));
+        QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::SemicolonComma)), LocaleText(x, u","));
         QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::CommaPoint)), LocaleText(x, u"."));
     }
 

@@ -24,10 +24,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -169,8 +169,7 @@ class TestAnalysisWindow : public QObject {
 
     QString settingsPath() const { return QDir(folder_.path()).filePath(u"settings.ini"_s); }
 
-    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source,
-                                               int backgroundFrom = 50'000)
+    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source, int backgroundFrom = 50'000)
     {
         AnalysisWindowServices services;
         services.backgroundFrom = backgroundFrom;
@@ -434,8 +433,8 @@ private slots:
         QCOMPARE(passes(), u"1 2 5"_s);
         window->ApplyToList();
         QCOMPARE(source.applied.size(), 1);
-        QCOMPARE(source.applied[0], (std::vector<bool>{true, true, false, false, true, false,
-                                                       false, false, false, false}));
+        QCOMPARE(source.applied[0], (std::vector<bool>{true, true, false, false, true, false, false,
+                                                       false, false, false}));
         QCOMPARE(&window->Table(), table);
         QCOMPARE(passes(), u"1 2 5"_s);
         QCOMPARE(window->CountLabel()->text(), u"показано 3 из 3"_s);

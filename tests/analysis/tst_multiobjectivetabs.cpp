@@ -3,10 +3,10 @@
 // axis setting a condition and a click removing it, an axis moved by its name, and density bands
 // above 20,000 passes.
 #include "analysis/AnalysisWindow.h"
-#include "analysis/RowsAsPassColumns.h"
 #include "analysis/MultiObjectiveTabs.h"
 #include "analysis/ParallelCoordinatesTab.h"
 #include "analysis/ParetoTab.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "charts/ChartPanel.h"
 
 #include <qcustomplot.h>
@@ -69,7 +69,6 @@ private:
     mutable std::shared_ptr<const PassColumns> records_;
 
 public:
-
     void Add(double profit, double trades, double drawdownPercent, const QString& parameters)
     {
         rows.pass.push_back(QString::number(rows.Count() + 1));

@@ -16,11 +16,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
-#include <QSettings>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -418,21 +418,22 @@ private slots:
             const std::vector<int>& shown = window->ShownRows();
             QVERIFY2(shown.size() == expected.size() &&
                          table.ListedCount() == int(reference.rows.size()),
-                     qPrintable(step + u": %1 rows shown, expected %2"_s.arg(shown.size())
-                                           .arg(expected.size())));
+                     qPrintable(
+                         step +
+                         u": %1 rows shown, expected %2"_s.arg(shown.size()).arg(expected.size())));
             QCOMPARE(window->CountLabel()->text(),
                      u"показано %1 из %1"_s.arg(reference.rows.size()));
             for (std::size_t i = 0; i < shown.size(); ++i) {
                 for (int c = 0; c < 7; ++c) {
                     const double want = FigureOf(expected[i][std::size_t(c)], separator);
                     const double got = table.Number(shown[i], c);
-                    QVERIFY2((std::isnan(want) && std::isnan(got)) || want == got,
-                             qPrintable(step + u", row %1, column %2: %3, expected %4 (%5)"_s
-                                                   .arg(i + 1)
-                                                   .arg(c)
-                                                   .arg(got)
-                                                   .arg(want)
-                                                   .arg(Describe(expected[i]))));
+                    QVERIFY2(
+                        (std::isnan(want) && std::isnan(got)) || want == got,
+                        qPrintable(step + u", row %1, column %2: %3, expected %4 (%5)"_s.arg(i + 1)
+                                              .arg(c)
+                                              .arg(got)
+                                              .arg(want)
+                                              .arg(Describe(expected[i]))));
                 }
             }
         };
@@ -449,10 +450,9 @@ private slots:
                 const int choice = random.bounded(6);
                 const int comparison = random.bounded(2);
                 const QString threshold =
-                    reference.rows.empty()
-                        ? u"0"_s
-                        : reference.rows[std::size_t(random.bounded(
-                              qsizetype(reference.rows.size())))][std::size_t(choice + 1)];
+                    reference.rows.empty() ? u"0"_s
+                                           : reference.rows[std::size_t(random.bounded(qsizetype(
+                                                 reference.rows.size())))][std::size_t(choice + 1)];
                 WhenModalOpens([=](QDialog& filter) {
                     filter.findChild<QComboBox*>(u"Combo1"_s)->setCurrentIndex(choice);
                     filter.findChild<QComboBox*>(u"Combo2"_s)->setCurrentIndex(comparison);

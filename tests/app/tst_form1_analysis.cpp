@@ -137,8 +137,9 @@ private slots:
         QVERIFY(form->ListView1->Text(1) != firstShown);
         form->ListView1->SetSelected(1);
         form->ListView1_ItemClick();
-        QCOMPARE(window->Table().Text(window->SelectedStorageRow(), AnalysisTable::PassColumn, u","),
-                 form->ListView1->Text(1));
+        QCOMPARE(
+            window->Table().Text(window->SelectedStorageRow(), AnalysisTable::PassColumn, u","),
+            form->ListView1->Text(1));
 
         // The filter dialog narrows the list: the window follows and lists the level.
         QTimer::singleShot(0, qApp, [] {
