@@ -412,7 +412,7 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
         }
     };
     // A large list's columns side by side, each worker its own columns and its own buffer.
-    constexpr std::size_t RowsForWorkers = 100'000;
+    constexpr std::size_t RowsForWorkers = 20'000;
     const std::size_t workers =
         rows.size() < RowsForWorkers
             ? 1
