@@ -5,7 +5,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <limits>
 #include <numeric>
@@ -357,6 +359,50 @@ void RowQuery::filterRows()
     }
 }
 
+namespace {
+
+// The value of rank k (from 0) among values that are no NaN, as std::nth_element finds it, in a
+// few linear passes: the values as ordered 64-bit keys, counted by 16 bits at a time from the
+// top, until the bucket that holds rank k is small enough to select within. A million values
+// take a few milliseconds where nth_element takes several times that.
+double RankedValue(const std::vector<double>& values, std::size_t k)
+{
+    const auto key = [](double x) {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
+    };
+    constexpr std::size_t Small = 4096;
+    std::vector<double> in;
+    const std::vector<double>* from = &values;
+    std::vector<std::uint32_t> counts(std::size_t(1) << 16);
+    for (int shift = 48; shift >= 0 && from->size() > Small; shift -= 16) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const double x : *from)
+            ++counts[std::size_t((key(x) >> shift) & 0xFFFF)];
+        std::size_t bucket = 0;
+        while (counts[bucket] <= k) {
+            k -= counts[bucket];
+            ++bucket;
+        }
+        if (counts[bucket] == from->size())
+            continue; // all in one bucket: the next 16 bits tell them apart
+        std::vector<double> taken;
+        taken.reserve(counts[bucket]);
+        for (const double x : *from) {
+            if (std::size_t((key(x) >> shift) & 0xFFFF) == bucket)
+                taken.push_back(x);
+        }
+        in = std::move(taken);
+        from = &in;
+    }
+    if (from != &in)
+        in = *from;
+    std::nth_element(in.begin(), in.begin() + std::ptrdiff_t(k), in.end());
+    return in[k];
+}
+
+} // namespace
+
 std::vector<ColumnStatistics> RowQuery::Statistics() const
 {
     std::vector<ColumnStatistics> all;
@@ -401,13 +447,11 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
         s.min = *lo;
         s.max = *hi;
         const std::size_t mid = values.size() / 2;
-        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(mid), values.end());
-        const double upper = values[mid];
+        const double upper = RankedValue(values, mid);
         if (values.size() % 2 == 1) {
             s.median = upper;
         } else {
-            const double lower =
-                *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid));
+            const double lower = RankedValue(values, mid - 1);
             s.median = lower + (upper - lower) / 2;
         }
     };

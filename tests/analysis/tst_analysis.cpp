@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +149,53 @@ private slots:
         QFETCH(double, x);
         QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::SemicolonComma)), LocaleText(x, u","));
         QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::CommaPoint)), LocaleText(x, u"."));
+    }
+
+    // Medians of many rows as sorting gives them, whatever the spread of the values: wide,
+    // all alike, a few distinct ones, negative and positive zero, infinities.
+    void mediansOfManyRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("kind");
+        for (const int rows : {9'999, 10'000, 50'001}) {
+            for (int kind = 0; kind < 4; ++kind)
+                QTest::addRow("%d rows, kind %d", rows, kind) << rows << kind;
+        }
+    }
+    void mediansOfManyRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, kind);
+        std::mt19937 random(std::uint32_t(rows + kind));
+        QStringList lines;
+        std::vector<double> profits;
+        for (int i = 0; i < rows; ++i) {
+            double x = 0;
+            if (kind == 0)
+                x = double(std::int64_t(random() % 2'000'001) - 1'000'000) / 100.0;
+            else if (kind == 1)
+                x = 1.0 + double(random() % 1000) * 1e-12;
+            else if (kind == 2)
+                x = double(random() % 3) - 1.0;
+            else
+                x = i % 5 == 0 ? -0.0 : (i % 7 == 0 ? HUGE_VAL : -double(random() % 100));
+            profits.push_back(x);
+            lines.append(u"%1;%2;1;1;1;1;1#A=1"_s.arg(i + 1).arg(
+                std::isinf(x) ? u"1e999"_s : QString::number(x, 'g', 17)));
+        }
+        const Fixture f(lines);
+        std::vector<double> sorted;
+        for (int r = 0; r < rows; ++r)
+            sorted.push_back(f.table.Number(r, AnalysisTable::ProfitColumn));
+        std::erase_if(sorted, [](double x) { return std::isnan(x); });
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t mid = sorted.size() / 2;
+        const double median = sorted.size() % 2 == 1
+                                  ? sorted[mid]
+                                  : sorted[mid - 1] + (sorted[mid] - sorted[mid - 1]) / 2;
+        const ColumnStatistics s = f.query.Statistics()[AnalysisTable::ProfitColumn];
+        QCOMPARE(s.count, int(sorted.size()));
+        QCOMPARE(s.median, median);
     }
 
     // The table reads the records' columns as they are: no copy of a figure or an input.
