@@ -136,6 +136,13 @@ StatisticsModel::StatisticsModel(const RowQuery& query, QObject* parent)
     Reset();
 }
 
+void StatisticsModel::Reset(std::vector<ColumnStatistics> figures)
+{
+    beginResetModel();
+    figures_ = std::move(figures);
+    endResetModel();
+}
+
 void StatisticsModel::Reset()
 {
     beginResetModel();

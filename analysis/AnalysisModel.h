@@ -54,6 +54,8 @@ public:
     void SetDecimalSeparator(const QString& separator) { separator_ = separator; }
     // Computes the figures afresh over the rows shown.
     void Reset();
+    // Takes the figures made already (of the query's rows shown).
+    void Reset(std::vector<ColumnStatistics> figures);
     const std::vector<ColumnStatistics>& Figures() const { return figures_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -1,5 +1,7 @@
 #include "analysis/AnalysisTable.h"
 
+#include "analysis/RowsAsPassColumns.h"
+
 #include "platform/Conversions.h"
 
 #include <QCollator>
@@ -16,18 +18,6 @@ namespace {
 
 constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
 
-double FigureNumber(QStringView text, QStringView separator)
-{
-    // LocaleNumber reads the plain form the list shows figures in ("-1234,56", "391") in one pass.
-    if (auto value = LocaleNumber(text, separator))
-        return *value;
-    if (separator != u".") {
-        if (auto value = LocaleNumber(text, u"."))
-            return *value;
-    }
-    return NoValue;
-}
-
 std::vector<double> Quotient(const std::vector<double>& a, const std::vector<double>& b)
 {
     std::vector<double> q(a.size());
@@ -36,30 +26,32 @@ std::vector<double> Quotient(const std::vector<double>& a, const std::vector<dou
     return q;
 }
 
-TableColumn FromInput(InputColumn&& input)
+// An input of the records as a column: a view of the records' numbers or text numbers.
+TableColumn FromInput(const std::shared_ptr<const PassColumns>& records, const InputColumn& input)
 {
     TableColumn column;
-    column.name = std::move(input.name);
+    column.name = input.name;
     column.role = ColumnRole::Input;
     column.numeric = input.numeric;
     column.constant = input.constant;
-    column.numbers = std::move(input.numbers);
-    column.textIds = std::move(input.textIds);
-    column.texts = std::move(input.texts);
-    if (!column.numeric) {
-        // Ranks once per distinct text, so sorting compares integers.
-        std::vector<qint32> order(column.texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        // Natural order ("b9" before "b10") as a Russian reader expects it, whatever the locale.
-        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
-        collator.setNumericMode(true);
-        std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-            return collator.compare(column.texts[std::size_t(a)], column.texts[std::size_t(b)]) < 0;
-        });
-        column.textRank.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            column.textRank[std::size_t(order[i])] = qint32(i);
+    if (column.numeric) {
+        column.numbers = SharedColumn<double>(records, input.numbers);
+        return column;
     }
+    column.textIds = SharedColumn<qint32>(records, input.textIds);
+    column.texts = input.texts;
+    // Ranks once per distinct text, so sorting compares integers.
+    std::vector<qint32> order(column.texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Natural order ("b9" before "b10") as a Russian reader expects it, whatever the locale.
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    collator.setNumericMode(true);
+    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        return collator.compare(column.texts[std::size_t(a)], column.texts[std::size_t(b)]) < 0;
+    });
+    column.textRank.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        column.textRank[std::size_t(order[i])] = qint32(i);
     return column;
 }
 
@@ -80,7 +72,15 @@ QString AnalysisTable::ProfitPerTradeCaption()
 
 AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparator,
                              InputParser& parser)
-    : rowCount_(rows.Count())
+    : AnalysisTable(std::make_shared<RowsAsPassColumns>(rows, decimalSeparator.toString()),
+                    decimalSeparator)
+{
+    (void)parser;
+}
+
+AnalysisTable::AnalysisTable(std::shared_ptr<const PassColumns> records,
+                             QStringView decimalSeparator)
+    : records_(std::move(records)), rowCount_(records_ ? int(records_->RecordCount()) : 0)
 {
     static const QString figureNames[7] = {QStringLiteral("Проход"),
                                            QStringLiteral("Прибыль"),
@@ -90,35 +90,33 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
                                            QStringLiteral("Просадка $"),
                                            QStringLiteral("Просадка %")};
     const std::size_t n = std::size_t(rowCount_);
+    const std::vector<double> none;
     for (int c = 0; c < 7; ++c) {
         TableColumn column;
         column.name = figureNames[c];
         column.role = c == 0 ? ColumnRole::Pass : ColumnRole::Figure;
-        const std::vector<QString>& texts = c == 0 ? rows.pass : rows.figures[std::size_t(c - 1)];
-        column.numbers.resize(n, NoValue);
-        for (std::size_t r = 0; r < n && r < texts.size(); ++r)
-            column.numbers[r] = FigureNumber(texts[r], decimalSeparator);
+        if (records_)
+            column.numbers = SharedColumn<double>(
+                records_, records_->Numbers(FirstPassTextColumn + c, decimalSeparator));
         columns_.push_back(std::move(column));
     }
 
-    std::vector<InputColumn> inputs =
-        rows.parameterTextOf
-            ? parser.Build(rows.pass, rows.parameterTextOf, rows.parameterSerial, decimalSeparator)
-            : parser.Build(rows.pass, rows.parameters, decimalSeparator);
     std::vector<TableColumn> constants;
-    for (InputColumn& input : inputs) {
-        if (input.constant)
-            constants.push_back(FromInput(std::move(input)));
-        else
-            columns_.push_back(FromInput(std::move(input)));
+    if (records_) {
+        for (const InputColumn& input : records_->Inputs(decimalSeparator)) {
+            if (input.constant)
+                constants.push_back(FromInput(records_, input));
+            else
+                columns_.push_back(FromInput(records_, input));
+        }
     }
 
     const auto derived = [&](const QString& name, int divisor) {
         TableColumn column;
         column.name = name;
         column.role = ColumnRole::Derived;
-        column.numbers =
-            Quotient(columns_[ProfitColumn].numbers, columns_[std::size_t(divisor)].numbers);
+        column.numbers = Quotient(columns_[ProfitColumn].numbers.Values(),
+                                  columns_[std::size_t(divisor)].numbers.Values());
         return column;
     };
     TableColumn recovery = derived(RecoveryFactorCaption(), DrawdownColumn);
@@ -129,14 +127,17 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
     columns_.push_back(std::move(perTrade));
 
     // The figures the list has no column for, as figures of their own.
-    for (const SourceRows::Figure& further : rows.further) {
-        TableColumn column;
-        column.name = further.name;
-        column.role = ColumnRole::Figure;
-        column.numbers.resize(n, NoValue);
-        for (std::size_t r = 0; r < n && r < further.texts.size(); ++r)
-            column.numbers[r] = FigureNumber(further.texts[r], decimalSeparator);
-        columns_.push_back(std::move(column));
+    if (records_) {
+        for (const PassColumns::FurtherFigure& further : records_->FurtherFigures()) {
+            TableColumn column;
+            column.name = further.name;
+            column.role = ColumnRole::Figure;
+            if (further.numbers.size() == n)
+                column.numbers = SharedColumn<double>(records_, further.numbers);
+            else
+                column.numbers = std::vector<double>(n, NoValue);
+            columns_.push_back(std::move(column));
+        }
     }
 
     const bool hasGrid = std::any_of(columns_.begin(), columns_.end(), [](const TableColumn& c) {
@@ -150,7 +151,7 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
             column.name = name;
             column.role = ColumnRole::Derived;
             column.count = name == QStringLiteral("Соседей");
-            column.numbers.assign(n, NoValue);
+            column.numbers = std::vector<double>(n, NoValue);
             columns_.push_back(std::move(column));
         }
         TableColumn edge;
@@ -159,7 +160,7 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
         edge.numeric = false;
         edge.texts = {QStringLiteral("край")};
         edge.textRank = {0};
-        edge.textIds.assign(n, -1);
+        edge.textIds = std::vector<qint32>(n, -1);
         columns_.push_back(std::move(edge));
         explainStability(ProfitColumn);
     }
@@ -168,10 +169,53 @@ AnalysisTable::AnalysisTable(const SourceRows& rows, QStringView decimalSeparato
     front.name = FrontCaption();
     front.role = ColumnRole::Derived;
     front.count = true;
-    front.numbers.assign(n, NoValue);
+    front.numbers = std::vector<double>(n, NoValue);
     columns_.push_back(std::move(front));
     for (TableColumn& column : constants)
         columns_.push_back(std::move(column));
+
+    std::vector<std::uint32_t> all(n);
+    std::iota(all.begin(), all.end(), 0u);
+    SetListed(all);
+    orderGiven_ = false; // the first SetListed gives the table's order
+}
+
+bool AnalysisTable::SetListed(const std::vector<std::uint32_t>& listed)
+{
+    const std::size_t n = std::size_t(rowCount_);
+    std::vector<char> now(n, 0);
+    for (const std::uint32_t record : listed) {
+        if (record < n)
+            now[record] = 1;
+    }
+    if (!orderGiven_) {
+        orderGiven_ = true;
+        place_.clear();
+        placed_.clear();
+    } else if (now == listed_) {
+        return false;
+    }
+    placed_.resize(n, 0);
+    for (const std::uint32_t record : listed) {
+        if (record < n && !placed_[record]) {
+            placed_[record] = 1;
+            place_.push_back(int(record));
+        }
+    }
+    listed_ = std::move(now);
+    listedRows_.clear();
+    listedRows_.reserve(listed.size());
+    for (const int row : place_) {
+        if (listed_[std::size_t(row)])
+            listedRows_.push_back(row);
+    }
+    return true;
+}
+
+int AnalysisTable::AppendColumn(TableColumn column)
+{
+    columns_.push_back(std::move(column));
+    return ColumnCount() - 1;
 }
 
 QString AnalysisTable::StabilityCaption()
@@ -204,17 +248,16 @@ std::optional<AnalysisTable::StabilityInput> AnalysisTable::StabilityInputFor(in
     input.figure = columns_[std::size_t(figureColumn)].numbers;
     input.figureColumn = figureColumn;
     input.profit = columns_[ProfitColumn].numbers;
+    input.rows = listedRows_;
     return input;
 }
 
 StabilityResult AnalysisTable::MakeStability(const StabilityInput& input)
 {
     std::vector<const std::vector<double>*> inputs;
-    for (const std::vector<double>& column : input.inputs)
-        inputs.push_back(&column);
-    std::vector<int> rows(input.figure.size());
-    std::iota(rows.begin(), rows.end(), 0);
-    return vantrel::ComputeStability(inputs, input.figure, input.profit, rows);
+    for (const SharedColumn<double>& column : input.inputs)
+        inputs.push_back(&column.Values());
+    return vantrel::ComputeStability(inputs, input.figure, input.profit, input.rows);
 }
 
 void AnalysisTable::PutStability(const StabilityResult& result, int figureColumn)
@@ -224,10 +267,11 @@ void AnalysisTable::PutStability(const StabilityResult& result, int figureColumn
         return;
     explainStability(figureColumn);
     const std::size_t first = std::size_t(stabilityColumn_);
+    // In place: the charts hold the columns' numbers.
     columns_[first].numbers = result.score;
     columns_[first + 1].numbers = result.positiveShare;
-    std::vector<double>& neighbours = columns_[first + 2].numbers;
-    std::vector<qint32>& edges = columns_[first + 3].textIds;
+    std::vector<double>& neighbours = *columns_[first + 2].numbers.Own();
+    std::vector<qint32>& edges = *columns_[first + 3].textIds.Own();
     for (std::size_t r = 0; r < n; ++r) {
         neighbours[r] = r < result.neighbours.size() ? double(result.neighbours[r]) : NoValue;
         edges[r] = r < result.edge.size() && result.edge[r] ? 0 : -1;
@@ -274,7 +318,7 @@ void AnalysisTable::PutFront(const std::vector<int>& ranks)
     if (frontColumn_ < 0 || ranks.size() != std::size_t(rowCount_))
         return;
     // In place: the charts hold the column's numbers.
-    std::vector<double>& numbers = columns_[std::size_t(frontColumn_)].numbers;
+    std::vector<double>& numbers = *columns_[std::size_t(frontColumn_)].numbers.Own();
     for (std::size_t r = 0; r < ranks.size(); ++r)
         numbers[r] = ranks[r] > 0 ? double(ranks[r]) : NoValue;
 }

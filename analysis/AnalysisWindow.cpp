@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -141,7 +142,7 @@ void AnalysisWindow::startStability(int tableColumn)
         model_->Change([&] {
             table_->PutStability(result, figure);
             // Conditions and sort keys on the score see its values.
-            query_.SetTable(table_.get());
+            query_.ValuesChanged(table_->StabilityColumn(), 4);
         });
         refresh();
         SourceSelectionChanged();
@@ -266,6 +267,17 @@ void AnalysisWindow::buildControls()
     bold.setBold(true);
     count_->setFont(bold);
     summary->addWidget(count_);
+    // While a large table is built or a CSV written off the thread: what runs, and a busy bar.
+    workCaption_ = new QLabel(this);
+    workCaption_->setObjectName(QStringLiteral("workCaption"));
+    workCaption_->hide();
+    summary->addWidget(workCaption_);
+    work_ = new QProgressBar(this);
+    work_->setObjectName(QStringLiteral("work"));
+    work_->setRange(0, 0);
+    work_->setMaximumWidth(160);
+    work_->hide();
+    summary->addWidget(work_);
     export_ = new QToolButton(this);
     export_->setObjectName(QStringLiteral("export"));
     export_->setText(QStringLiteral("Экспорт CSV"));
@@ -394,52 +406,129 @@ bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event)
 
 void AnalysisWindow::SourceReordered()
 {
-    if (!isVisible()) {
-        SourceChanged();
-        return;
-    }
-    if (stale_)
-        return;
-    stale_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (stale_)
-            SourceChanged();
-    });
+    // The table has an order of its own; the records and the listed set are the same.
 }
 
 bool AnalysisWindow::catchUp()
 {
-    if (!stale_)
-        return false;
-    SourceChanged();
-    return true;
+    return building_;
 }
 
 void AnalysisWindow::SourceChanged()
 {
     if (source_.Busy())
         return;
-    stale_ = false;
-    const int selected = SelectedStorageRow();
-    (void)selected;
+    std::shared_ptr<const PassColumns> records = source_.Records();
+    if (building_) {
+        // The table being built takes the listed rows as they are when it is done; records
+        // newer than it need a table of their own.
+        if (records == buildingRecords_)
+            return;
+    } else if (records && records == table_->Records()) {
+        followListed();
+        return;
+    }
+    buildTable(std::move(records));
+}
+
+void AnalysisWindow::buildTable(std::shared_ptr<const PassColumns> records)
+{
+    const int generation = ++buildGeneration_;
+    buildingRecords_ = records;
+    const QString decimal = separator();
+    if (!records || int(records->RecordCount()) < services_.backgroundFrom) {
+        building_ = false;
+        buildingRecords_.reset();
+        installTable(std::make_unique<AnalysisTable>(std::move(records), decimal));
+        return;
+    }
+    building_ = true;
+    showWork(QStringLiteral("Таблица строится: %1 проходов…").arg(records->RecordCount()));
+    setControlsEnabled();
+    // The thread makes the table, and the query's order, ranks and statistics over it: the
+    // conditions and keys cannot change meanwhile, the window taking no input.
+    struct Built {
+        std::unique_ptr<AnalysisTable> table;
+        RowQuery query;
+        std::vector<ColumnStatistics> statistics;
+    };
+    auto* watcher = new QFutureWatcher<std::shared_ptr<Built>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != buildGeneration_)
+            return;
+        const std::shared_ptr<Built> made = watcher->result();
+        building_ = false;
+        buildingRecords_.reset();
+        showWork({});
+        installTable(std::move(made->table), &made->query, &made->statistics);
+        setControlsEnabled();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [records = std::move(records), decimal, listed = source_.ListedRecords(), query = query_] {
+            auto built = std::make_shared<Built>();
+            built->table = std::make_unique<AnalysisTable>(records, decimal);
+            built->table->SetListed(listed);
+            built->query = query;
+            built->query.SetTable(built->table.get());
+            built->statistics = built->query.Statistics();
+            return built;
+        }));
+}
+
+void AnalysisWindow::followListed()
+{
+    const bool changed = table_->SetListed(source_.ListedRecords());
+    if (changed) {
+        model_->Change([&] { query_.ListedChanged(); });
+        // The score's neighbours are among the rows listed.
+        StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
+    }
+    refresh(changed);
+    SourceSelectionChanged();
+    // The list stepped: it shows at the top of the table's order, as a new list does.
+    view_->doItemsLayout();
+    view_->scrollToTop();
+}
+
+void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table, RowQuery* prepared,
+                                  std::vector<ColumnStatistics>* statistics)
+{
     syncing_ = true;
-    auto table = std::make_unique<AnalysisTable>(source_.Rows(), separator(), parser_);
-    if (appendedColumns_)
+    if (appendedColumns_) {
         table->AppendColumns(appendedColumns_(*table));
+        // An order and statistics made beforehand know nothing of the appended columns.
+        prepared = nullptr;
+        statistics = nullptr;
+    }
+    // The table's own order: the main list's as the table is made.
+    if (!prepared)
+        table->SetListed(source_.ListedRecords());
     model_->SetDecimalSeparator(separator());
     statistics_->SetDecimalSeparator(separator());
     if (charts_)
         charts_->SetDecimalSeparator(separator());
     model_->Change([&] {
-        query_.SetTable(table.get());
+        if (prepared)
+            query_ = std::move(*prepared);
+        else
+            query_.SetTable(table.get());
         std::swap(table_, table);
+        // The list may have stepped while the table was made.
+        if (prepared && table_->SetListed(source_.ListedRecords())) {
+            query_.ListedChanged();
+            statistics = nullptr;
+        }
     });
     table.reset();
     // First of all the charts take the new columns: the old ones are gone.
     emit TableRebuilt();
     // The score is made of the figure the charts show, kept by name across tables.
     StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
-    statistics_->Reset();
+    if (statistics)
+        statistics_->Reset(std::move(*statistics));
+    else
+        statistics_->Reset();
     fillColumnChoice();
     for (int c = 0; c < table_->ColumnCount(); ++c) {
         const QVariant width = widths_.value(table_->Column(c).name);
@@ -626,13 +715,12 @@ void AnalysisWindow::refresh(bool statistics)
     syncFooterWidths();
     view_->horizontalHeader()->viewport()->update();
     const int shown = int(query_.Shown().size());
-    count_->setText(QStringLiteral("показано %1 из %2").arg(shown).arg(table_->RowCount()));
+    count_->setText(QStringLiteral("показано %1 из %2").arg(shown).arg(table_->ListedCount()));
     const QString described = query_.Describe(separator());
     conditions_->setText(described.isEmpty()
                              ? QStringLiteral("Условий нет: показаны все проходы списка.")
                              : QStringLiteral("Условия: %1").arg(described));
-    apply_->setEnabled(!busy_ && query_.HasConditions() && table_->RowCount() > 0);
-    clear_->setEnabled(query_.HasConditions());
+    setControlsEnabled();
     const QStringList lines = source_.LevelLines();
     levels_->clear();
     if (lines.isEmpty()) {
@@ -693,8 +781,8 @@ void AnalysisWindow::selectStorageRow(int storageRow)
 
 void AnalysisWindow::SourceSelectionChanged()
 {
-    const std::optional<int> row = source_.SelectedRow();
-    const int storageRow = row && *row >= 1 && *row <= table_->RowCount() ? *row - 1 : -1;
+    const std::optional<std::uint32_t> record = source_.SelectedRecord();
+    const int storageRow = record && table_->Listed(int(*record)) ? int(*record) : -1;
     selectStorageRow(storageRow);
     reportedRow_ = SelectedStorageRow();
     emit SelectedRowChanged(reportedRow_);
@@ -711,8 +799,8 @@ void AnalysisWindow::currentRowChanged()
     if (storageRow == reportedRow_)
         return;
     reportedRow_ = storageRow;
-    if (storageRow >= 0 && !source_.Busy() && storageRow < table_->RowCount())
-        source_.SelectRow(storageRow + 1);
+    if (storageRow >= 0 && !source_.Busy() && table_->Listed(storageRow))
+        source_.SelectRecord(std::uint32_t(storageRow));
     emit SelectedRowChanged(storageRow);
 }
 
@@ -736,7 +824,7 @@ std::vector<ChartColumnRef> AnalysisWindow::ChartColumns() const
         const TableColumn& column = table_->Column(c);
         if (!column.numeric)
             continue;
-        columns.push_back({column.name, &column.numbers,
+        columns.push_back({column.name, &column.numbers.Values(),
                            column.role == ColumnRole::Input && !column.constant, c});
     }
     return columns;
@@ -768,7 +856,7 @@ void AnalysisWindow::SetCellConditions(int xColumn, double x, int yColumn, doubl
 
 std::optional<QString> AnalysisWindow::ExportCsv(const QString& path, CsvForm form)
 {
-    const std::optional<QString> error = WriteWholeFile(path, CsvBytes(query_, form));
+    const std::optional<QString> error = WriteCsvFile(path, *table_, query_.Shown(), form);
     if (error) {
         services_.showWarning(
             QStringLiteral("Не удалось записать файл CSV\n%1\n\n%2").arg(path, *error));
@@ -787,8 +875,50 @@ void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    if (!ExportCsv(path, form))
-        dialog.FileUsed();
+    if (int(query_.Shown().size()) < services_.backgroundFrom) {
+        const std::optional<QString> error = ExportCsv(path, form);
+        if (!error)
+            dialog.FileUsed();
+        emit ExportFinished(error.value_or(QString()));
+        return;
+    }
+    // Off the thread over a copy of the table: the figures and inputs are the records' own and
+    // never change, and what the table computes itself is copied, so the window may go on.
+    auto snapshot = std::make_shared<const AnalysisTable>(*table_);
+    auto rows = std::make_shared<const std::vector<int>>(query_.Shown());
+    auto done = std::make_shared<std::atomic<std::size_t>>(0);
+    exporting_ = true;
+    setControlsEnabled();
+    const auto caption = [total = rows->size(), done] {
+        return QStringLiteral("Экспорт CSV: записано %1 из %2 строк…")
+            .arg(done->load(std::memory_order_relaxed))
+            .arg(total);
+    };
+    showWork(caption());
+    auto* progress = new QTimer(this);
+    progress->setInterval(100);
+    connect(progress, &QTimer::timeout, this,
+            [this, caption] { workCaption_->setText(caption()); });
+    progress->start();
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, progress, path] {
+        watcher->deleteLater();
+        progress->deleteLater();
+        exporting_ = false;
+        showWork({});
+        setControlsEnabled();
+        const std::optional<QString> error = watcher->result();
+        if (error) {
+            services_.showWarning(
+                QStringLiteral("Не удалось записать файл CSV\n%1\n\n%2").arg(path, *error));
+        } else if (services_.dialog) {
+            services_.dialog->FileUsed();
+        }
+        emit ExportFinished(error.value_or(QString()));
+    });
+    watcher->setFuture(QtConcurrent::run([path, form, snapshot, rows, done] {
+        return WriteCsvFile(path, *snapshot, *rows, form, done.get());
+    }));
 }
 
 QString AnalysisWindow::CopySelectedRows()
@@ -808,34 +938,34 @@ QString AnalysisWindow::CopySelectedRows()
 
 void AnalysisWindow::ApplyToList()
 {
-    if (busy_ || source_.Busy() || !query_.HasConditions())
+    if (busy_ || Working() || source_.Busy() || !query_.HasConditions())
         return;
-    (void)catchUp(); // the conditions stay; the verdicts must be taken on the list as it is
-    const std::vector<bool> keep = query_.KeepMask();
-    if (int(keep.size()) != source_.RowCount()) {
-        // The list moved under the table: build afresh and let the user look again.
+    const std::shared_ptr<const PassColumns> records = source_.Records();
+    if (!records || records != table_->Records()) {
+        // Another load under the table: build afresh and let the user look again.
         SourceChanged();
         return;
     }
+    // The verdicts are taken on the list as it is.
+    if (table_->SetListed(source_.ListedRecords()))
+        model_->Change([&] { query_.ListedChanged(); });
+    const std::vector<bool> keep = query_.KeepMask();
     const QString description = query_.Describe(separator());
     query_.ClearConditions();
     showConditionOfChoice();
-    source_.ApplyFilter(keep, description);
-    // The main window reports the new list through SourceChanged; if it did not, follow anyway.
-    if (table_->RowCount() != source_.RowCount())
-        SourceChanged();
-    else
-        ConditionsChanged();
+    source_.ApplyFilterToRecords(keep, description);
+    // The main window reports the new list through SourceChanged; follow it here all the same
+    // (nothing is done twice), the conditions being gone.
+    followListed();
+    ConditionsChanged();
 }
 
 void AnalysisWindow::SaveSetOfRow(int storageRow)
 {
-    if (busy_ || source_.Busy() || storageRow < 0 || storageRow >= table_->RowCount())
-        return;
-    if (catchUp())
+    if (busy_ || source_.Busy() || catchUp() || !table_->Listed(storageRow))
         return;
     selectStorageRow(storageRow);
-    source_.SelectRow(storageRow + 1);
+    source_.SelectRecord(std::uint32_t(storageRow));
     source_.SaveSelectedRow();
 }
 
@@ -869,10 +999,24 @@ void AnalysisWindow::contextMenu(const QPoint& at)
 void AnalysisWindow::SetBusy(bool busy)
 {
     busy_ = busy;
-    for (QWidget* widget : std::initializer_list<QWidget*>{columnChoice_, from_, to_, values_,
-                                                           clear_, export_, view_})
-        widget->setEnabled(!busy);
-    apply_->setEnabled(!busy && query_.HasConditions() && table_->RowCount() > 0);
+    setControlsEnabled();
+}
+
+void AnalysisWindow::setControlsEnabled()
+{
+    const bool idle = !busy_ && !Working();
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{columnChoice_, from_, to_, values_, export_, view_})
+        widget->setEnabled(idle);
+    clear_->setEnabled(idle && query_.HasConditions());
+    apply_->setEnabled(idle && query_.HasConditions() && table_->ListedCount() > 0);
+}
+
+void AnalysisWindow::showWork(const QString& caption)
+{
+    workCaption_->setText(caption);
+    workCaption_->setVisible(!caption.isEmpty());
+    work_->setVisible(!caption.isEmpty());
 }
 
 void AnalysisWindow::restoreSettings()

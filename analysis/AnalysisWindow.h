@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QSettings;
 class QSplitter;
@@ -35,6 +36,9 @@ struct AnalysisWindowServices {
     std::function<std::unique_ptr<QSettings>()> settings;
     CommonDialog* dialog = nullptr; // the save dialog for "Экспорт CSV"; must outlive the window
     std::function<void(const QString& message)> showWarning; // empty: a message box
+    // From how many records (or rows of a CSV export) the work runs off the window's thread,
+    // with a busy bar in the window; below that it is quick enough to wait for.
+    int backgroundFrom = 50'000;
 };
 
 // A numeric column of the table for the charts: values by storage row, NaN where empty.
@@ -55,11 +59,13 @@ public:
                    QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
-    // The main list changed (load, filter step, step back, sort): the table is built afresh,
-    // keeping conditions and sort keys whose columns are still there.
+    // The main list changed. With the same records (a filter step, a step back) only the listed
+    // rows change: the rows shown, the statistics, the charts and what depends on the rows
+    // follow, the table's own order stays. With new records (a load) the table is built afresh,
+    // off the window's thread when it is large, keeping conditions and sort keys whose columns
+    // are still there.
     void SourceChanged();
-    // The main list was sorted: the table follows once the main list is painted, so the main
-    // window's sort keeps its own speed. Until then the table's rows are not passed on.
+    // The main list was sorted: the table keeps its own order, so nothing changes here.
     void SourceReordered();
     // The main list's selection changed: the same pass is selected here.
     void SourceSelectionChanged();
@@ -67,6 +73,9 @@ public:
     void SetBusy(bool busy);
 
     const AnalysisTable& Table() const { return *table_; }
+    // Whether a table of new records is being built (or a CSV written) off the window's thread;
+    // the window takes no input meanwhile and shows a busy bar.
+    bool Working() const { return building_ || exporting_; }
     RowQuery& Query() { return query_; }
     const RowQuery& Query() const { return query_; }
     AnalysisModel& Model() { return *model_; }
@@ -96,6 +105,8 @@ public:
     void ConditionsChanged();
     // Exports the rows shown to the path; the reason on failure, also shown to the user.
     std::optional<QString> ExportCsv(const QString& path, CsvForm form);
+    // The same to the file the save dialog names: many rows are written off the window's thread
+    // with the busy bar counting them; ExportFinished tells the outcome.
     void ExportCsvThroughDialog(CsvForm form);
     // The selected rows as tab-separated text with the header, also put on the clipboard.
     QString CopySelectedRows();
@@ -124,6 +135,8 @@ signals:
     // The table was built afresh: the columns of ChartColumns() before it are gone. Sent before
     // ShownRowsChanged and SelectedRowChanged of the same rebuild.
     void TableRebuilt();
+    // A CSV export through the dialog is done; error is empty when the file was written.
+    void ExportFinished(const QString& error);
     void ShownRowsChanged();
     void SelectedRowChanged(int storageRow);
 
@@ -138,8 +151,17 @@ private:
     // their own; the table and the rows shown take them when they are done, unless the table
     // was built again meanwhile.
     void startStability(int tableColumn);
-    // Builds the table now when a rebuild is due; whether it was.
+    // Whether a table of new records is being built (the one shown belongs to other records).
     bool catchUp();
+    // A new table over the records, built now or off the thread; then installTable.
+    void buildTable(std::shared_ptr<const PassColumns> records);
+    // prepared: the query over the table already, and its statistics, made off the thread.
+    void installTable(std::unique_ptr<AnalysisTable> table, RowQuery* prepared = nullptr,
+                      std::vector<ColumnStatistics>* statistics = nullptr);
+    // The listed rows of the same records changed.
+    void followListed();
+    void showWork(const QString& caption);
+    void setControlsEnabled();
     void refresh(bool statistics = true);
     void fillColumnChoice();
     void showConditionOfChoice();
@@ -167,9 +189,12 @@ private:
     StatisticsModel* statistics_ = nullptr;
     QVariantMap widths_; // column widths by column name
     bool syncing_ = false;
-    bool stale_ = false;   // a rebuild is due (SourceReordered)
     int reportedRow_ = -1; // the storage row last told to the main list and the charts
     bool busy_ = false;
+    bool building_ = false; // a table of new records is being made off the thread
+    int buildGeneration_ = 0;
+    std::shared_ptr<const PassColumns> buildingRecords_; // what is being built
+    bool exporting_ = false;                             // a CSV is being written off the thread
 
     QListWidget* levels_ = nullptr;
     QComboBox* columnChoice_ = nullptr;
@@ -187,6 +212,8 @@ private:
     QSplitter* splitter_ = nullptr;
     QTableView* view_ = nullptr;
     QTableView* footer_ = nullptr;
+    QLabel* workCaption_ = nullptr; // what runs off the thread, beside its busy bar
+    QProgressBar* work_ = nullptr;
     QWidget* chartsPane_ = nullptr;
     ChartPanel* charts_ = nullptr;
     // The charts follow the rows shown once changes pause: typing a bound redraws them once.

@@ -81,12 +81,13 @@ std::vector<TableColumn> MakeComparisonColumns(const AnalysisTable& table,
         TableColumn column;
         column.name = result.columns[c];
         column.role = ColumnRole::Derived;
-        column.numbers.resize(rows, NoValue);
+        std::vector<double> numbers(rows, NoValue);
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t at = std::size_t(comparison.firstReportRows[r]);
             if (at < result.rows.size())
-                column.numbers[r] = CellNumber(result.rows[at][std::size_t(c)]);
+                numbers[r] = CellNumber(result.rows[at][std::size_t(c)]);
         }
+        column.numbers = std::move(numbers);
         if (c < summary) {
             const int report = (c - firstBlock) / blockWidth + 1;
             const int place = (c - firstBlock) % blockWidth;

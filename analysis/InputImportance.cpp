@@ -456,8 +456,8 @@ std::vector<ImportanceColumn> ImportanceColumnsOf(const AnalysisTable& table)
         ImportanceColumn input;
         input.name = column.name;
         input.numeric = column.numeric;
-        input.numbers = column.numbers;
-        input.textIds = column.textIds;
+        input.numbers = column.numbers.Values();
+        input.textIds = column.textIds.Values();
         input.texts = column.texts;
         input.textRank = column.textRank;
         out.push_back(input);

@@ -63,7 +63,8 @@ NextOptimization PlanNextOptimization(const AnalysisTable& table, const RobustRe
             continue;
         }
         std::vector<double> tested;
-        for (const double x : column.numbers) {
+        for (const int row : table.ListedRows()) {
+            const double x = column.numbers[std::size_t(row)];
             if (std::isfinite(x))
                 tested.push_back(x);
         }

@@ -147,7 +147,7 @@ std::vector<int> DefaultParallelColumns(const AnalysisTable& table, int figureCo
 ParallelAxisSource ParallelSourceOf(const TableColumn& column, std::vector<double>& indexes)
 {
     if (column.numeric)
-        return {column.name, &column.numbers, {}};
+        return {column.name, &column.numbers.Values(), {}};
     // Places in natural order: the value of rank k is category k.
     QStringList categories;
     std::vector<qint32> byRank(column.texts.size());

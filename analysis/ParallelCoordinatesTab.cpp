@@ -89,12 +89,10 @@ public:
             sources.clear();
             axes.clear();
             indexes.assign(columns.size(), {});
-            const int n = table ? table->RowCount() : 0;
-            allRows.resize(std::size_t(n));
-            std::iota(allRows.begin(), allRows.end(), 0);
+            allRows = table ? table->ListedRows() : std::vector<int>();
             for (std::size_t a = 0; a < columns.size(); ++a) {
                 sources.push_back(ParallelSourceOf(table->Column(columns[a]), indexes[a]));
-                // Over every pass of the table, so that a condition does not move the axis.
+                // Over every pass of the list, so that a condition does not move the axis.
                 axes.push_back(MakeParallelAxis(sources.back(), allRows));
             }
         }
@@ -551,7 +549,7 @@ void ParallelCoordinatesTab::rebuildAxes()
     const bool figureValid = table_ && figureColumn_ >= 0 &&
                              figureColumn_ < table_->ColumnCount() &&
                              table_->Column(figureColumn_).numeric;
-    canvas_->figure = figureValid ? &table_->Column(figureColumn_).numbers : nullptr;
+    canvas_->figure = figureValid ? &table_->Column(figureColumn_).numbers.Values() : nullptr;
     canvas_->axesDue = true;
     fillAxisMenu();
     if (isVisible())

@@ -192,7 +192,7 @@ const std::vector<double>* ParetoTab::values(const QComboBox* box) const
     if (!table_)
         return nullptr;
     const int column = table_->ColumnNamed(box->currentData().toString());
-    return column >= 0 && table_->Column(column).numeric ? &table_->Column(column).numbers
+    return column >= 0 && table_->Column(column).numeric ? &table_->Column(column).numbers.Values()
                                                          : nullptr;
 }
 

@@ -64,12 +64,13 @@ QString InputDifference(const QStringList& first, const QStringList& other, int 
     return parts.join(QStringLiteral("; "));
 }
 
-// Ranks by the column within all passes of the table, 1 the highest; NaN where it is no number.
+// Ranks by the column within the listed passes of the table, 1 the highest; NaN where it is no
+// number.
 std::vector<double> DescendingRanks(const AnalysisTable& table, int column)
 {
     std::vector<double> values;
     std::vector<int> rows;
-    for (int r = 0; r < table.RowCount(); ++r) {
+    for (const int r : table.ListedRows()) {
         const double x = table.Number(r, column);
         if (std::isfinite(x)) {
             values.push_back(-x);
@@ -210,7 +211,7 @@ ReportComparison CompareReports(const std::vector<const AnalysisTable*>& tables,
                 textWords[i].push_back(*found);
             }
         }
-        for (int r = 0; r < table.RowCount(); ++r) {
+        for (const int r : table.ListedRows()) {
             for (std::size_t i = 0; i < width; ++i) {
                 const TableColumn& column = table.Column(inputsOf[t][i]);
                 if (column.numeric) {

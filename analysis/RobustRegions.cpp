@@ -70,7 +70,7 @@ RegionsResult FindRobustRegions(const AnalysisTable& table, const std::vector<in
     const std::vector<int> inputColumns = VaryingNumericInputs(table);
     std::vector<const std::vector<double>*> inputs;
     for (const int c : inputColumns)
-        inputs.push_back(&table.Column(c).numbers);
+        inputs.push_back(&table.Column(c).numbers.Values());
     const int figure = ScoredFigure(table, figureColumn);
     const std::vector<double>& figureValues = table.Column(figure).numbers;
     std::vector<int> taken;
@@ -114,11 +114,12 @@ RegionsResult FindRobustRegions(const AnalysisTable& table, const std::vector<in
         });
     }
 
-    // The tested range of each input: over all passes of the report.
+    // The tested range of each input: over all passes of the list.
     std::vector<std::pair<double, double>> tested;
     for (const int c : inputColumns) {
         double low = NoValue, high = NoValue;
-        for (const double x : table.Column(c).numbers) {
+        for (const int row : table.ListedRows()) {
+            const double x = table.Column(c).numbers[std::size_t(row)];
             if (!std::isfinite(x))
                 continue;
             low = std::isnan(low) ? x : std::min(low, x);

@@ -5,9 +5,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <future>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 namespace vantrel {
 
@@ -49,6 +53,38 @@ void RowQuery::SetTable(AnalysisTable* table)
     filterRows();
 }
 
+void RowQuery::ValuesChanged(int first, int count)
+{
+    if (!table_)
+        return;
+    const auto changed = [&](const QString& name) {
+        const int c = table_->ColumnNamed(name);
+        return c >= first && c < first + count;
+    };
+    resolve();
+    if (std::any_of(objectives_.begin(), objectives_.end(),
+                    [&](const ParetoObjective& o) { return changed(o.column); }))
+        ranking_.reset();
+    const bool conditioned =
+        std::any_of(ranges_.begin(), ranges_.end(),
+                    [&](const RangeCondition& r) { return changed(r.column); }) ||
+        std::any_of(oneOfs_.begin(), oneOfs_.end(),
+                    [&](const OneOfCondition& o) { return changed(o.column); });
+    if (!ranking_ || conditioned)
+        rankFront(false);
+    if (std::any_of(keys_.begin(), keys_.end(),
+                    [&](const SortKey& k) { return changed(k.column) || onFront(k.column); }))
+        sortRows();
+    filterRows();
+}
+
+void RowQuery::ListedChanged()
+{
+    rankFront(false);
+    sortRows();
+    filterRows();
+}
+
 void RowQuery::SetObjectives(std::vector<ParetoObjective> objectives)
 {
     wanted_ = std::move(objectives);
@@ -72,7 +108,7 @@ void RowQuery::rankFront(bool sortAfter)
         std::vector<FrontObjective> objectives;
         for (const ParetoObjective& o : objectives_)
             objectives.push_back(
-                {&table_->Column(table_->ColumnNamed(o.column)).numbers, o.maximise});
+                {&table_->Column(table_->ColumnNamed(o.column)).numbers.Values(), o.maximise});
         ranking_.emplace(objectives);
     }
     table_->PutFront(ranking_->Ranks(keepMask(false)));
@@ -223,9 +259,8 @@ int RowQuery::SortPlace(int column, bool* descending) const
 
 void RowQuery::sortRows()
 {
-    const int n = table_ ? table_->RowCount() : 0;
-    order_.resize(std::size_t(n));
-    std::iota(order_.begin(), order_.end(), 0);
+    // The listed rows in the table's own order; the keys order them from there.
+    order_ = table_ ? table_->ListedRows() : std::vector<int>();
     if (!table_ || keys_.empty())
         return;
 
@@ -277,15 +312,16 @@ std::vector<bool> RowQuery::KeepMask() const
 
 std::vector<bool> RowQuery::keepMask(bool frontConditions) const
 {
-    const int n = table_ ? table_->RowCount() : 0;
-    std::vector<bool> keep(std::size_t(n), true);
     if (!table_)
-        return keep;
+        return {};
+    // Rows the main list does not show count for nothing.
+    const std::vector<char>& listed = table_->ListedMask();
+    std::vector<bool> keep(listed.begin(), listed.end());
     for (const RangeCondition& range : ranges_) {
         if (!frontConditions && onFront(range.column))
             continue;
         const std::vector<double>& numbers =
-            table_->Column(table_->ColumnNamed(range.column)).numbers;
+            table_->Column(table_->ColumnNamed(range.column)).numbers.Values();
         for (std::size_t r = 0; r < keep.size(); ++r) {
             if (keep[r] && !range.Keeps(numbers[r]))
                 keep[r] = false;
@@ -323,24 +359,80 @@ void RowQuery::filterRows()
     }
 }
 
+namespace {
+
+// The value of rank k (from 0) among values that are no NaN, as std::nth_element finds it, in a
+// few linear passes: the values as ordered 64-bit keys, counted by 16 bits at a time from the
+// top, until the bucket that holds rank k is small enough to select within. A million values
+// take a few milliseconds where nth_element takes several times that.
+double RankedValue(const std::vector<double>& values, std::size_t k)
+{
+    const auto key = [](double x) {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
+    };
+    constexpr std::size_t Small = 4096;
+    std::vector<double> in;
+    const std::vector<double>* from = &values;
+    std::vector<std::uint32_t> counts(std::size_t(1) << 16);
+    for (int shift = 48; shift >= 0 && from->size() > Small; shift -= 16) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const double x : *from)
+            ++counts[std::size_t((key(x) >> shift) & 0xFFFF)];
+        std::size_t bucket = 0;
+        while (counts[bucket] <= k) {
+            k -= counts[bucket];
+            ++bucket;
+        }
+        if (counts[bucket] == from->size())
+            continue; // all in one bucket: the next 16 bits tell them apart
+        std::vector<double> taken;
+        taken.reserve(counts[bucket]);
+        for (const double x : *from) {
+            if (std::size_t((key(x) >> shift) & 0xFFFF) == bucket)
+                taken.push_back(x);
+        }
+        in = std::move(taken);
+        from = &in;
+    }
+    if (from != &in)
+        in = *from;
+    std::nth_element(in.begin(), in.begin() + std::ptrdiff_t(k), in.end());
+    return in[k];
+}
+
+} // namespace
+
 std::vector<ColumnStatistics> RowQuery::Statistics() const
 {
     std::vector<ColumnStatistics> all;
     if (!table_)
         return all;
     all.resize(std::size_t(table_->ColumnCount()));
-    std::vector<double> values;
-    values.reserve(shown_.size());
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<int> numeric;
     for (int c = 0; c < table_->ColumnCount(); ++c) {
+        all[std::size_t(c)] = {0, nan, nan, nan, nan};
+        if (table_->Column(c).numeric)
+            numeric.push_back(c);
+    }
+    // The figures do not depend on the order: the rows are read in storage order, front to back
+    // through each column.
+    std::vector<char> shown(std::size_t(table_->RowCount()), 0);
+    for (const int r : shown_)
+        shown[std::size_t(r)] = 1;
+    std::vector<int> rows;
+    rows.reserve(shown_.size());
+    for (std::size_t r = 0; r < shown.size(); ++r) {
+        if (shown[r])
+            rows.push_back(int(r));
+    }
+    const auto columnFigures = [&](int c, std::vector<double>& values) {
         const TableColumn& column = table_->Column(c);
         ColumnStatistics& s = all[std::size_t(c)];
-        s = {0, nan, nan, nan, nan};
-        if (!column.numeric)
-            continue;
         values.clear();
         double sum = 0;
-        for (int r : shown_) {
+        for (const int r : rows) {
             const double x = column.numbers[std::size_t(r)];
             if (!std::isnan(x)) {
                 values.push_back(x);
@@ -348,23 +440,39 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
             }
         }
         if (values.empty())
-            continue;
+            return;
         s.count = int(values.size());
         s.mean = sum / double(values.size());
         const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
         s.min = *lo;
         s.max = *hi;
         const std::size_t mid = values.size() / 2;
-        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(mid), values.end());
-        const double upper = values[mid];
+        const double upper = RankedValue(values, mid);
         if (values.size() % 2 == 1) {
             s.median = upper;
         } else {
-            const double lower =
-                *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid));
+            const double lower = RankedValue(values, mid - 1);
             s.median = lower + (upper - lower) / 2;
         }
-    }
+    };
+    // A large list's columns side by side, each worker its own columns and its own buffer.
+    constexpr std::size_t RowsForWorkers = 20'000;
+    const std::size_t workers =
+        rows.size() < RowsForWorkers
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1, 12);
+    const auto work = [&](std::size_t first) {
+        std::vector<double> values;
+        values.reserve(rows.size());
+        for (std::size_t k = first; k < numeric.size(); k += workers)
+            columnFigures(numeric[k], values);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t w = 1; w < workers; ++w)
+        others.push_back(std::async(std::launch::async, work, w));
+    work(0);
+    for (std::future<void>& other : others)
+        other.get();
     return all;
 }
 

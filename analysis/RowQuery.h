@@ -74,6 +74,12 @@ public:
     // The table must outlive the query or be replaced through SetTable. The query writes the
     // front ranks into it.
     void SetTable(AnalysisTable* table);
+    // The table's listed rows changed (AnalysisTable::SetListed): the front ranks, the order and
+    // the rows shown follow, without sorting the passes by the objectives again.
+    void ListedChanged();
+    // The values of the columns [first, first + count) changed in place (the stability score):
+    // the ranks, the order and the rows shown follow where they depend on them.
+    void ValuesChanged(int first, int count);
     const AnalysisTable* Table() const { return table_; }
 
     // Two or three objectives, by column name. Objectives whose column is not a numeric column
@@ -104,10 +110,11 @@ public:
     // The place (1 to 3) of the column among the keys and its direction; 0 when it is none.
     int SortPlace(int column, bool* descending = nullptr) const;
 
-    // Storage rows that pass every condition, in the order of the keys (numbers as numbers,
-    // texts in natural order, empty cells last in both directions, ties in storage order).
+    // Listed storage rows that pass every condition, in the order of the keys (numbers as
+    // numbers, texts in natural order, empty cells last in both directions, ties in the table's
+    // own order).
     const std::vector<int>& Shown() const { return shown_; }
-    // Per storage row, whether it passes every condition (in storage order).
+    // Per storage row, whether it is listed and passes every condition (in storage order).
     std::vector<bool> KeepMask() const;
 
     // Statistics of every column over the rows shown (zero counts for text columns).

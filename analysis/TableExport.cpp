@@ -2,9 +2,16 @@
 
 #include "platform/Conversions.h"
 
+#include <QIODevice>
 #include <QSaveFile>
 
 #include <csv.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <future>
+#include <thread>
 
 namespace vantrel {
 
@@ -46,35 +53,138 @@ QString TextField(const QString& text, QStringView mark)
     return u'\'' + text;
 }
 
-} // namespace
-
-QByteArray CsvBytes(const RowQuery& query, CsvForm form)
+// A number as LocaleText writes it (every significant digit, "E" before the exponent), straight
+// into the bytes: the CSV of a million rows is mostly numbers.
+void AppendNumber(QByteArray& out, double x, char mark)
 {
-    const char separator = form == CsvForm::SemicolonComma ? ';' : ',';
-    const QString mark =
-        form == CsvForm::SemicolonComma ? QStringLiteral(",") : QStringLiteral(".");
-    QByteArray out("\xEF\xBB\xBF");
-    const AnalysisTable* table = query.Table();
-    if (!table)
-        return out;
-    const int columns = table->ColumnCount();
-    out.reserve(qsizetype(query.Shown().size()) * columns * 8 + 4096);
-    for (int c = 0; c < columns; ++c) {
-        if (c > 0)
-            out += separator;
-        AppendField(out, TextField(table->Column(c).name, mark), separator);
+    if (std::isnan(x))
+        return;
+    char digits[64];
+    if (std::floor(x) == x && std::fabs(x) < 1e15) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(x)).ptr;
+        out.append(digits, end - digits);
+        return;
     }
-    out += "\r\n";
-    for (int row : query.Shown()) {
+    // As printf's "%.15g" in the C locale, whatever the user's locale.
+    const char* const end =
+        std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 15).ptr;
+    const int length = int(end - digits);
+    for (int i = 0; i < length; ++i) {
+        if (digits[i] == 'e')
+            digits[i] = 'E';
+        else if (digits[i] == '.')
+            digits[i] = mark;
+    }
+    out.append(digits, length);
+}
+
+// The lines of the rows [first, last) of the table.
+QByteArray CsvLines(const AnalysisTable& table, const std::vector<int>& rows, std::size_t first,
+                    std::size_t last, char separator, const QString& mark)
+{
+    QByteArray out;
+    const int columns = table.ColumnCount();
+    out.reserve(qsizetype(last - first) * (columns * 10 + 2));
+    const char markChar = char(mark.front().unicode());
+    for (std::size_t i = first; i < last; ++i) {
+        const int row = rows[i];
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out += separator;
-            const QString text = table->ExactText(row, c, mark);
-            AppendField(out, table->Column(c).numeric ? text : TextField(text, mark), separator);
+            const TableColumn& column = table.Column(c);
+            if (column.numeric)
+                AppendNumber(out, column.numbers[std::size_t(row)], markChar);
+            else
+                AppendField(out, TextField(table.ExactText(row, c, mark), mark), separator);
         }
         out += "\r\n";
     }
     return out;
+}
+
+} // namespace
+
+QByteArray CsvNumberText(double x, CsvForm form)
+{
+    QByteArray out;
+    AppendNumber(out, x, form == CsvForm::SemicolonComma ? ',' : '.');
+    return out;
+}
+
+QByteArray CsvBytes(const RowQuery& query, CsvForm form)
+{
+    QByteArray out;
+    if (!query.Table())
+        return QByteArray("\xEF\xBB\xBF");
+    WriteCsv(*query.Table(), query.Shown(), form, [&out](QByteArrayView piece) {
+        out += piece;
+        return true;
+    });
+    return out;
+}
+
+bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm form,
+              const CsvSink& sink, std::atomic<std::size_t>* done)
+{
+    const char separator = form == CsvForm::SemicolonComma ? ';' : ',';
+    const QString mark =
+        form == CsvForm::SemicolonComma ? QStringLiteral(",") : QStringLiteral(".");
+    QByteArray header("\xEF\xBB\xBF");
+    for (int c = 0; c < table.ColumnCount(); ++c) {
+        if (c > 0)
+            header += separator;
+        AppendField(header, TextField(table.Column(c).name, mark), separator);
+    }
+    header += "\r\n";
+    if (!sink(header))
+        return false;
+    // Pieces of rows made side by side, a few at a time, and handed on in their order: the
+    // table is only read, and the records' columns never change.
+    constexpr std::size_t PieceRows = 16'384;
+    const std::size_t workers =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+    std::size_t written = 0;
+    while (written < rows.size()) {
+        std::vector<std::future<QByteArray>> pieces;
+        for (std::size_t k = 0; k < workers && written + k * PieceRows < rows.size(); ++k) {
+            const std::size_t first = written + k * PieceRows;
+            const std::size_t last = std::min(rows.size(), first + PieceRows);
+            const auto make = [&table, &rows, first, last, separator, &mark] {
+                return CsvLines(table, rows, first, last, separator, mark);
+            };
+            pieces.push_back(k == 0 && workers == 1 ? std::async(std::launch::deferred, make)
+                                                    : std::async(std::launch::async, make));
+        }
+        bool refused = false;
+        for (std::future<QByteArray>& piece : pieces) {
+            const QByteArray bytes = piece.get();
+            refused = refused || !sink(bytes);
+        }
+        if (refused)
+            return false;
+        written = std::min(rows.size(), written + pieces.size() * PieceRows);
+        if (done)
+            done->store(written, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+std::optional<QString> WriteCsvFile(const QString& path, const AnalysisTable& table,
+                                    const std::vector<int>& rows, CsvForm form,
+                                    std::atomic<std::size_t>* done)
+{
+    // The checked writer is handed no bytes of its own: its writer streams the pieces into the
+    // file it opened, and a refused piece makes it cancel the file as a short write would.
+    const ByteWriter stream = [&](QIODevice& file, QByteArrayView) -> qint64 {
+        const bool all = WriteCsv(
+            table, rows, form,
+            [&file](QByteArrayView piece) {
+                return file.write(piece.data(), piece.size()) == piece.size();
+            },
+            done);
+        return all ? 0 : -1;
+    };
+    return WriteWholeFile(path, QByteArrayView(), stream);
 }
 
 QString TsvText(const RowQuery& query, const std::vector<int>& rows, QStringView decimalSeparator)

@@ -1,6 +1,7 @@
 // The main window's side of the analysis window: the "Анализ" button, the source the window reads
 // the list through, and the calls that keep the window and the level descriptions in step.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "app/Form1.h"
 #include "filter/FilterLevel.h"
 #include "filter/FilterStep.h"
@@ -10,8 +11,12 @@
 #include "report/ExportFigureColumns.h"
 #include "report/SpreadsheetExport.h"
 
+#include <QHash>
 #include <QPushButton>
 #include <QSettings>
+
+#include <algorithm>
+#include <numeric>
 
 namespace vantrel {
 
@@ -94,6 +99,47 @@ public:
             rows.further.push_back(std::move(figure));
         }
     }
+    // Stopgap until the pass store lends its records: the records are the list's rows as they
+    // stood when first asked after a load, and a row of the list is found among them by its
+    // texts. Rows the records do not hold mean another load: the records are made again.
+    std::shared_ptr<const PassColumns> Records() const override
+    {
+        follow();
+        return records_;
+    }
+    std::vector<std::uint32_t> ListedRecords() const override
+    {
+        follow();
+        return listed_;
+    }
+    std::optional<std::uint32_t> SelectedRecord() const override
+    {
+        follow();
+        const std::optional<int> row = form_.ListView1->SelectedItem();
+        if (!row || *row < 1 || std::size_t(*row) > listed_.size())
+            return std::nullopt;
+        return listed_[std::size_t(*row - 1)];
+    }
+    void SelectRecord(std::uint32_t record) override
+    {
+        follow();
+        const auto at = std::find(listed_.begin(), listed_.end(), record);
+        if (at != listed_.end())
+            SelectRow(int(at - listed_.begin()) + 1);
+    }
+    void ApplyFilterToRecords(const std::vector<bool>& keepRecord,
+                              const QString& description) override
+    {
+        follow();
+        std::vector<bool> keep(listed_.size());
+        for (std::size_t i = 0; i < listed_.size(); ++i)
+            keep[i] = listed_[i] < keepRecord.size() && keepRecord[listed_[i]];
+        ApplyFilter(keep, description);
+        listedDue_ = true;
+    }
+    // The list changed or was sorted: the rows are found among the records again when asked.
+    void ListChanged() { listedDue_ = true; }
+
     int RowCount() const override { return form_.ListView1->Count(); }
     QString DecimalSeparator() const override { return form_.decimalSeparator(); }
     bool Busy() const override { return form_.commandRunning_; }
@@ -142,6 +188,52 @@ public:
     }
 
 private:
+    static QString keyOf(const SourceRows& rows, std::size_t r)
+    {
+        QString key = rows.pass[r];
+        for (const auto& figure : rows.figures)
+            key += QChar(0x1f) + figure[r];
+        const QString parameters =
+            rows.parameterTextOf ? rows.parameterTextOf(rows.pass[r]) : rows.parameters[r];
+        return key + QChar(0x1f) + parameters;
+    }
+    void follow() const
+    {
+        if (!listedDue_ && records_)
+            return;
+        listedDue_ = false;
+        const SourceRows rows = Rows();
+        const std::size_t n = rows.pass.size();
+        std::vector<QString> keys(n);
+        for (std::size_t r = 0; r < n; ++r)
+            keys[r] = keyOf(rows, r);
+        if (records_) {
+            QHash<QString, std::size_t> taken;
+            listed_.clear();
+            bool found = true;
+            for (std::size_t r = 0; r < n && found; ++r) {
+                const auto records = recordsByKey_.constFind(keys[r]);
+                std::size_t& next = taken[keys[r]];
+                found = records != recordsByKey_.constEnd() && next < records->size();
+                if (found)
+                    listed_.push_back((*records)[next++]);
+            }
+            if (found)
+                return;
+        }
+        records_ = std::make_shared<RowsAsPassColumns>(rows, form_.decimalSeparator());
+        recordsByKey_.clear();
+        listed_.resize(n);
+        std::iota(listed_.begin(), listed_.end(), 0u);
+        for (std::size_t r = 0; r < n; ++r)
+            recordsByKey_[keys[r]].push_back(std::uint32_t(r));
+    }
+
+    mutable std::shared_ptr<const PassColumns> records_;
+    mutable QHash<QString, std::vector<std::uint32_t>> recordsByKey_;
+    mutable std::vector<std::uint32_t> listed_;
+    mutable bool listedDue_ = true;
+
     // A number of its own for each source of parameter texts the link has met: a source stays
     // alive while the weak pointer is kept, so a new one is never taken for the last.
     quint64 serialOf(const std::shared_ptr<const PassParameterSource>& source) const
@@ -210,6 +302,7 @@ void Form1::analysisFollow()
         return;
     levelDescriptions_->KeepLevels(filterLevel_->Level(decimalSeparator()).value_or(0));
     Command5->setEnabled(Command3->isEnabled());
+    analysisLink_->ListChanged();
     if (analysis_) {
         analysis_->SetBusy(false);
         // A closed window catches up when it is opened again.
@@ -220,6 +313,7 @@ void Form1::analysisFollow()
 
 void Form1::analysisReordered()
 {
+    analysisLink_->ListChanged();
     if (analysis_ && analysis_->isVisible())
         analysis_->SourceReordered();
 }

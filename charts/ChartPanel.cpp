@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
@@ -209,6 +210,10 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent)
         emit FigureColumnChanged(figure_);
     });
     connect(saveButton_, &QPushButton::clicked, this, &ChartPanel::saveImage);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == ScatterTab && scatterDue_)
+            updateScatter();
+    });
     // The tab the user looks at is kept across tables where it can be shown.
     connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int index) {
         if (index >= 0 && tabs_->isTabEnabled(index))
@@ -544,7 +549,12 @@ void ChartPanel::SetShownRows(std::vector<int> rows)
     shown_ = std::move(rows);
     updateHeatmap();
     updateSlice();
-    updateScatter();
+    // The scatter of a million dots takes long: in sight it follows at once, out of sight when
+    // its tab is chosen.
+    if (isVisible() && tabs_->currentIndex() != ScatterTab)
+        scatterDue_ = true;
+    else
+        updateScatter();
 }
 
 void ChartPanel::SetSelectedRow(int storageRow)
@@ -742,23 +752,27 @@ void ChartPanel::updateScatter()
 {
     const int xColumn = chosen(scatterXBox_);
     const int yColumn = chosen(scatterYBox_);
+    scatterDue_ = false;
     scatterX_.clear();
     scatterY_.clear();
     scatterRows_.clear();
     if (xColumn >= 0 && yColumn >= 0) {
         const std::vector<double>& xs = column(xColumn);
         const std::vector<double>& ys = column(yColumn);
-        std::vector<int> rows;
-        rows.reserve(shown_.size());
-        for (const int row : shown_) {
-            if (std::isfinite(xs[static_cast<std::size_t>(row)]) &&
-                std::isfinite(ys[static_cast<std::size_t>(row)]))
-                rows.push_back(row);
+        // The plot keeps its dots sorted by X; so do we, to map a dot back to its pass. The X
+        // beside its place among the rows shown sorts side by side in memory, ties in that order.
+        std::vector<std::pair<double, std::uint32_t>> byX;
+        byX.reserve(shown_.size());
+        for (std::size_t i = 0; i < shown_.size(); ++i) {
+            const auto row = static_cast<std::size_t>(shown_[i]);
+            if (std::isfinite(xs[row]) && std::isfinite(ys[row]))
+                byX.emplace_back(xs[row], static_cast<std::uint32_t>(i));
         }
-        // The plot keeps its dots sorted by X; so do we, to map a dot back to its pass.
-        std::stable_sort(rows.begin(), rows.end(), [&xs](int a, int b) {
-            return xs[static_cast<std::size_t>(a)] < xs[static_cast<std::size_t>(b)];
-        });
+        std::sort(byX.begin(), byX.end());
+        std::vector<int> rows;
+        rows.reserve(byX.size());
+        for (const auto& dot : byX)
+            rows.push_back(shown_[dot.second]);
         scatterRows_ = std::move(rows);
         scatterX_.reserve(scatterRows_.size());
         scatterY_.reserve(scatterRows_.size());

@@ -106,6 +106,7 @@ private:
     int figure_ = -1;
     std::size_t rowCount_ = 0;
     std::vector<int> shown_;
+    bool scatterDue_ = false; // the scatter is to follow shown_ once its tab is chosen
     int selected_ = -1;
     Tab preferredTab_ = HeatmapTab;
     QChar mark_ = u'.';

@@ -3,6 +3,7 @@
 // run in ms, its ratio to the budget (budget_ratio, 1 = at the budget) and its ratio to a floor
 // measured in the same run (floor_ratio): the plain work the operation cannot do without.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "analysis/TableExport.h"
 
 #include "bench/support/Budget.h"
@@ -18,12 +19,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 using namespace vantrel;
 
 using vantrel::bench::FloorMs;
 using vantrel::bench::MeasureAgainstBudget;
+
+#include <numeric>
 
 namespace {
 
@@ -55,6 +59,19 @@ public:
         }
     }
     SourceRows Rows() const override { return rows_; }
+    std::shared_ptr<const PassColumns> Records() const override
+    {
+        if (!records_)
+            records_ = std::make_shared<RowsAsPassColumns>(rows_, QStringLiteral(","));
+        return records_;
+    }
+    std::vector<std::uint32_t> ListedRecords() const override
+    {
+        std::vector<std::uint32_t> all(std::size_t(rows_.Count()));
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
+    std::optional<std::uint32_t> SelectedRecord() const override { return 0; }
     int RowCount() const override { return rows_.Count(); }
     QString DecimalSeparator() const override { return QStringLiteral(","); }
     bool Busy() const override { return false; }
@@ -66,6 +83,7 @@ public:
 
 private:
     SourceRows rows_;
+    mutable std::shared_ptr<const PassColumns> records_;
 };
 
 const GeneratedSource& Source()
@@ -85,6 +103,8 @@ struct Rig {
             return std::make_unique<QSettings>(ini, QSettings::IniFormat);
         };
         services.showWarning = [](const QString&) {};
+        // The table at once, so that each benchmark starts on it.
+        services.backgroundFrom = std::numeric_limits<int>::max();
         return services;
     }
 };
@@ -103,8 +123,12 @@ void BM_OpenWithTable(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     });
     MeasureAgainstBudget(state, 300, floor, [&] {
-        AnalysisWindow window(rig.source, rig.Services());
+        AnalysisWindowServices services = rig.Services();
+        services.backgroundFrom = 0; // as the program opens a large table: off the thread
+        AnalysisWindow window(rig.source, std::move(services));
         window.show();
+        while (window.Working())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
         benchmark::DoNotOptimize(window.Table().RowCount());
     });

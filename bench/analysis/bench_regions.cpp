@@ -57,7 +57,7 @@ void BM_RegionsOfAMillionPasses(benchmark::State& state)
     std::vector<const std::vector<double>*> inputs;
     for (int c = 0; c < grid.table.ColumnCount(); ++c) {
         if (grid.table.Column(c).role == ColumnRole::Input)
-            inputs.push_back(&grid.table.Column(c).numbers);
+            inputs.push_back(&grid.table.Column(c).numbers.Values());
     }
     const std::vector<double>& profit = grid.table.Column(AnalysisTable::ProfitColumn).numbers;
     const double floor = FloorMs([&] {

@@ -5,16 +5,23 @@
 // millisecond measures it), and the load's peak memory. Used for the figures of very large and
 // malformed files:
 //   probe_load REPORT [REPORT ...]
+// With --analysis, each report is loaded and then opened in the analysis window instead: the
+// click on "Анализ" until the table is shown, the same main-list sort with the window open and
+// closed (and their ratio), a CSV of every row, and the peak memory against the file's size:
+//   probe_load --analysis REPORT [REPORT ...]
+#include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "platform/ListView.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -22,17 +29,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 class ChosenFile final : public vantrel::CommonDialog {
 public:
-    explicit ChosenFile(QString path) : path_(std::move(path)) {}
+    explicit ChosenFile(QString path, QString savePath = {})
+        : path_(std::move(path)), savePath_(std::move(savePath))
+    {
+    }
     void ShowOpen() override { setChosen(path_); }
-    void ShowSave() override { setChosen({}); }
+    void ShowSave() override { setChosen(savePath_); }
 
 private:
     QString path_;
+    QString savePath_;
 };
 
 long PeakRssKiB()
@@ -61,10 +73,13 @@ public:
         step();
         tick();
         timer_.stop();
+        last_ = total.elapsed();
         std::printf("  %-28s %6lld ms, longest stretch without events %4lld ms\n", name,
-                    static_cast<long long>(total.elapsed()), static_cast<long long>(longest_));
+                    static_cast<long long>(last_), static_cast<long long>(longest_));
         std::fflush(stdout);
     }
+    // The time of the last step measured.
+    qint64 Last() const { return last_; }
 
 private:
     void tick()
@@ -75,7 +90,79 @@ private:
     QTimer timer_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
+    qint64 last_ = 0;
 };
+
+// Runs events until the analysis window has nothing running off its thread.
+void WaitForAnalysis(const vantrel::AnalysisWindow& window)
+{
+    while (window.Working())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+// The report through the analysis window (see the head of the file).
+void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter& meter)
+{
+    const QString csvPath = QDir(programFolder).filePath(QStringLiteral("analysis.csv"));
+    vantrel::Form1Services services;
+    services.dialog = std::make_unique<ChosenFile>(path, csvPath);
+    services.decimalSeparator = [] { return QStringLiteral(","); };
+    services.programFolder = programFolder;
+    const QString settings = QDir(programFolder).filePath(QStringLiteral("analysis.ini"));
+    services.analysisSettings = [settings] {
+        return std::make_unique<QSettings>(settings, QSettings::IniFormat);
+    };
+    services.showWarning = [](const QString& message) {
+        std::printf("  warning: %s\n", qPrintable(message));
+    };
+    auto* form = new vantrel::Form1(std::move(services));
+    form->show();
+    QCoreApplication::processEvents();
+    const double fileMiB = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    std::printf("%s: %.1f MiB\n", qPrintable(QFileInfo(path).fileName()), fileMiB);
+    form->Command1_Click();
+    QCoreApplication::processEvents();
+    std::printf("  %d rows listed\n", form->ListView1->Count());
+
+    meter.Measure("analysis, click to table shown", [&] {
+        form->Command5_Click();
+        WaitForAnalysis(*form->Analysis());
+    });
+    vantrel::AnalysisWindow& window = *form->Analysis();
+    // The same sort, from the same column, with the window open and closed.
+    form->ListView1_ColumnClick(2);
+    QCoreApplication::processEvents();
+    meter.Measure("sort with the analysis window open", [&] {
+        form->ListView1_ColumnClick(4);
+        QCoreApplication::processEvents();
+    });
+    const qint64 open = meter.Last();
+    window.hide();
+    form->ListView1_ColumnClick(2);
+    QCoreApplication::processEvents();
+    meter.Measure("sort with the analysis window closed", [&] {
+        form->ListView1_ColumnClick(4);
+        QCoreApplication::processEvents();
+    });
+    const qint64 closed = meter.Last();
+    std::printf("  open / closed sort: %.2f x\n",
+                static_cast<double>(open) / static_cast<double>(std::max<qint64>(closed, 1)));
+    form->Command5_Click();
+    WaitForAnalysis(window);
+    meter.Measure("analysis CSV of every row", [&] {
+        window.ExportCsvThroughDialog(vantrel::CsvForm::SemicolonComma);
+        WaitForAnalysis(window);
+    });
+    std::printf("  CSV %.1f MiB\n",
+                static_cast<double>(QFileInfo(csvPath).size()) / (1024.0 * 1024.0));
+    const double peakMiB = PeakRssKiB() / 1024.0;
+    std::printf("  peak RSS %.0f MiB: %.2f x the file\n", peakMiB, peakMiB / fileMiB);
+    meter.Measure("close", [&] {
+        form->close();
+        delete form;
+    });
+}
 
 } // namespace
 
@@ -86,8 +173,13 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QTemporaryDir programFolder;
     StallMeter meter;
-    for (int i = 1; i < argc; ++i) {
+    const bool analysis = argc > 1 && std::strcmp(argv[1], "--analysis") == 0;
+    for (int i = analysis ? 2 : 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
+        if (analysis) {
+            ProbeAnalysis(path, programFolder.path(), meter);
+            continue;
+        }
         vantrel::Form1Services services;
         services.dialog = std::make_unique<ChosenFile>(path);
         services.decimalSeparator = [] { return QStringLiteral(","); };

@@ -2,9 +2,11 @@
 // statistics and the export, each driven without a window.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisTable.h"
-#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "analysis/TableExport.h"
+#include "passes/InputColumns.h"
+#include "platform/Conversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +114,142 @@ class TestAnalysis : public QObject {
     Q_OBJECT
 
 private slots:
+    // The CSV writes numbers straight into its bytes: they must read as the table's ExactText.
+    void csvNumbersAsTheTableWritesThem_data()
+    {
+        QTest::addColumn<double>("x");
+        const double values[] = {0.0,
+                                 -0.0,
+                                 1.5,
+                                 -1234.56,
+                                 0.1,
+                                 1.0 / 3,
+                                 0.30000000000000004,
+                                 1e15,
+                                 1e15 + 0.5,
+                                 123456789012345678.0,
+                                 9007199254740993.0,
+                                 1e20,
+                                 1.5e300,
+                                 1e-5,
+                                 0.00012345678901234567,
+                                 5e-324,
+                                 -2e-308,
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 999999999999999.9,
+                                 42.0,
+                                 -7.0,
+                                 1e-300 * 3};
+        for (const double x : values)
+            QTest::addRow("%.17g", x) << x;
+    }
+    void csvNumbersAsTheTableWritesThem()
+    {
+        QFETCH(double, x);
+        QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::SemicolonComma)), LocaleText(x, u","));
+        QCOMPARE(QString::fromUtf8(CsvNumberText(x, CsvForm::CommaPoint)), LocaleText(x, u"."));
+    }
+
+    // Medians of many rows as sorting gives them, whatever the spread of the values: wide,
+    // all alike, a few distinct ones, negative and positive zero, infinities.
+    void mediansOfManyRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("kind");
+        for (const int rows : {9'999, 10'000, 50'001}) {
+            for (int kind = 0; kind < 4; ++kind)
+                QTest::addRow("%d rows, kind %d", rows, kind) << rows << kind;
+        }
+    }
+    void mediansOfManyRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, kind);
+        std::mt19937 random(std::uint32_t(rows + kind));
+        QStringList lines;
+        std::vector<double> profits;
+        for (int i = 0; i < rows; ++i) {
+            double x = 0;
+            if (kind == 0)
+                x = double(std::int64_t(random() % 2'000'001) - 1'000'000) / 100.0;
+            else if (kind == 1)
+                x = 1.0 + double(random() % 1000) * 1e-12;
+            else if (kind == 2)
+                x = double(random() % 3) - 1.0;
+            else
+                x = i % 5 == 0 ? -0.0 : (i % 7 == 0 ? HUGE_VAL : -double(random() % 100));
+            profits.push_back(x);
+            lines.append(u"%1;%2;1;1;1;1;1#A=1"_s.arg(i + 1).arg(
+                std::isinf(x) ? u"1e999"_s : QString::number(x, 'g', 17)));
+        }
+        const Fixture f(lines);
+        std::vector<double> sorted;
+        for (int r = 0; r < rows; ++r)
+            sorted.push_back(f.table.Number(r, AnalysisTable::ProfitColumn));
+        std::erase_if(sorted, [](double x) { return std::isnan(x); });
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t mid = sorted.size() / 2;
+        const double median = sorted.size() % 2 == 1
+                                  ? sorted[mid]
+                                  : sorted[mid - 1] + (sorted[mid] - sorted[mid - 1]) / 2;
+        const ColumnStatistics s = f.query.Statistics()[AnalysisTable::ProfitColumn];
+        QCOMPARE(s.count, int(sorted.size()));
+        QCOMPARE(s.median, median);
+    }
+
+    // The table reads the records' columns as they are: no copy of a figure or an input.
+    void sharesTheRecordsColumns()
+    {
+        const auto records = std::make_shared<RowsAsPassColumns>(
+            Rows({u"1;10;1;1;1;1;1#A=1; T=x"_s, u"2;-5;2;1;1;1;1#A=2; T=y"_s}), u","_s);
+        const AnalysisTable table(records, u",");
+        QCOMPARE(table.Records().get(), records.get());
+        QCOMPARE(table.Column(AnalysisTable::ProfitColumn).numbers.data(),
+                 records->Numbers(2, u",").data());
+        QVERIFY(table.Column(AnalysisTable::ProfitColumn).numbers.IsView());
+        const int a = table.ColumnNamed(u"A"_s);
+        QCOMPARE(table.Column(a).numbers.data(), records->Inputs(u",")[0].numbers.data());
+        const int t = table.ColumnNamed(u"T"_s);
+        QCOMPARE(table.Column(t).textIds.data(), records->Inputs(u",")[1].textIds.data());
+        // What the table computes is its own, and a copy of the table has its own copy of it.
+        QVERIFY(!table.Column(table.FrontColumn()).numbers.IsView());
+        AnalysisTable copy = table;
+        copy.PutFront({1, 2});
+        QCOMPARE(copy.Number(1, copy.FrontColumn()), 2.0);
+        QVERIFY(table.Empty(1, table.FrontColumn()));
+        QCOMPARE(copy.Column(AnalysisTable::ProfitColumn).numbers.data(),
+                 records->Numbers(2, u",").data());
+    }
+
+    // Only the listed records count: the rows shown, the mask, the statistics, the front and
+    // the score; records listed again keep their places, new ones follow in the order given.
+    void countsTheListedRecordsOnly()
+    {
+        Fixture f({u"1;10;1;1;1;1;1#A=1"_s, u"2;20;1;1;1;1;1#A=2"_s, u"3;30;1;1;1;1;1#A=3"_s,
+                   u"4;40;1;1;1;1;1#A=4"_s, u"5;50;1;1;1;1;1#A=5"_s});
+        QVERIFY(f.table.SetListed({3, 1, 99}));
+        QVERIFY(!f.table.SetListed({1, 3}));
+        f.query.ListedChanged();
+        QCOMPARE(f.Passes(), u"4 2"_s);
+        QCOMPARE(f.query.KeepMask(), (std::vector<bool>{false, true, false, true, false}));
+        QCOMPARE(f.query.Statistics()[AnalysisTable::ProfitColumn].count, 2);
+        QCOMPARE(f.query.Statistics()[AnalysisTable::ProfitColumn].mean, 30.0);
+        QCOMPARE(f.table.Number(3, f.table.FrontColumn()), 1.0);
+        QVERIFY(f.table.Empty(4, f.table.FrontColumn()));
+        const int score = f.table.ComputeStability(AnalysisTable::ProfitColumn);
+        QVERIFY(!f.table.Empty(1, score));
+        QVERIFY(f.table.Empty(2, score));
+        f.query.SetTable(&f.table);
+        QVERIFY(f.table.SetListed({0, 4, 3, 1}));
+        f.query.ListedChanged();
+        QCOMPARE(f.Passes(), u"4 2 1 5"_s);
+        f.query.ClickSort(AnalysisTable::ProfitColumn, false);
+        QCOMPARE(f.Passes(), u"1 2 4 5"_s);
+        const QByteArray csv = CsvBytes(f.query, CsvForm::CommaPoint);
+        QCOMPARE(csv.count("\r\n"), 5);
+    }
+
     void parsesInputs_data()
     {
         QTest::addColumn<QStringList>("texts");

@@ -3,12 +3,17 @@
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisWindow.h"
 #include "analysis/ComparisonTab.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "analysis/WindowPlacement.h"
 #include "charts/ChartPanel.h"
 #include "charts/HeatmapGrid.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+
+#include <algorithm>
+#include <numeric>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +26,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -55,29 +61,65 @@ public:
         }
         return out;
     }
-    int RowCount() const override { return int(rows.size()); }
+    // The records of the rows as they stand; rows changed by the test are a new load.
+    std::shared_ptr<const PassColumns> Records() const override
+    {
+        if (!records_ || madeOf_ != rows) {
+            madeOf_ = rows;
+            records_ = std::make_shared<RowsAsPassColumns>(Rows(), u","_s);
+            listed.reset();
+        }
+        return records_;
+    }
+    // The records the list shows: every one in record order until a filter step.
+    mutable std::optional<std::vector<std::uint32_t>> listed;
+    std::vector<std::uint32_t> ListedRecords() const override
+    {
+        (void)Records();
+        if (listed)
+            return *listed;
+        std::vector<std::uint32_t> all(std::size_t(rows.size()));
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
+    int RowCount() const override { return int(ListedRecords().size()); }
     QString DecimalSeparator() const override { return u","_s; }
     bool Busy() const override { return busy; }
-    std::optional<int> SelectedRow() const override { return selected; }
-    void SelectRow(int row) override
+    // selected and selections are rows of the list (from 1), as a user sees them.
+    std::optional<std::uint32_t> SelectedRecord() const override
     {
-        selected = row;
-        selections.append(row);
+        const std::vector<std::uint32_t> shown = ListedRecords();
+        if (!selected || *selected < 1 || std::size_t(*selected) > shown.size())
+            return std::nullopt;
+        return shown[std::size_t(*selected - 1)];
+    }
+    void SelectRecord(std::uint32_t record) override
+    {
+        const std::vector<std::uint32_t> shown = ListedRecords();
+        const auto at = std::find(shown.begin(), shown.end(), record);
+        if (at == shown.end())
+            return;
+        selected = int(at - shown.begin()) + 1;
+        selections.append(*selected);
     }
     void SaveSelectedRow() override { ++saves; }
-    void ApplyFilter(const std::vector<bool>& keep, const QString& description) override
+    void ApplyFilterToRecords(const std::vector<bool>& keep, const QString& description) override
     {
         applied.append(keep);
         descriptions.append(description);
-        QList<QStringList> kept;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (keep[std::size_t(i)])
-                kept.append(rows[i]);
+        std::vector<std::uint32_t> kept;
+        for (const std::uint32_t record : ListedRecords()) {
+            if (record < keep.size() && keep[record])
+                kept.push_back(record);
         }
-        rows = kept;
+        listed = kept;
         if (afterApply)
             afterApply();
     }
+    // The row-based calls the window no longer makes.
+    std::optional<int> SelectedRow() const override { return std::nullopt; }
+    void SelectRow(int) override {}
+    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
     QStringList LevelLines() const override
     {
         QStringList lines;
@@ -85,6 +127,10 @@ public:
             lines.append(u"%1: %2"_s.arg(i + 1).arg(descriptions[i]));
         return lines;
     }
+
+private:
+    mutable QList<QStringList> madeOf_;
+    mutable std::shared_ptr<const PassColumns> records_;
 };
 
 // Many passes with many inputs: more rows and columns than any window shows at once.
@@ -142,6 +188,18 @@ std::vector<double> ColumnValues(const AnalysisTable& table, const QString& name
     return values;
 }
 
+// The same over the rows the main list shows, in the table's own order.
+std::vector<double> ListedValues(const AnalysisTable& table, const QString& name)
+{
+    const int column = table.ColumnNamed(name);
+    if (column < 0)
+        return {};
+    std::vector<double> values;
+    for (const int r : table.ListedRows())
+        values.push_back(table.Number(r, column));
+    return values;
+}
+
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
@@ -160,9 +218,10 @@ class TestAnalysisWindow : public QObject {
 
     QString settingsPath() const { return QDir(folder_.path()).filePath(u"settings.ini"_s); }
 
-    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source)
+    std::unique_ptr<AnalysisWindow> makeWindow(ScriptedSource& source, int backgroundFrom = 50'000)
     {
         AnalysisWindowServices services;
+        services.backgroundFrom = backgroundFrom;
         services.settings = [this] {
             return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
         };
@@ -366,7 +425,7 @@ private slots:
         QCOMPARE(window->Table().ColumnNamed(u"Прибыль: минимум"_s), -1);
         dialog_.answers = {test::DataPath(u"report_compare_other_period.htm"_s)};
         comparison->AddButton()->click();
-        QVERIFY(warnings_.isEmpty());
+        QVERIFY2(warnings_.isEmpty(), qPrintable(warnings_.join(u"|"_s)));
 
         const AnalysisTable& table = window->Table();
         QCOMPARE(table.RowCount(), 9);
@@ -413,10 +472,11 @@ private slots:
         const int score = table.StabilityColumn();
         QTRY_VERIFY(window->Table().Column(score).tip.contains(u"«Прибыль: минимум»"_s));
         AnalysisTable::StabilityInput input;
-        input.inputs = {ColumnValues(window->Table(), u"Stop"_s),
-                        ColumnValues(window->Table(), u"Take"_s)};
+        input.inputs.emplace_back(ColumnValues(window->Table(), u"Stop"_s));
+        input.inputs.emplace_back(ColumnValues(window->Table(), u"Take"_s));
         input.figure = minimum;
         input.profit = ColumnValues(window->Table(), u"Прибыль"_s);
+        input.rows = window->Table().ListedRows();
         QVERIFY(SameValues(window->Table().Column(score).numbers,
                            AnalysisTable::MakeStability(input).score));
 
@@ -431,38 +491,38 @@ private slots:
         QCOMPARE(source.descriptions, QStringList{u"Прибыль: минимум ≥ 20"_s});
 
         // The table of the narrowed list has the columns again, and they sort.
-        QCOMPARE(window->Table().RowCount(), 5);
+        QCOMPARE(window->Table().ListedCount(), 5);
         QVERIFY(
-            SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), {30, 20, 30, 90, 70}));
+            SameValues(ListedValues(window->Table(), u"Прибыль: минимум"_s), {30, 20, 30, 90, 70}));
         QVERIFY(
-            SameValues(ColumnValues(window->Table(), u"Проход [2]"_s), {104, 101, 107, 103, nan}));
+            SameValues(ListedValues(window->Table(), u"Проход [2]"_s), {104, 101, 107, 103, nan}));
         window->Query().ClickSort(window->Table().ColumnNamed(u"Прибыль: минимум"_s), false);
         window->ConditionsChanged();
         QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), u"5"_s);
 
         // A load of other inputs keeps the reports but cannot compare them: no columns, and
         // the tab says why; the same grid again brings the columns back.
-        const QList<QStringList> narrowed = source.rows;
+        const QList<QStringList> gridRows = source.rows;
         source.rows = SampleRows();
         window->SourceChanged();
         QCOMPARE(window->Table().ColumnNamed(u"Прибыль: минимум"_s), -1);
         QVERIFY(comparison->findChild<QLabel*>(u"comparisonInfo"_s)
                     ->text()
                     .contains(u"разные входы"_s));
-        source.rows = narrowed;
+        source.rows = gridRows;
         window->SourceChanged();
         QVERIFY(
-            SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), {30, 20, 30, 90, 70}));
+            SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), minimum));
 
         // Without the reports the columns go, and conditions on them with them.
         window->Query().SetRange({u"Прибыль: минимум"_s, 25.0, std::nullopt});
         window->ConditionsChanged();
-        QCOMPARE(window->CountLabel()->text(), u"показано 4 из 5"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 4 из 9"_s);
         comparison->RemoveButton()->click();
         QCOMPARE(window->Table().ColumnNamed(u"Прибыль: минимум"_s), -1);
         QCOMPARE(window->Table().ColumnNamed(u"Проход [2]"_s), -1);
         QVERIFY(!window->Query().HasConditions());
-        QCOMPARE(window->CountLabel()->text(), u"показано 5 из 5"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 9 из 9"_s);
         QCOMPARE(window->ColumnChoice()->findData(u"Прибыль: минимум"_s), -1);
     }
 
@@ -489,7 +549,110 @@ private slots:
         QCOMPARE(source.applied[0], (std::vector<bool>{false, false, false, false, true, false,
                                                        false, false, false, false}));
         QCOMPARE(source.descriptions, QStringList{u"ТейкПрофит ≤ 50, Фронт ≤ 1"_s});
-        QCOMPARE(window->Table().Number(0, window->Table().FrontColumn()), 1.0);
+        // The one pass left (record 4) is the front of the list now.
+        QCOMPARE(window->Table().Number(4, window->Table().FrontColumn()), 1.0);
+    }
+
+    // A filter step, a step back and a sort of the main list keep the table: the listed rows
+    // change, the table's own order stays, the selection follows the pass.
+    void followsTheListWithoutRebuilding()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        const AnalysisTable* table = &window->Table();
+        const auto passes = [&] {
+            QStringList shown;
+            for (const int row : window->ShownRows())
+                shown.append(window->Table().Text(row, AnalysisTable::PassColumn, u","));
+            return shown.join(u' ');
+        };
+        QCOMPARE(passes(), u"1 2 3 4 5 6 7 8 9 10"_s);
+        // A filter step: passes 9, 2, 5 and 7 stay, the list ordered its own way.
+        source.listed = std::vector<std::uint32_t>{8, 1, 4, 6};
+        window->SourceChanged();
+        QCOMPARE(&window->Table(), table);
+        QCOMPARE(passes(), u"2 5 7 9"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 4 из 4"_s);
+        QCOMPARE(window->Table().RowCount(), 10);
+        // The list sorted the other way round: nothing changes here but the selection, by pass.
+        source.listed = std::vector<std::uint32_t>{6, 4, 1, 8};
+        window->SourceReordered();
+        source.selected = 1; // the list's first row: pass 7
+        window->SourceSelectionChanged();
+        QCOMPARE(passes(), u"2 5 7 9"_s);
+        QCOMPARE(window->SelectedStorageRow(), 6);
+        // A step back: the passes come back to their places, the new ones after them.
+        source.listed = std::vector<std::uint32_t>{9, 6, 4, 1, 8, 0};
+        window->SourceChanged();
+        QCOMPARE(&window->Table(), table);
+        QCOMPARE(passes(), u"1 2 5 7 9 10"_s);
+        // The statistics and the front are of the listed passes only.
+        QCOMPARE(window->Query().Statistics()[AnalysisTable::PassColumn].count, 6);
+        QCOMPARE(window->Query().Statistics()[AnalysisTable::PassColumn].max, 10.0);
+        QVERIFY(window->Table().Empty(2, window->Table().FrontColumn())); // pass 3: not listed
+        // "Применить к списку" keeps records among the listed only.
+        window->Query().SetRange({u"ТейкПрофит"_s, std::nullopt, 50.0});
+        window->ConditionsChanged();
+        QCOMPARE(passes(), u"1 2 5"_s);
+        window->ApplyToList();
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(source.applied[0], (std::vector<bool>{true, true, false, false, true, false, false,
+                                                       false, false, false}));
+        QCOMPARE(&window->Table(), table);
+        QCOMPARE(passes(), u"1 2 5"_s);
+        QCOMPARE(window->CountLabel()->text(), u"показано 3 из 3"_s);
+        // A new load: a table of its own, in the order the list has then.
+        source.rows = SampleRows().mid(0, 4);
+        (void)source.Records();
+        source.listed = std::vector<std::uint32_t>{3, 0, 2, 1};
+        window->SourceChanged();
+        QCOMPARE(window->Table().RowCount(), 4);
+        QCOMPARE(passes(), u"4 1 3 2"_s);
+    }
+
+    // A large table is built off the window's thread behind a busy bar; the window takes no
+    // input meanwhile, and a CSV of many rows is written the same way.
+    void buildsAndExportsOffTheThread()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source, 0);
+        window->show();
+        QVERIFY(window->Working());
+        auto* bar = window->findChild<QWidget*>(u"work"_s);
+        auto* caption = window->findChild<QLabel*>(u"workCaption"_s);
+        QVERIFY(bar && caption);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(caption->text(), u"Таблица строится: 10 проходов…"_s);
+        QVERIFY(!window->TableView()->isEnabled());
+        QTRY_VERIFY(!window->Working());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(window->TableView()->isEnabled());
+        QCOMPARE(window->Table().RowCount(), 10);
+        QCOMPARE(window->CountLabel()->text(), u"показано 10 из 10"_s);
+
+        // The score first, so that the file and the table agree.
+        QTRY_VERIFY(!window->Table().Empty(0, window->Table().StabilityColumn()));
+        const QString path = QDir(folder_.path()).filePath(u"всё.csv"_s);
+        dialog_.answers = {path};
+        QSignalSpy finished(window.get(), &AnalysisWindow::ExportFinished);
+        window->ExportCsvThroughDialog(CsvForm::SemicolonComma);
+        QVERIFY(window->Working());
+        QVERIFY(finished.wait(5000) || finished.size() == 1);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toString(), QString());
+        QCOMPARE(test::ReadFileBytes(path), CsvBytes(window->Query(), CsvForm::SemicolonComma));
+        QVERIFY(!window->Working());
+        // A file that cannot be written: the reason is told, nothing is left.
+        const QString bad = QDir(folder_.path()).filePath(u"нет такой папки/всё.csv"_s);
+        dialog_.answers = {bad};
+        window->ExportCsvThroughDialog(CsvForm::CommaPoint);
+        QVERIFY(finished.wait(5000) || finished.size() == 2);
+        QVERIFY(!finished[1][0].toString().isEmpty());
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY(warnings_[0].startsWith(u"Не удалось записать файл CSV"_s));
+        QVERIFY(!QFile::exists(bad));
     }
 
     void exportsThroughTheDialogAndSaysWhatFailed()

@@ -6,6 +6,7 @@
 #include "analysis/MultiObjectiveTabs.h"
 #include "analysis/ParallelCoordinatesTab.h"
 #include "analysis/ParetoTab.h"
+#include "analysis/RowsAsPassColumns.h"
 #include "charts/ChartPanel.h"
 
 #include <qcustomplot.h>
@@ -34,15 +35,40 @@ public:
     std::optional<int> selected;
 
     SourceRows Rows() const override { return rows; }
+    // The records of the passes given so far; a pass added makes them a new load.
+    std::shared_ptr<const PassColumns> Records() const override
+    {
+        if (!records_ || int(records_->RecordCount()) != rows.Count())
+            records_ = std::make_shared<RowsAsPassColumns>(rows);
+        return records_;
+    }
+    std::vector<std::uint32_t> ListedRecords() const override
+    {
+        std::vector<std::uint32_t> all(std::size_t(rows.Count()));
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
     int RowCount() const override { return rows.Count(); }
     QString DecimalSeparator() const override { return u"."_s; }
     bool Busy() const override { return false; }
-    std::optional<int> SelectedRow() const override { return selected; }
-    void SelectRow(int row) override { selected = row; }
+    // selected is the list's row (from 1); the list shows every record in order.
+    std::optional<std::uint32_t> SelectedRecord() const override
+    {
+        if (!selected || *selected < 1)
+            return std::nullopt;
+        return std::uint32_t(*selected - 1);
+    }
+    void SelectRecord(std::uint32_t record) override { selected = int(record) + 1; }
+    std::optional<int> SelectedRow() const override { return std::nullopt; }
+    void SelectRow(int) override {}
     void SaveSelectedRow() override {}
     void ApplyFilter(const std::vector<bool>&, const QString&) override {}
     QStringList LevelLines() const override { return {}; }
 
+private:
+    mutable std::shared_ptr<const PassColumns> records_;
+
+public:
     void Add(double profit, double trades, double drawdownPercent, const QString& parameters)
     {
         rows.pass.push_back(QString::number(rows.Count() + 1));

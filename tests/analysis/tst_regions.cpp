@@ -65,7 +65,7 @@ std::vector<std::size_t> ReferenceRegionSizes(const AnalysisTable& table,
         if (table.Column(c).role == ColumnRole::Input && table.Column(c).numeric &&
             !table.Column(c).constant) {
             inputs.push_back(c);
-            columns.push_back(&table.Column(c).numbers);
+            columns.push_back(&table.Column(c).numbers.Values());
         }
     }
     const StabilityResult scores =

@@ -2,6 +2,8 @@
 // back) and, beside it, through a plain model of the list written here: rows of eight texts,
 // keys made as texts and sorted as texts. After every step both must show the same texts in the
 // same order, hidden key column and snapshot files included.
+#include "analysis/AnalysisModel.h"
+#include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
@@ -14,16 +16,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 using namespace vantrel;
@@ -236,6 +241,35 @@ QString Describe(const Row& row)
     return QStringList(row.begin(), row.end()).join(u" | ");
 }
 
+// The analysis window as it should show the list: the rows in the order the list had when the
+// window opened, only those the list holds now, whatever the list's own order since.
+std::vector<Row> AnalysisRowsOf(const std::vector<Row>& openedOn, const std::vector<Row>& listed)
+{
+    std::map<QString, int> left;
+    const auto shown = [](const Row& row) { return QStringList(row.begin(), row.begin() + 7); };
+    for (const Row& row : listed)
+        ++left[shown(row).join(u'\x1f')];
+    std::vector<Row> rows;
+    for (const Row& row : openedOn) {
+        int& count = left[shown(row).join(u'\x1f')];
+        if (count > 0) {
+            --count;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// A figure's text as the analysis reads it: a number with the separator or ".", else empty.
+double FigureOf(const QString& text, const QString& separator)
+{
+    if (const auto value = LocaleNumber(text, separator))
+        return *value;
+    if (const auto value = LocaleNumber(text, u"."))
+        return *value;
+    return std::nan("");
+}
+
 } // namespace
 
 class TestDifferential : public QObject {
@@ -327,6 +361,105 @@ private slots:
                                  QDir(folder.path()).filePath(u"%1.flt"_s.arg(reference.level))),
                              reference.SnapshotBytes(reference.level));
                 }
+            } else {
+                form.undo_Click();
+                reference.StepBack();
+                check(u"step back"_s);
+            }
+        }
+    }
+
+    // The same runs with the analysis window open: after every sort, filter step and step back
+    // its rows are those of the list in the order the list had when the window opened, each
+    // with the list's figures.
+    void analysisTableMatchesItsPlainModel_data() { windowMatchesTheTextModel_data(); }
+
+    void analysisTableMatchesItsPlainModel()
+    {
+        QFETCH(QString, separator);
+        QFETCH(int, seed);
+        QRandomGenerator random(static_cast<quint32>(seed));
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(u"report.htm"_s);
+        const std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
+        test::WriteFileBytes(path, ReportBytes(passes));
+
+        Form1Services services;
+        auto dialog = std::make_unique<test::FakeCommonDialog>();
+        test::FakeCommonDialog* answers = dialog.get();
+        services.dialog = std::move(dialog);
+        services.decimalSeparator = [separator] { return separator; };
+        services.programFolder = folder.path();
+        services.showWarning = [](const QString&) {};
+        QTemporaryDir settings;
+        services.analysisSettings = [&settings] {
+            return std::make_unique<QSettings>(QDir(settings.path()).filePath(u"a.ini"_s),
+                                               QSettings::IniFormat);
+        };
+        Form1 form(std::move(services));
+        ReferenceList reference(separator);
+        answers->answers = {path};
+        form.Command1_Click();
+        reference.Load(passes);
+        form.Command5_Click();
+        AnalysisWindow* window = form.Analysis();
+        QVERIFY(window);
+        QTRY_VERIFY(!window->Working());
+        const std::vector<Row> openedOn = reference.rows;
+
+        const auto check = [&](const QString& step) {
+            QApplication::processEvents();
+            const std::vector<Row> expected = AnalysisRowsOf(openedOn, reference.rows);
+            const AnalysisTable& table = window->Table();
+            const std::vector<int>& shown = window->ShownRows();
+            QVERIFY2(shown.size() == expected.size() &&
+                         table.ListedCount() == int(reference.rows.size()),
+                     qPrintable(
+                         step +
+                         u": %1 rows shown, expected %2"_s.arg(shown.size()).arg(expected.size())));
+            QCOMPARE(window->CountLabel()->text(),
+                     u"показано %1 из %1"_s.arg(reference.rows.size()));
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                for (int c = 0; c < 7; ++c) {
+                    const double want = FigureOf(expected[i][std::size_t(c)], separator);
+                    const double got = table.Number(shown[i], c);
+                    QVERIFY2(
+                        (std::isnan(want) && std::isnan(got)) || want == got,
+                        qPrintable(step + u", row %1, column %2: %3, expected %4 (%5)"_s.arg(i + 1)
+                                              .arg(c)
+                                              .arg(got)
+                                              .arg(want)
+                                              .arg(Describe(expected[i]))));
+                }
+            }
+        };
+        check(u"opened"_s);
+
+        for (int step = 0; step < 30; ++step) {
+            const int action = random.bounded(10);
+            if (action < 5) {
+                const int column = random.bounded(1, 8);
+                form.ListView1_ColumnClick(column);
+                reference.Click(column);
+                check(u"click on column %1"_s.arg(column));
+            } else if (action < 8) {
+                const int choice = random.bounded(6);
+                const int comparison = random.bounded(2);
+                const QString threshold =
+                    reference.rows.empty() ? u"0"_s
+                                           : reference.rows[std::size_t(random.bounded(qsizetype(
+                                                 reference.rows.size())))][std::size_t(choice + 1)];
+                WhenModalOpens([=](QDialog& filter) {
+                    filter.findChild<QComboBox*>(u"Combo1"_s)->setCurrentIndex(choice);
+                    filter.findChild<QComboBox*>(u"Combo2"_s)->setCurrentIndex(comparison);
+                    filter.findChild<QLineEdit*>(u"Text1"_s)->setText(threshold);
+                    filter.findChild<QPushButton*>(u"Command2"_s)->click();
+                    if (filter.isVisible())
+                        filter.reject();
+                });
+                form.Command3_Click();
+                reference.Filter(choice, comparison, threshold);
+                check(u"filter %1 %2 %3"_s.arg(choice).arg(comparison).arg(threshold));
             } else {
                 form.undo_Click();
                 reference.StepBack();

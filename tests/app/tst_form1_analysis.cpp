@@ -121,12 +121,20 @@ private slots:
         QCOMPARE(window->Table().RowCount(), 40);
         QCOMPARE(window->Table().Column(window->Table().ColumnCount() - 1).name, u"Магик"_s);
 
-        // A sort of the main list: the table is built in the list's new order once the list is
-        // painted.
+        // A sort of the main list: the table keeps its records and its own order, and the
+        // selection follows the pass, not the place.
+        const QString firstShown = window->Model().data(window->Model().index(0, 0)).toString();
         form->ListView1_ColumnClick(2);
         form->ListView1_ColumnClick(2);
-        QTRY_COMPARE(window->Table().Text(0, AnalysisTable::PassColumn, u","),
-                     form->ListView1->Text(1));
+        QApplication::processEvents();
+        QCOMPARE(window->Table().RowCount(), 40);
+        QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), firstShown);
+        QVERIFY(form->ListView1->Text(1) != firstShown);
+        form->ListView1->SetSelected(1);
+        form->ListView1_ItemClick();
+        QCOMPARE(
+            window->Table().Text(window->SelectedStorageRow(), AnalysisTable::PassColumn, u","),
+            form->ListView1->Text(1));
 
         // The filter dialog narrows the list: the window follows and lists the level.
         QTimer::singleShot(0, qApp, [] {
@@ -156,12 +164,13 @@ private slots:
                               u"2: ТейкПрофит 20…30, Фактор восстановления ≥ 1"_s}));
         QVERIFY(window->ShownLevelLines().join(u'\n').contains(u"2: ТейкПрофит 20…30"_s));
         QVERIFY(!window->Query().HasConditions());
-        QCOMPARE(window->Table().RowCount(), shown);
+        QCOMPARE(window->Table().ListedCount(), shown);
+        QCOMPARE(window->Table().RowCount(), 40); // the records of the load, all of them
 
         // "<" takes the level back: rows and the list of levels come back.
         form->undo_Click();
         QCOMPARE(form->ListView1->Count(), 31);
-        QCOMPARE(window->Table().RowCount(), 31);
+        QCOMPARE(window->Table().ListedCount(), 31);
         QCOMPARE(form->Levels().Lines(), QStringList{u"1: Прибыль Больше 0"_s});
         QVERIFY(!window->ShownLevelLines().join(u'\n').contains(u"2:"_s));
         QVERIFY(form->Command5->isEnabled());

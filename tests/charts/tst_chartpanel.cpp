@@ -114,6 +114,7 @@ private slots:
     void heatmapHoverShowsTheCell();
     void heatmapFollowsShownRows();
     void scatterClickActivatesNearestPass();
+    void scatterOutOfSightFollowsWhenChosen();
     void selectedPassMarkedOnEveryChart();
     void fewInputsGiveWayToTheSlice_data();
     void fewInputsGiveWayToTheSlice();
@@ -193,6 +194,26 @@ void ChartPanelTest::heatmapFollowsShownRows()
     panel.SetShownRows({0, 99, -1});
     QCOMPARE(panel.Heatmap().x.Size(), 1);
     QCOMPARE(Plot(panel, "scatterPlot")->graph(0)->dataCount(), 1);
+}
+
+// A scatter out of sight is not made over again for every change of the rows shown; it follows
+// once its tab is chosen.
+void ChartPanelTest::scatterOutOfSightFollowsWhenChosen()
+{
+    Grid grid;
+    ChartPanel panel;
+    panel.SetColumns(grid.Columns(), 0);
+    Shown(panel, ChartPanel::HeatmapTab);
+    panel.SetShownRows({3, 4, 5});
+    QCustomPlot* plot = Plot(panel, "scatterPlot");
+    const int before = plot->graph(0)->dataCount();
+    panel.SetShownRows({4});
+    QCOMPARE(plot->graph(0)->dataCount(), before);
+    QCOMPARE(panel.Heatmap().x.Size(), 1);
+    panel.ShowTab(ChartPanel::ScatterTab);
+    QCOMPARE(plot->graph(0)->dataCount(), 1);
+    panel.SetShownRows({3, 4});
+    QCOMPARE(plot->graph(0)->dataCount(), 2);
 }
 
 void ChartPanelTest::scatterClickActivatesNearestPass()
