@@ -5,10 +5,9 @@
 #include "filter/FilterLevel.h"
 #include "filter/FilterStep.h"
 #include "filter/LevelDescriptions.h"
+#include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "platform/ListView.h"
-#include "report/ExportFigureColumns.h"
-#include "report/SpreadsheetExport.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -40,17 +39,22 @@ public:
     SourceRows Rows() const override
     {
         const ListView& list = *form_.ListView1;
-        const QString separator = form_.decimalSeparator();
         SourceRows rows;
+        const std::shared_ptr<const PassRecords> records = form_.Records();
+        if (!records)
+            return rows;
         const int count = list.Count();
-        // Texts made on demand (an export's) are taken one at a time as the inputs are read.
-        const PassParameters& parameters = form_.passParameters_;
-        const bool made = parameters.Source() != nullptr;
+        const std::vector<std::uint32_t> origins = list.Model().RowOrigins();
+        // Texts made on demand (an export's) are taken one at a time as the inputs are read,
+        // found by the row's pass text: only while no two rows share one, else each row's own
+        // text is given.
+        const bool made = records->ParametersMade() && passTextsNameRecords(*records, origins);
         if (made) {
-            rows.parameterTextOf = [&parameters, separator](const QString& pass) {
-                return parameters.LookUp(pass, separator);
+            rows.parameterTextOf = [records](const QString& pass) {
+                const std::optional<std::size_t> record = records->FirstRecordOfPass(pass);
+                return record ? records->ParameterText(*record) : QString();
             };
-            rows.parameterSerial = serialOf(parameters.Source());
+            rows.parameterSerial = serialOf(records);
         }
         rows.pass.reserve(std::size_t(count));
         if (!made)
@@ -58,41 +62,59 @@ public:
         for (auto& figure : rows.figures)
             figure.reserve(std::size_t(count));
         for (int i = 1; i <= count; ++i) {
-            const QString pass = list.Text(i);
-            rows.pass.push_back(pass);
+            rows.pass.push_back(list.Text(i));
             for (int k = 1; k <= 6; ++k)
                 rows.figures[std::size_t(k - 1)].push_back(list.SubItems(i, k));
             if (!made)
-                rows.parameters.push_back(parameters.LookUp(pass, separator));
+                rows.parameters.push_back(records->ParameterText(origins[std::size_t(i - 1)]));
         }
-        addExportFigures(rows);
+        const std::vector<PassColumns::FurtherFigure>& further = records->FurtherFigures();
+        for (std::size_t f = 0; f < further.size(); ++f) {
+            SourceRows::Figure figure;
+            figure.name = further[f].name;
+            figure.texts.reserve(origins.size());
+            for (const std::uint32_t record : origins)
+                figure.texts.push_back(records->FurtherFigureText(f, record));
+            rows.further.push_back(std::move(figure));
+        }
         return rows;
     }
 
-    // An XML export has more figures than the list shows, and a forward file its own: each
-    // becomes a column, found for a row through its pass number.
-    void addExportFigures(SourceRows& rows) const
+    std::shared_ptr<const PassColumns> Records() const override { return form_.Records(); }
+    std::vector<std::uint32_t> ListedRecords() const override
     {
-        const LoadedReport& loaded = form_.loadedReport_;
-        if (loaded.kind != LoadedReport::XmlExport || !loaded.table)
+        return form_.ListView1->Model().RowOrigins();
+    }
+    std::optional<std::uint32_t> SelectedRecord() const override
+    {
+        const std::optional<int> row = form_.ListView1->SelectedItem();
+        if (!row)
+            return std::nullopt;
+        return form_.ListView1->Model().RowOrigin(*row);
+    }
+    void SelectRecord(std::uint32_t record) override
+    {
+        if (form_.commandRunning_)
             return;
-        const SpreadsheetExport& table = *loaded.table;
-        std::vector<std::optional<qsizetype>> passOf;
-        passOf.reserve(rows.pass.size());
-        for (const QString& text : rows.pass) {
-            bool ok = false;
-            const qint64 number = text.trimmed().toLongLong(&ok);
-            passOf.push_back(ok ? table.IndexOfPass(number) : std::nullopt);
+        const ListModel& list = form_.ListView1->Model();
+        for (int row = 1; row <= list.Count(); ++row) {
+            if (list.RowOrigin(row) == record) {
+                SelectRow(row);
+                return;
+            }
         }
-        for (const ExportFigureColumn& further :
-             FurtherExportFigures(table, loaded.forward.get())) {
-            SourceRows::Figure figure;
-            figure.name = further.name;
-            figure.texts.reserve(passOf.size());
-            for (const std::optional<qsizetype>& index : passOf)
-                figure.texts.push_back(index ? further.text(*index) : QString());
-            rows.further.push_back(std::move(figure));
-        }
+    }
+    void ApplyFilterToRecords(const std::vector<bool>& keepRecord,
+                              const QString& description) override
+    {
+        const std::shared_ptr<const PassRecords> records = form_.Records();
+        if (form_.commandRunning_ || !records || keepRecord.size() != records->RecordCount())
+            return;
+        const ListModel& list = form_.ListView1->Model();
+        std::vector<bool> keep(std::size_t(list.Count()));
+        for (int row = 1; row <= list.Count(); ++row)
+            keep[std::size_t(row - 1)] = keepRecord[list.RowOrigin(row)];
+        ApplyFilter(keep, description);
     }
     int RowCount() const override { return form_.ListView1->Count(); }
     QString DecimalSeparator() const override { return form_.decimalSeparator(); }
@@ -123,14 +145,16 @@ public:
         FilterStepOutcome outcome;
         {
             const CommandScope scope(form_);
+            const LevelKeeping keeping(form_);
             outcome = FilterStepKeeping(*form_.ListView1, *form_.filterLevel_,
                                         form_.services_.programFolder, form_.decimalSeparator(),
                                         [&keep](int row) { return keep[std::size_t(row - 1)]; });
             form_.parameterBoxFollowsList();
             if (outcome.taken)
                 form_.describeLevel(description);
-            form_.analysisFollow();
         }
+        // Once the command is over: within it the window would be taken as busy.
+        form_.analysisFollow();
         if (!outcome.problem.isEmpty())
             form_.services_.showWarning(outcome.problem);
     }
@@ -142,26 +166,41 @@ public:
     }
 
 private:
-    // A number of its own for each source of parameter texts the link has met: a source stays
-    // alive while the weak pointer is kept, so a new one is never taken for the last.
-    quint64 serialOf(const std::shared_ptr<const PassParameterSource>& source) const
+    bool passTextsNameRecords(const PassRecords& records,
+                              const std::vector<std::uint32_t>& origins) const
     {
-        if (lastSource_.owner_before(source) || source.owner_before(lastSource_) ||
+        for (const std::uint32_t record : origins) {
+            if (records.FirstRecordOfPass(records.TextView(record, FirstPassTextColumn)) != record)
+                return false;
+        }
+        return true;
+    }
+
+    // A number of its own for each load's records: the link keeps a weak pointer to the last,
+    // so a new object is never taken for it.
+    quint64 serialOf(const std::shared_ptr<const PassRecords>& records) const
+    {
+        if (lastRecords_.owner_before(records) || records.owner_before(lastRecords_) ||
             lastSerial_ == 0) {
-            lastSource_ = source;
+            lastRecords_ = records;
             ++lastSerial_;
         }
         return lastSerial_;
     }
 
     Form1& form_;
-    mutable std::weak_ptr<const PassParameterSource> lastSource_;
+    mutable std::weak_ptr<const PassRecords> lastRecords_;
     mutable quint64 lastSerial_ = 0;
 };
 
 void Form1::AnalysisLinkDeleter::operator()(AnalysisLink* link) const
 {
     delete link;
+}
+
+AnalysisSource& Form1::AnalysisBridge()
+{
+    return *analysisLink_;
 }
 
 void Form1::buildAnalysisControls()

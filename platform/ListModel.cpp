@@ -198,6 +198,30 @@ std::vector<int> ListModel::RowsOfRecords() const
     return rows;
 }
 
+std::uint32_t ListModel::RowOrigin(int index) const
+{
+    if (index < 1 || index > Count())
+        return 0;
+    return origins_[order_[std::size_t(index - 1)]];
+}
+
+std::vector<std::uint32_t> ListModel::RowOrigins() const
+{
+    std::vector<std::uint32_t> origins;
+    origins.reserve(order_.size());
+    for (const std::uint32_t record : order_)
+        origins.push_back(origins_[record]);
+    return origins;
+}
+
+void ListModel::SetRowOrigins(const std::vector<std::uint32_t>& origins)
+{
+    if (origins.size() != order_.size())
+        return;
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        origins_[order_[row]] = origins[row];
+}
+
 QStringView ListModel::RecordCellText(std::size_t record, int column, QString& scratch) const
 {
     if (record >= recordCount_ || column < 1 || std::size_t(column) > storedColumns())
@@ -272,8 +296,12 @@ std::size_t ListModel::appendRecords(std::size_t rows)
     }
     if (order_.size() + rows > order_.capacity())
         order_.reserve(std::max(order_.size() + rows, 2 * order_.capacity()));
-    for (std::size_t r = 0; r < rows; ++r)
+    if (origins_.size() + rows > origins_.capacity())
+        origins_.reserve(std::max(origins_.size() + rows, 2 * origins_.capacity()));
+    for (std::size_t r = 0; r < rows; ++r) {
         order_.push_back(static_cast<std::uint32_t>(first + r));
+        origins_.push_back(nextOrigin_++);
+    }
     recordCount_ += rows;
     return first;
 }
@@ -349,6 +377,7 @@ void ListModel::Reserve(std::size_t rows, std::size_t characters)
         for (std::vector<CellEntry>& column : cells_)
             column.reserve(column.size() + rows);
         order_.reserve(order_.size() + rows);
+        origins_.reserve(origins_.size() + rows);
         chars_.reserve(chars_.size() + characters);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -365,6 +394,8 @@ void ListModel::Clear()
         std::vector<double>().swap(numbers.values);
     std::vector<char16_t>().swap(chars_);
     std::vector<std::uint32_t>().swap(order_);
+    std::vector<std::uint32_t>().swap(origins_);
+    nextOrigin_ = 0;
     recordCount_ = 0;
     wastedChars_ = 0;
     endResetModel();
@@ -510,9 +541,12 @@ void ListModel::compactIfWasteful()
         column.reserve(order_.size());
     std::vector<char16_t> chars;
     chars.reserve(chars_.size() - std::min(chars_.size(), wastedChars_));
+    std::vector<std::uint32_t> origins;
+    origins.reserve(order_.size());
     // Row by row, so that a row's texts stay side by side.
     for (const std::uint32_t record : order_) {
         LetEventsRunIfDue();
+        origins.push_back(origins_[record]);
         for (std::size_t c = 0; c < width; ++c) {
             CellEntry cell = cells_[c][record];
             if (cell.kind == CellEntry::Text && cell.length > 0) {
@@ -526,6 +560,7 @@ void ListModel::compactIfWasteful()
     }
     cells_.swap(cells);
     chars_.swap(chars);
+    origins_.swap(origins);
     for (NumberColumn& numbers : numbers_)
         std::vector<double>().swap(numbers.values);
     recordCount_ = order_.size();

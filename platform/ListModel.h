@@ -27,6 +27,9 @@ public:
     void AppendText(QStringView text);
 
     int TextsPerRow() const { return textsPerRow_; }
+    // The texts appended so far, side by side, and the length of each.
+    const char16_t* Characters() const { return chars_.get(); }
+    const std::vector<std::uint32_t>& Lengths() const { return lengths_; }
     int RowCount() const { return static_cast<int>(lengths_.size() / std::size_t(textsPerRow_)); }
     bool IsEmpty() const { return lengths_.empty(); }
     // Characters held, for callers that hand over batches by size.
@@ -125,6 +128,14 @@ public:
     // CellText reads a row's.
     std::vector<int> RowsOfRecords() const;
     QStringView RecordCellText(std::size_t record, int column, QString& scratch) const;
+    // Each row's origin: the number of its row among all appended since the list was last
+    // emptied, counted from 0, which sorts, removals and the tidying of the storage keep. A
+    // load's rows are its records in reading order, so a row's origin names its pass's record
+    // (see PassColumns). SetRowOrigins gives the rows, from row 1 down, new origins; a list of
+    // another length than Count() changes nothing.
+    std::uint32_t RowOrigin(int index) const;
+    std::vector<std::uint32_t> RowOrigins() const;
+    void SetRowOrigins(const std::vector<std::uint32_t>& origins);
 
     // Columns.
     int AddColumn(const QString& caption);
@@ -232,6 +243,9 @@ private:
     mutable std::vector<NumberColumn> numbers_;
     std::vector<char16_t> chars_;
     std::size_t recordCount_ = 0;
+    // The origin of each record (see RowOrigin), and the next appended record's.
+    std::vector<std::uint32_t> origins_;
+    std::uint32_t nextOrigin_ = 0;
     // The record each row of the list shows, in list order.
     std::vector<std::uint32_t> order_;
     // Characters of texts that no cell points at any more.

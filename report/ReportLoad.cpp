@@ -1,10 +1,12 @@
 #include "report/ReportLoad.h"
 
+#include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
 #include "platform/ListView.h"
 #include "platform/Cp1251.h"
 #include "platform/RegularFile.h"
+#include "report/ExportFigureColumns.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
 
@@ -64,14 +66,17 @@ constexpr double ReadingShare = 0.8;
 // window events run between batches, when list and table hold every row so far.
 class RowFeeder {
 public:
-    RowFeeder(ListView& list, PassParameters& parameters, ReportLoadHost& host,
-              const ReportReader& reader)
-        : list_(list), parameters_(parameters), host_(host), reader_(reader), batch_(TextsPerRow)
+    RowFeeder(ListView& list, PassParameters* parameters, PassRecordsBuilder& records,
+              ReportLoadHost& host, const ReportReader& reader)
+        : list_(list), parameters_(parameters ? std::make_optional<PassParameterWriter>(*parameters)
+                                              : std::nullopt),
+          records_(records), host_(host), reader_(reader), batch_(TextsPerRow)
     {
     }
 
     ListRowBatch& Batch() { return batch_; }
-    PassParameterWriter& Parameters() { return parameters_; }
+    PassParameterWriter* Parameters() { return parameters_ ? &*parameters_ : nullptr; }
+    PassRecordsBuilder& Records() { return records_; }
 
     // Flushes the batch, moves the progress bar and lets events run, when it is time to.
     // False when the load must stop.
@@ -92,14 +97,19 @@ public:
 
     void Flush()
     {
-        if (!batch_.IsEmpty())
+        if (!batch_.IsEmpty()) {
+            records_.AppendTexts(batch_.Characters(), batch_.Lengths().data(),
+                                 std::size_t(batch_.RowCount()));
             list_.AddRows(batch_);
-        parameters_.Flush();
+        }
+        if (parameters_)
+            parameters_->Flush();
     }
 
 private:
     ListView& list_;
-    PassParameterWriter parameters_;
+    std::optional<PassParameterWriter> parameters_;
+    PassRecordsBuilder& records_;
     ReportLoadHost& host_;
     const ReportReader& reader_;
     ListRowBatch batch_;
@@ -155,14 +165,17 @@ ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress,
     return {std::move(shared), std::move(forward)};
 }
 
-// Puts the row's seven texts into the batch, decoding only them, and stores its parameter text
-// under its pass number.
+// Puts the row's seven texts into the batch, decoding only them, keeps its parameter text as its
+// record's and, when there is a table, stores it under its pass number too.
 void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
-             PassParameterWriter& parameters)
+             PassParameterWriter* parameters, PassRecordsBuilder& records)
 {
     char16_t* pass = batch.AppendText(row.passText.size());
     DecodeCp1251Into(row.passText, pass);
-    parameters.StoreBytes(QStringView(pass, row.passText.size()), separator, row.parameterText);
+    records.AppendParameterBytes(row.parameterText);
+    if (parameters)
+        parameters->StoreBytes(QStringView(pass, row.passText.size()), separator,
+                               row.parameterText);
     for (int k = 0; k < static_cast<int>(row.figures.size()); ++k) {
         const QByteArrayView cell = row.figures[std::size_t(k)];
         DecodeShownFigure(cell, k, mark, batch.AppendText(ShownFigureLength(cell, k, mark)));
@@ -260,16 +273,16 @@ enum class ReadOutcome {
 // Reads the rows into the list and the parameter table. The list is replaced (replaceList) only
 // at the first row: up to there the file is scanned as it would be anyway, so a file with no row
 // costs one pass over it and leaves everything as it was, and a report costs nothing more.
-ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parameters,
-                     ReportLoadHost& host, const std::function<void()>& replaceList,
-                     QStringList& problems)
+ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters* parameters,
+                     PassRecordsBuilder& records, ReportLoadHost& host,
+                     const std::function<void()>& replaceList, QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     const FigureMark mark = FigureMarkFor(separator);
     ReportReader reader(path, separator);
     list.SetVisible(false);
 
-    RowFeeder feeder(list, parameters, host, reader);
+    RowFeeder feeder(list, parameters, records, host, reader);
     if (!feeder.TickIfDue())
         return ReadOutcome::Stopped;
     bool goOn = true;
@@ -286,8 +299,9 @@ ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parame
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
+    records.Reserve(bytes / 1024, bytes / 16);
     do {
-        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters());
+        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters(), records);
         if (!tick())
             return ReadOutcome::Stopped;
     } while ((row = reader.NextBytes(tick)));
@@ -296,17 +310,19 @@ ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parame
     feeder.Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
-    if (reader.Failed())
+    if (reader.Failed()) {
         list.Clear();
+        (void)records.Finish();
+    }
     return ReadOutcome::Read;
 }
 
 // Reads an XML export on a thread of its own while the window keeps answering, then, when it
 // holds passes, puts them into the list in place of its rows (replaceList) as a report's rows.
 // What was wrong with the file goes into problems.
-ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& parameters,
-                           ReportLoadHost& host, const std::function<void()>& replaceList,
-                           QStringList& problems)
+ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* parameters,
+                           PassRecordsBuilder& records, ReportLoadHost& host,
+                           const std::function<void()>& replaceList, QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     list.SetVisible(false);
@@ -360,8 +376,24 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& 
                             .arg(read.forward->path, read.forward->reason));
     }
 
-    // The rows' parameter texts are the export's, made as they are asked for.
-    parameters.SetSource(std::make_shared<const ExportParameterTexts>(read.table));
+    // The rows' parameter texts are the export's, made as they are asked for: record r is the
+    // export's pass r.
+    if (parameters)
+        parameters->SetSource(std::make_shared<const ExportParameterTexts>(read.table));
+    records.SetMadeParameters(
+        [shared = read.table](std::size_t record) { return shared->ParameterText(qsizetype(record)); });
+    {
+        std::vector<PassRecords::FurtherSource> further;
+        for (ExportFigureColumn& column : FurtherExportFigures(table, read.forward.get())) {
+            // The column reads the export and the join, which the text keeps alive.
+            further.push_back(
+                {column.name, [table = read.table, forward = read.forward,
+                               text = std::move(column.text)](std::size_t record) {
+                     return text(qsizetype(record));
+                 }});
+        }
+        records.SetFurtherFigures(std::move(further));
+    }
 
     // The texts are made on threads of their own, a range of passes each; the window's thread
     // puts them into the list in order and lets events run meanwhile.
@@ -389,19 +421,54 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& 
         }
         ExportPassTexts made = texts.get();
         const qsizetype to = from + qsizetype(made.batch.RowCount());
+        records.AppendTexts(made.batch.Characters(), made.batch.Lengths().data(),
+                            std::size_t(made.batch.RowCount()));
         list.AddRows(made.batch);
         showProgress(ReadingShare + (1 - ReadingShare) * double(to) / double(passes));
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
-    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path});
+    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path, records.Finish()});
     return ReadOutcome::Read;
 }
 
 } // namespace
 
+namespace {
+
+void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* parameters,
+                       ReportLoadHost& host);
+LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parameters,
+                     ReportLoadHost& host);
+
+} // namespace
+
 void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
                 ReportLoadHost& host)
+{
+    LoadThroughDialog(dialog, list, &parameters, host);
+}
+
+void LoadReport(CommonDialog& dialog, ListView& list, ReportLoadHost& host)
+{
+    LoadThroughDialog(dialog, list, nullptr, host);
+}
+
+LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+                           ReportLoadHost& host)
+{
+    return LoadFile(path, list, &parameters, host);
+}
+
+LoadOutcome LoadReportFile(const QString& path, ListView& list, ReportLoadHost& host)
+{
+    return LoadFile(path, list, nullptr, host);
+}
+
+namespace {
+
+void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* parameters,
+                       ReportLoadHost& host)
 {
     dialog.SetFileName(QString());
     dialog.SetFilter(
@@ -410,12 +477,12 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    if (LoadReportFile(path, list, parameters, host) == LoadOutcome::Loaded)
+    if (LoadFile(path, list, parameters, host) == LoadOutcome::Loaded)
         dialog.FileUsed();
 }
 
-LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
-                           ReportLoadHost& host)
+LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parameters,
+                     ReportLoadHost& host)
 {
     const bool isExport = LooksLikeSpreadsheetExportFile(path);
     // What belonged to the previous report goes once the file is known to hold passes.
@@ -427,14 +494,17 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         host.ShowSelectedRowParameters();
         // Exports number their passes as they like; a report's passes keep their table of
         // 100,000.
-        parameters.AcceptAnyPassNumber(isExport);
-        // An export sets its own source of parameter texts once it holds passes.
-        parameters.SetSource(nullptr);
+        if (parameters) {
+            parameters->AcceptAnyPassNumber(isExport);
+            // An export sets its own source of parameter texts once it holds passes.
+            parameters->SetSource(nullptr);
+        }
     };
     QStringList problems;
+    PassRecordsBuilder records;
     const ReadOutcome read =
-        isExport ? ReadExportRows(path, list, parameters, host, replaceList, problems)
-                 : ReadRows(path, list, parameters, host, replaceList, problems);
+        isExport ? ReadExportRows(path, list, parameters, records, host, replaceList, problems)
+                 : ReadRows(path, list, parameters, records, host, replaceList, problems);
     if (read == ReadOutcome::Stopped)
         return LoadOutcome::Stopped;
     if (read == ReadOutcome::NoPasses) {
@@ -443,7 +513,7 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         return LoadOutcome::NoPasses;
     }
     if (!isExport)
-        host.ReportLoaded({LoadedReport::HtmlReport, {}, {}, path});
+        host.ReportLoaded({LoadedReport::HtmlReport, {}, {}, path, records.Finish()});
 
     host.SortByPassNumber();
     list.SetVisible(true);
@@ -456,5 +526,7 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         host.ShowLoadProblem(problems.join(QStringLiteral("\n\n")));
     return LoadOutcome::Loaded;
 }
+
+} // namespace
 
 } // namespace vantrel

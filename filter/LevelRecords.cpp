@@ -1,0 +1,88 @@
+#include "filter/LevelRecords.h"
+
+#include "passes/PassRecords.h"
+#include "platform/ListModel.h"
+
+#include <array>
+#include <numeric>
+#include <optional>
+
+namespace vantrel {
+
+namespace {
+
+bool ShowsRecords(const ListModel& list, const std::vector<std::uint32_t>& kept,
+                  const PassRecords& records)
+{
+    if (kept.size() != std::size_t(list.Count()))
+        return false;
+    for (std::size_t row = 0; row < kept.size(); ++row) {
+        list.LetEventsRunIfDue();
+        if (kept[row] >= records.RecordCount())
+            return false;
+        for (int column = FirstPassTextColumn; column <= LastPassTextColumn; ++column) {
+            if (list.CellView(int(row) + 1, column) != records.TextView(kept[row], column))
+                return false;
+        }
+    }
+    return true;
+}
+
+// New records from the list's rows; what only the old records know comes from the first old
+// record of each row's pass text, as the parameters of a pass number were found before.
+std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
+                                                 const std::shared_ptr<const PassRecords>& old)
+{
+    PassRecordsBuilder builder;
+    auto oldOf = std::make_shared<std::vector<std::optional<std::size_t>>>();
+    oldOf->reserve(std::size_t(list.Count()));
+    for (int row = 1; row <= list.Count(); ++row) {
+        list.LetEventsRunIfDue();
+        std::array<QStringView, LastPassTextColumn> texts;
+        for (int column = FirstPassTextColumn; column <= LastPassTextColumn; ++column)
+            texts[std::size_t(column - 1)] = list.CellView(row, column);
+        builder.AppendRecord(texts);
+        const std::optional<std::size_t> first =
+            old ? old->FirstRecordOfPass(texts[0]) : std::nullopt;
+        oldOf->push_back(first);
+        builder.AppendParameterText(first ? old->ParameterText(*first) : QString());
+    }
+    if (old) {
+        std::vector<PassRecords::FurtherSource> further;
+        const std::vector<PassColumns::FurtherFigure>& figures = old->FurtherFigures();
+        for (std::size_t f = 0; f < figures.size(); ++f) {
+            further.push_back({figures[f].name, [old, oldOf, f](std::size_t record) {
+                                   const std::optional<std::size_t> from = (*oldOf)[record];
+                                   if (!from)
+                                       return QString();
+                                   return old->FurtherFigureText(f, *from);
+                               }});
+        }
+        builder.SetFurtherFigures(std::move(further));
+    }
+    std::vector<std::uint32_t> origins(std::size_t(list.Count()));
+    std::iota(origins.begin(), origins.end(), 0u);
+    list.SetRowOrigins(origins);
+    return builder.Finish();
+}
+
+} // namespace
+
+std::shared_ptr<const PassRecords> LevelRecords::Restore(
+    qint64 level, ListModel& list, const std::shared_ptr<const PassRecords>& records)
+{
+    const auto found = levels_.find(level);
+    std::shared_ptr<const PassRecords> now;
+    if (found != levels_.end() && records && ShowsRecords(list, found->second, *records)) {
+        list.SetRowOrigins(found->second);
+        now = records;
+        levels_.erase(levels_.lower_bound(level), levels_.end());
+    } else {
+        now = RecordsOfList(list, records);
+        // What the levels below kept names records of the object just replaced.
+        levels_.clear();
+    }
+    return now;
+}
+
+} // namespace vantrel
