@@ -1,6 +1,7 @@
 // The newer terminal's XML export through the main window: the list, the parameter box and the
 // .set file of its passes, forward files beside it, and the exports that cannot be read.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/AnalysisSource.h"
 #include "app/Form1.h"
 #include "passes/PassRecords.h"
 #include "platform/Conversions.h"
@@ -317,8 +318,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("utf16");
-        QTest::addRow("html") << u"report_pass_numbers_of_every_kind.htm"_s << 10 << false;
-        QTest::addRow("xml") << u"xml_pass_numbers_of_every_kind.xml"_s << 8 << true;
+        QTest::addColumn<bool>("afterStepBack");
+        const QString html = u"report_pass_numbers_of_every_kind.htm"_s;
+        const QString xml = u"xml_pass_numbers_of_every_kind.xml"_s;
+        QTest::addRow("html") << html << 10 << false << false;
+        QTest::addRow("xml") << xml << 8 << true << false;
+        QTest::addRow("html, after a step back") << html << 10 << false << true;
+        QTest::addRow("xml, after a step back") << xml << 8 << true << true;
     }
 
     void everyRowShowsAndSavesItsOwnInputs()
@@ -326,9 +332,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, rows);
         QFETCH(bool, utf16);
+        QFETCH(bool, afterStepBack);
         const auto form = makeForm(u"."_s);
         QVERIFY(form->OpenReport(fixture(name, name)));
         QCOMPARE(form->ListView1->Count(), rows);
+        if (afterStepBack) {
+            // A filter step and a step back give every row its own record again.
+            std::vector<bool> keep(std::size_t(rows), true);
+            keep[1] = false;
+            form->AnalysisBridge().ApplyFilterToRecords(keep, u"без второго"_s);
+            QCOMPARE(form->ListView1->Count(), rows - 1);
+            form->undo_Click();
+            QCOMPARE(form->ListView1->Count(), rows);
+        }
         QSet<QString> seen;
         for (int row = 1; row <= rows; ++row) {
             form->ListView1->SetSelected(row);
