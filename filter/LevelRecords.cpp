@@ -68,8 +68,9 @@ std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
 
 } // namespace
 
-std::shared_ptr<const PassRecords> LevelRecords::Restore(
-    qint64 level, ListModel& list, const std::shared_ptr<const PassRecords>& records)
+std::shared_ptr<const PassRecords>
+LevelRecords::Restore(qint64 level, ListModel& list,
+                      const std::shared_ptr<const PassRecords>& records)
 {
     const auto found = levels_.find(level);
     std::shared_ptr<const PassRecords> now;

@@ -32,7 +32,8 @@ public:
     // order, the rows get those records back and `records` stays. Otherwise (the file was
     // changed) the rows are new records, made from the list's texts, each with the parameter
     // text and further figures of the first old record of its pass text, and those are given.
-    // The levels from this one up are forgotten, and every level when new records were made. Lets the list's events run as it goes.
+    // The levels from this one up are forgotten, and every level when new records were made. Lets
+    // the list's events run as it goes.
     std::shared_ptr<const PassRecords> Restore(qint64 level, ListModel& list,
                                                const std::shared_ptr<const PassRecords>& records);
 

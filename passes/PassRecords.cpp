@@ -80,8 +80,7 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
             names.push_back(QString::number(record));
         InputParser parser;
         at->second = parser.Build(
-            names,
-            [this](const QString& name) { return ParameterText(name.toULongLong()); }, 0,
+            names, [this](const QString& name) { return ParameterText(name.toULongLong()); }, 0,
             decimalSeparator);
     }
     return at->second;

@@ -5,7 +5,6 @@
 
 #include <QByteArrayView>
 #include <QString>
-#include <QString>
 #include <QStringView>
 
 #include <array>

@@ -3,8 +3,8 @@
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
-#include "platform/ListView.h"
 #include "platform/Cp1251.h"
+#include "platform/ListView.h"
 #include "platform/RegularFile.h"
 #include "report/ExportFigureColumns.h"
 #include "report/ReportReader.h"
@@ -380,17 +380,17 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* 
     // export's pass r.
     if (parameters)
         parameters->SetSource(std::make_shared<const ExportParameterTexts>(read.table));
-    records.SetMadeParameters(
-        [shared = read.table](std::size_t record) { return shared->ParameterText(qsizetype(record)); });
+    records.SetMadeParameters([shared = read.table](std::size_t record) {
+        return shared->ParameterText(qsizetype(record));
+    });
     {
         std::vector<PassRecords::FurtherSource> further;
         for (ExportFigureColumn& column : FurtherExportFigures(table, read.forward.get())) {
             // The column reads the export and the join, which the text keeps alive.
-            further.push_back(
-                {column.name, [table = read.table, forward = read.forward,
-                               text = std::move(column.text)](std::size_t record) {
-                     return text(qsizetype(record));
-                 }});
+            further.push_back({column.name, [table = read.table, forward = read.forward,
+                                             text = std::move(column.text)](std::size_t record) {
+                                   return text(qsizetype(record));
+                               }});
         }
         records.SetFurtherFigures(std::move(further));
     }

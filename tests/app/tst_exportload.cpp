@@ -1,7 +1,7 @@
 // The newer terminal's XML export through the main window: the list, the parameter box and the
 // .set file of its passes, forward files beside it, and the exports that cannot be read.
-#include "analysis/AnalysisWindow.h"
 #include "analysis/AnalysisSource.h"
+#include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "passes/PassRecords.h"
 #include "platform/Conversions.h"

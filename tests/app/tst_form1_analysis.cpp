@@ -3,8 +3,8 @@
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "filter/LevelDescriptions.h"
-#include "platform/Cp1251.h"
 #include "passes/PassColumns.h"
+#include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "tests/support/TestSupport.h"
 

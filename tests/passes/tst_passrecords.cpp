@@ -15,8 +15,20 @@ namespace {
 std::shared_ptr<const PassRecords> ThreeRecords()
 {
     PassRecordsBuilder builder;
-    const std::u16string chars = u"7" u"10,5" u"3" u"1,2" u"3,5" u"5" u"0,5"
-                                 u"7" u"-2" u"1" u"" u"-2" u"2" u"0,2";
+    const std::u16string chars = u"7"
+                                 u"10,5"
+                                 u"3"
+                                 u"1,2"
+                                 u"3,5"
+                                 u"5"
+                                 u"0,5"
+                                 u"7"
+                                 u"-2"
+                                 u"1"
+                                 u""
+                                 u"-2"
+                                 u"2"
+                                 u"0,2";
     const std::vector<std::uint32_t> lengths{1, 4, 1, 3, 3, 1, 3, 1, 2, 1, 0, 2, 1, 3};
     builder.AppendTexts(chars.data(), lengths.data(), 2);
     builder.AppendParameterBytes("A=1; B=x");
@@ -63,8 +75,8 @@ private slots:
         const auto records = ThreeRecords();
         std::vector<std::future<const std::vector<double>*>> asked;
         for (int i = 0; i < 4; ++i) {
-            asked.push_back(std::async(std::launch::async,
-                                       [&records] { return &records->Numbers(2, u","); }));
+            asked.push_back(
+                std::async(std::launch::async, [&records] { return &records->Numbers(2, u","); }));
         }
         const std::vector<double>* first = asked.front().get();
         for (std::size_t i = 1; i < asked.size(); ++i)
