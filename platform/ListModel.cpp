@@ -65,34 +65,6 @@ bool IsIdentity(const std::vector<int>& order)
 
 } // namespace
 
-char16_t* ListRowBatch::AppendText(qsizetype length)
-{
-    const std::size_t at = size_;
-    const std::size_t size = at + static_cast<std::size_t>(length);
-    if (size > capacity_) {
-        const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t(4096)});
-        auto chars = std::make_unique_for_overwrite<char16_t[]>(capacity);
-        std::copy(chars_.get(), chars_.get() + at, chars.get());
-        chars_ = std::move(chars);
-        capacity_ = capacity;
-    }
-    size_ = size;
-    lengths_.push_back(static_cast<std::uint32_t>(length));
-    return chars_.get() + at;
-}
-
-void ListRowBatch::AppendText(QStringView text)
-{
-    char16_t* out = AppendText(text.size());
-    std::copy(text.utf16(), text.utf16() + text.size(), out);
-}
-
-void ListRowBatch::Clear()
-{
-    size_ = 0;
-    lengths_.clear();
-}
-
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent), cells_(1) {}
 
 void ListModel::LetEventsRunIfDue(std::size_t rows) const
@@ -344,15 +316,17 @@ void ListModel::AddRows(ListRowBatch& batch)
     const std::size_t perRow = static_cast<std::size_t>(batch.TextsPerRow());
     const std::size_t given = std::min(width, perRow);
     const std::size_t base = chars_.size();
-    if (base + batch.size_ > chars_.capacity())
-        chars_.reserve(std::max(base + batch.size_, 2 * chars_.capacity()));
-    chars_.insert(chars_.end(), batch.chars_.get(), batch.chars_.get() + batch.size_);
+    const std::size_t size = batch.CharacterCount();
+    if (base + size > chars_.capacity())
+        chars_.reserve(std::max(base + size, 2 * chars_.capacity()));
+    chars_.insert(chars_.end(), batch.Characters(), batch.Characters() + size);
+    const std::vector<std::uint32_t>& lengths = batch.Lengths();
     std::size_t record = appendRecords(std::size_t(added));
     std::size_t offset = base;
     std::size_t text = 0;
     for (int row = 0; row < added; ++row, ++record) {
         for (std::size_t c = 0; c < perRow; ++c, ++text) {
-            const std::uint32_t length = batch.lengths_[text];
+            const std::uint32_t length = lengths[text];
             if (c < given && length > 0) {
                 CellEntry& cell = cells_[c][record];
                 cell.payload = offset;

@@ -6,7 +6,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "platform/RegularFile.h"
-#include "report/ExportFigureColumns.h"
+#include "report/PassReading.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
 
@@ -52,11 +52,21 @@ QString UnreadableFileMessage(const QString& path)
     return QStringLiteral("Не удалось прочитать файл:\n%1").arg(path) + why + ListKeptNote();
 }
 
+// Puts the row's seven texts into the batch and its parameter text into the records and, when
+// there is a table, under its pass number too.
+void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
+             PassParameterWriter* parameters, PassRecordsBuilder& records)
+{
+    const QStringView pass = TakeReportRow(row, mark, batch, records);
+    if (parameters)
+        parameters->StoreBytes(pass, separator, row.parameterText);
+}
+
 // Often enough for a moving progress bar and a responsive window, rarely enough that a report of
 // 100,000 rows spends next to no time in the event loop.
 constexpr qint64 EventIntervalMs = 30;
 
-constexpr int TextsPerRow = 7;
+constexpr int TextsPerRow = PassTextsPerRow;
 
 // The progress bar of an export's load, and the part of it that reading the file takes.
 constexpr qint64 BarLength = 1 << 20;
@@ -116,129 +126,6 @@ private:
     QElapsedTimer sinceTick_;
     unsigned calls_ = 0;
 };
-
-// The bytes an export's reader has taken so far, and the file's size, for the progress bar.
-struct ExportProgress {
-    std::atomic<qint64> read{0};
-    std::atomic<qint64> total{0};
-};
-
-// A report file that counts what is read of it.
-class CountingFile final : public QFile {
-public:
-    explicit CountingFile(ExportProgress& progress) : progress_(progress) {}
-
-protected:
-    qint64 readData(char* data, qint64 maximum) override
-    {
-        const qint64 read = QFile::readData(data, maximum);
-        if (read > 0)
-            progress_.read += read;
-        return read;
-    }
-
-private:
-    ExportProgress& progress_;
-};
-
-struct ReadExport {
-    std::shared_ptr<const SpreadsheetExport> table;
-    std::shared_ptr<const ForwardJoin> forward;
-};
-
-// The export and its forward file, read off the window's thread: nothing here touches a widget.
-// The read ends early when `stop` says so.
-ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress,
-                                 const ReadStopRequest& stop)
-{
-    CountingFile file(progress);
-    SpreadsheetExport table;
-    if (!OpenRegularFile(file, path)) {
-        table = ReadSpreadsheetExportFile(path); // says why it cannot be opened
-    } else {
-        progress.total = file.size();
-        table = ReadSpreadsheetExport(file, MaxExportBytes, stop);
-    }
-    auto shared = std::make_shared<const SpreadsheetExport>(std::move(table));
-    auto forward = std::make_shared<const ForwardJoin>(
-        shared->Ok() ? JoinForwardExport(*shared, path, stop) : ForwardJoin{});
-    return {std::move(shared), std::move(forward)};
-}
-
-// Puts the row's seven texts into the batch, decoding only them, keeps its parameter text as its
-// record's and, when there is a table, stores it under its pass number too.
-void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
-             PassParameterWriter* parameters, PassRecordsBuilder& records)
-{
-    char16_t* pass = batch.AppendText(row.passText.size());
-    DecodeCp1251Into(row.passText, pass);
-    records.AppendParameterBytes(row.parameterText);
-    if (parameters)
-        parameters->StoreBytes(QStringView(pass, row.passText.size()), separator,
-                               row.parameterText);
-    for (int k = 0; k < static_cast<int>(row.figures.size()); ++k) {
-        const QByteArrayView cell = row.figures[std::size_t(k)];
-        DecodeShownFigure(cell, k, mark, batch.AppendText(ShownFigureLength(cell, k, mark)));
-    }
-}
-
-// One figure of an export pass as the list shows it (SpreadsheetExport::Figures with the
-// separator), from its shown text: a plain ASCII text is widened as it is copied, anything else
-// decoded.
-void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator,
-                        ListRowBatch& batch)
-{
-    const bool comma = separator == u",";
-    if (decimal && !comma && separator != u".") {
-        batch.AppendText(0);
-        return;
-    }
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        QString text = QString::fromUtf8(utf8);
-        if (comma)
-            text.replace(u'.', u',');
-        batch.AppendText(text);
-        return;
-    }
-    char16_t* out = batch.AppendText(utf8.size());
-    for (const char c : utf8)
-        *out++ = comma && c == '.' ? u',' : char16_t(c);
-}
-
-// The list's texts of a range of an export's passes, as Figures and PassText give them, made from
-// the bytes without a text per call. Made off the window's thread: nothing here touches the list.
-struct ExportPassTexts {
-    ListRowBatch batch{TextsPerRow};
-};
-
-ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype from, qsizetype to,
-                                    QStringView separator)
-{
-    // In ExportFigure's order; the drawdown's place is made of two metrics.
-    constexpr ExportMetric figureMetrics[] = {
-        ExportMetric::Profit,         ExportMetric::Trades, ExportMetric::ProfitFactor,
-        ExportMetric::ExpectedPayoff, ExportMetric::Profit, ExportMetric::EquityDdPercent};
-    ExportPassTexts texts;
-    std::string shown;
-    for (qsizetype pass = from; pass < to; ++pass) {
-        // A kept pass's number is digits.
-        const QByteArrayView number = table.MetricBytes(pass, ExportMetric::Pass);
-        std::copy(number.begin(), number.end(), texts.batch.AppendText(number.size()));
-        for (int k = 0; k < ExportFigure::Count; ++k) {
-            const bool decimal = k != ExportFigure::Trades;
-            if (k == ExportFigure::Drawdown) {
-                const QByteArray drawdown = table.DrawdownText(pass).toLatin1();
-                AppendExportFigure(drawdown, decimal, separator, texts.batch);
-            } else {
-                AppendExportFigure(table.ShownMetricBytes(pass, figureMetrics[k], shown), decimal,
-                                   separator, texts.batch);
-            }
-        }
-    }
-    return texts;
-}
 
 // The parameter texts of an export's passes, made from its cells when one is shown or saved: a
 // text names every input of the header, so for a wide export whose passes hold few of them the
@@ -380,27 +267,14 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* 
     // export's pass r.
     if (parameters)
         parameters->SetSource(std::make_shared<const ExportParameterTexts>(read.table));
-    records.SetMadeParameters([shared = read.table](std::size_t record) {
-        return shared->ParameterText(qsizetype(record));
-    });
-    {
-        std::vector<PassRecords::FurtherSource> further;
-        for (ExportFigureColumn& column : FurtherExportFigures(table, read.forward.get())) {
-            // The column reads the export and the join, which the text keeps alive.
-            further.push_back({column.name, [table = read.table, forward = read.forward,
-                                             text = std::move(column.text)](std::size_t record) {
-                                   return text(qsizetype(record));
-                               }});
-        }
-        records.SetFurtherFigures(std::move(further));
-    }
+    SetExportRecordSources(records, read);
 
     // The texts are made on threads of their own, a range of passes each; the window's thread
     // puts them into the list in order and lets events run meanwhile.
     const qsizetype passes = table.PassCount();
     const qsizetype parts = std::clamp<qsizetype>(
         std::min<qsizetype>(std::thread::hardware_concurrency(), passes / 4096), 1, 8);
-    std::vector<std::pair<qsizetype, std::future<ExportPassTexts>>> making;
+    std::vector<std::pair<qsizetype, std::future<ListRowBatch>>> making;
     for (qsizetype part = 0; part < parts; ++part) {
         const qsizetype from = passes * part / parts;
         const qsizetype to = passes * (part + 1) / parts;
@@ -419,11 +293,10 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* 
             if (!host.LetEventsRun())
                 return ReadOutcome::Stopped;
         }
-        ExportPassTexts made = texts.get();
-        const qsizetype to = from + qsizetype(made.batch.RowCount());
-        records.AppendTexts(made.batch.Characters(), made.batch.Lengths().data(),
-                            std::size_t(made.batch.RowCount()));
-        list.AddRows(made.batch);
+        ListRowBatch made = texts.get();
+        const qsizetype to = from + qsizetype(made.RowCount());
+        records.AppendTexts(made.Characters(), made.Lengths().data(), std::size_t(made.RowCount()));
+        list.AddRows(made);
         showProgress(ReadingShare + (1 - ReadingShare) * double(to) / double(passes));
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
