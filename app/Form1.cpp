@@ -426,10 +426,11 @@ void Form1::Command3_Click()
         this,
         [this, &stepped, &problem](int columnChoice, int comparison, const QString& threshold) {
             const CommandScope scope(*this);
-            const LevelKeeping keeping(*this);
+            LevelKeeping keeping(*this);
             const FilterStepOutcome outcome =
                 FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                            columnChoice, comparison, threshold);
+            keeping.Written(outcome.snapshotDigest);
             stepped = outcome.taken;
             problem = outcome.problem;
             if (stepped)
@@ -465,12 +466,13 @@ void Form1::undo_Click()
         const CommandScope scope(*this);
         analysisBusy();
         const std::optional<qint64> before = filterLevel_->Level(decimalSeparator());
+        quint64 digest = 0;
         problem = StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
-                           decimalSeparator(), [this] { letEventsRun(); });
+                           decimalSeparator(), [this] { letEventsRun(); }, &digest);
         const std::optional<qint64> after = filterLevel_->Level(decimalSeparator());
         if (!problem && before && after && *after < *before) {
             loadedReport_.records =
-                levelRecords_->Restore(*after, ListView1->Model(), loadedReport_.records);
+                levelRecords_->Restore(*after, ListView1->Model(), loadedReport_.records, digest);
         }
     }
     parameterBoxFollowsList();
@@ -535,7 +537,7 @@ Form1::LevelKeeping::~LevelKeeping()
 {
     const std::optional<qint64> now = form_.filterLevel_->Level(form_.decimalSeparator());
     if (level_ && now && *now > *level_)
-        form_.levelRecords_->Keep(*level_, std::move(origins_));
+        form_.levelRecords_->Keep(*level_, std::move(origins_), digest_);
 }
 
 void Form1::Text1_Change()

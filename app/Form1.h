@@ -142,11 +142,14 @@ private:
         ~LevelKeeping();
         LevelKeeping(const LevelKeeping&) = delete;
         LevelKeeping& operator=(const LevelKeeping&) = delete;
+        // The digest of the snapshot the step wrote (FilterStepOutcome::snapshotDigest).
+        void Written(std::optional<quint64> digest) { digest_ = digest; }
 
     private:
         Form1& form_;
         std::optional<qint64> level_;
         std::vector<std::uint32_t> origins_;
+        std::optional<quint64> digest_;
     };
     class AnalysisLink;
     struct AnalysisLinkDeleter {

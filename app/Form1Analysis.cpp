@@ -145,10 +145,11 @@ public:
         FilterStepOutcome outcome;
         {
             const CommandScope scope(form_);
-            const LevelKeeping keeping(form_);
+            LevelKeeping keeping(form_);
             outcome = FilterStepKeeping(*form_.ListView1, *form_.filterLevel_,
                                         form_.services_.programFolder, form_.decimalSeparator(),
                                         [&keep](int row) { return keep[std::size_t(row - 1)]; });
+            keeping.Written(outcome.snapshotDigest);
             form_.parameterBoxFollowsList();
             if (outcome.taken)
                 form_.describeLevel(description);

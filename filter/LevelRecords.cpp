@@ -70,12 +70,19 @@ std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
 
 std::shared_ptr<const PassRecords>
 LevelRecords::Restore(qint64 level, ListModel& list,
-                      const std::shared_ptr<const PassRecords>& records)
+                      const std::shared_ptr<const PassRecords>& records, std::optional<quint64> digest)
 {
     const auto found = levels_.find(level);
     std::shared_ptr<const PassRecords> now;
-    if (found != levels_.end() && records && ShowsRecords(list, found->second, *records)) {
-        list.SetRowOrigins(found->second);
+    // The bytes the step wrote hold the kept records' texts; other bytes may still hold them.
+    const auto same = [&] {
+        const Kept& kept = found->second;
+        if (digest && kept.digest == digest && kept.origins.size() == std::size_t(list.Count()))
+            return true;
+        return ShowsRecords(list, kept.origins, *records);
+    };
+    if (found != levels_.end() && records && same()) {
+        list.SetRowOrigins(found->second.origins);
         now = records;
         levels_.erase(levels_.lower_bound(level), levels_.end());
     } else {

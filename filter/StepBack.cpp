@@ -71,7 +71,8 @@ QString UnreadableReason(const QFileInfo& entry)
 
 std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
                                 const QString& programFolder, const QString& decimalSeparator,
-                                const std::function<void()>& letEventsRun)
+                                const std::function<void()>& letEventsRun,
+                                quint64* snapshotDigest)
 {
     const std::optional<qint64> current = level.Level(decimalSeparator);
     if (!current || *current < 1)
@@ -101,6 +102,8 @@ std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& wai
             .arg(check.damagedLine)
             .arg(kept);
     }
+    if (snapshotDigest)
+        *snapshotDigest = SnapshotDigest(*snapshot);
     PutBackRows(list, waitplease, *snapshot, check, letEventsRun);
     level.SetLevel(*current - 1, decimalSeparator);
     return std::nullopt;
