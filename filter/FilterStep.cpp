@@ -124,9 +124,13 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
         if (!bytes)
             writeError = QStringLiteral("не хватило памяти, чтобы составить снимок");
         else if (refusal.kind == SnapshotRefusal::None) {
+            // The digest is worked out while the write waits for the disk.
+            std::future<quint64> digesting = std::async(
+                std::launch::async, [&bytes] { return SnapshotDigest(*bytes); });
             writeError = WriteSnapshotBytes(snapshotPath, *bytes);
+            const quint64 made = digesting.get();
             if (!writeError)
-                digest = SnapshotDigest(*bytes);
+                digest = made;
         }
     });
     const auto written = qScopeGuard([&writing] { writing.wait(); });

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <future>
+
 namespace vantrel {
 
 namespace {
@@ -102,9 +104,15 @@ std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& wai
             .arg(check.damagedLine)
             .arg(kept);
     }
-    if (snapshotDigest)
-        *snapshotDigest = SnapshotDigest(*snapshot);
+    // The digest is worked out on a thread of its own while the rows go back.
+    std::future<quint64> digesting;
+    if (snapshotDigest) {
+        digesting = std::async(std::launch::async,
+                               [&snapshot] { return SnapshotDigest(*snapshot); });
+    }
     PutBackRows(list, waitplease, *snapshot, check, letEventsRun);
+    if (snapshotDigest)
+        *snapshotDigest = digesting.get();
     level.SetLevel(*current - 1, decimalSeparator);
     return std::nullopt;
 }
