@@ -467,8 +467,9 @@ void Form1::undo_Click()
         analysisBusy();
         const std::optional<qint64> before = filterLevel_->Level(decimalSeparator());
         quint64 digest = 0;
-        problem = StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
-                           decimalSeparator(), [this] { letEventsRun(); }, &digest);
+        problem = StepBack(
+            *ListView1, *filterLevel_, *waitplease, services_.programFolder, decimalSeparator(),
+            [this] { letEventsRun(); }, &digest);
         const std::optional<qint64> after = filterLevel_->Level(decimalSeparator());
         if (!problem && before && after && *after < *before) {
             loadedReport_.records =

@@ -125,8 +125,8 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
             writeError = QStringLiteral("не хватило памяти, чтобы составить снимок");
         else if (refusal.kind == SnapshotRefusal::None) {
             // The digest is worked out while the write waits for the disk.
-            std::future<quint64> digesting = std::async(
-                std::launch::async, [&bytes] { return SnapshotDigest(*bytes); });
+            std::future<quint64> digesting =
+                std::async(std::launch::async, [&bytes] { return SnapshotDigest(*bytes); });
             writeError = WriteSnapshotBytes(snapshotPath, *bytes);
             const quint64 made = digesting.get();
             if (!writeError)
@@ -153,10 +153,11 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
     writing.wait();
     if (!writeError)
         return {true, {}, digest};
-    return {true, QStringLiteral("Не удалось записать снимок списка для кнопки «<» (%1):\n%2\n\n"
-                                 "Фильтр применён, но вернуться к списку до этого шага будет "
-                                 "нельзя.")
-                      .arg(QDir::toNativeSeparators(snapshotPath), *writeError),
+    return {true,
+            QStringLiteral("Не удалось записать снимок списка для кнопки «<» (%1):\n%2\n\n"
+                           "Фильтр применён, но вернуться к списку до этого шага будет "
+                           "нельзя.")
+                .arg(QDir::toNativeSeparators(snapshotPath), *writeError),
             std::nullopt};
 }
 

@@ -70,7 +70,8 @@ std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
 
 std::shared_ptr<const PassRecords>
 LevelRecords::Restore(qint64 level, ListModel& list,
-                      const std::shared_ptr<const PassRecords>& records, std::optional<quint64> digest)
+                      const std::shared_ptr<const PassRecords>& records,
+                      std::optional<quint64> digest)
 {
     const auto found = levels_.find(level);
     std::shared_ptr<const PassRecords> now;

@@ -73,8 +73,7 @@ QString UnreadableReason(const QFileInfo& entry)
 
 std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
                                 const QString& programFolder, const QString& decimalSeparator,
-                                const std::function<void()>& letEventsRun,
-                                quint64* snapshotDigest)
+                                const std::function<void()>& letEventsRun, quint64* snapshotDigest)
 {
     const std::optional<qint64> current = level.Level(decimalSeparator);
     if (!current || *current < 1)
@@ -107,8 +106,8 @@ std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& wai
     // The digest is worked out on a thread of its own while the rows go back.
     std::future<quint64> digesting;
     if (snapshotDigest) {
-        digesting = std::async(std::launch::async,
-                               [&snapshot] { return SnapshotDigest(*snapshot); });
+        digesting =
+            std::async(std::launch::async, [&snapshot] { return SnapshotDigest(*snapshot); });
     }
     PutBackRows(list, waitplease, *snapshot, check, letEventsRun);
     if (snapshotDigest)

@@ -98,9 +98,8 @@ void SortByKeys(std::vector<std::uint32_t>& order, const PassRecords& records, i
         keys.push_back(key);
     }
     // No key sorts below every key.
-    std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-        return keys[a] < keys[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
 }
 
 } // namespace

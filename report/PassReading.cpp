@@ -91,17 +91,18 @@ ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress,
     auto shared = std::make_shared<const SpreadsheetExport>(std::move(table));
     ForwardJoin join;
     if (shared->Ok()) {
-        join = forwardPath.isEmpty()
-                   ? JoinForwardExport(*shared, path, stop)
-                   : JoinForward(*shared, ReadSpreadsheetExportFile(forwardPath, MaxExportBytes, stop),
-                                 forwardPath);
+        join =
+            forwardPath.isEmpty()
+                ? JoinForwardExport(*shared, path, stop)
+                : JoinForward(*shared, ReadSpreadsheetExportFile(forwardPath, MaxExportBytes, stop),
+                              forwardPath);
     }
     auto forward = std::make_shared<const ForwardJoin>(std::move(join));
     return {std::move(shared), std::move(forward)};
 }
 
 ListRowBatch MakeExportPassTexts(const SpreadsheetExport& table, qsizetype from, qsizetype to,
-                                    QStringView separator)
+                                 QStringView separator)
 {
     // In ExportFigure's order; the drawdown's place is made of two metrics.
     constexpr ExportMetric figureMetrics[] = {

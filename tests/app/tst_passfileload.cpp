@@ -88,8 +88,8 @@ private slots:
         QTest::addRow("no passes") << u"report_empty.htm"_s << QString() << u"нет проходов"_s;
         QTest::addRow("no xml") << u"xml_bad_no_profit.xml"_s << QString()
                                 << u"не прочитан как xml-отчет"_s;
-        QTest::addRow("forward to a report") << u"report_cyrillic.htm"_s << u"xml_joined.xml"_s
-                                             << u"только к xml-выгрузке"_s;
+        QTest::addRow("forward to a report")
+            << u"report_cyrillic.htm"_s << u"xml_joined.xml"_s << u"только к xml-выгрузке"_s;
     }
 
     void aFileWithoutPassesSaysWhy()
