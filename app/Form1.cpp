@@ -13,6 +13,7 @@
 #include "passes/PassRecords.h"
 #include "platform/Fonts.h"
 #include "platform/ListView.h"
+#include "platform/Twips.h"
 #include "report/ReportLoad.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
@@ -72,17 +73,6 @@ bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSep
     return true;
 }
 
-
-// The window's layout is given in twips; at 96 dots per inch a pixel is 15 twips.
-constexpr int Px(int twips)
-{
-    return twips / 15;
-}
-
-QRect TwipsRect(int left, int top, int width, int height)
-{
-    return {Px(left), Px(top), Px(width), Px(height)};
-}
 
 // The window's own font, small enough for the captions to fit their buttons as laid out.
 QFont WindowFont()
@@ -192,7 +182,7 @@ void Form1::buildControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Opens at the size it is laid out for, which is also its smallest.
-    resize(Px(15015), Px(7470));
+    resize(TwipsToPixels(15015), TwipsToPixels(7470));
     setMinimumSize(size());
     setFont(WindowFont());
 
@@ -345,8 +335,7 @@ void Form1::startUp()
 
 QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
 {
-    constexpr qint32 LOCALE_SDECIMAL = 14;
-    if (lcInfoType != LOCALE_SDECIMAL)
+    if (lcInfoType != LocaleDecimalSeparator)
         return {};
     return UserSeparatorIfUnset(services_.decimalSeparator).left(1);
 }

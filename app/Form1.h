@@ -181,7 +181,9 @@ private:
     void setProgress(qsizetype maximum, qsizetype value);
     bool letEventsRun();
     QString vbGetLocaleInfo(qint32 lcInfoType) const;
-    QString decimalSeparator() const { return vbGetLocaleInfo(14); }
+    // The locale query for the decimal separator (LOCALE_SDECIMAL).
+    static constexpr qint32 LocaleDecimalSeparator = 14;
+    QString decimalSeparator() const { return vbGetLocaleInfo(LocaleDecimalSeparator); }
 
     Form1Services services_;
     std::unique_ptr<uSc_ListView_Xtended_Sort> sorter_;

@@ -8,20 +8,12 @@
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "platform/ListView.h"
+#include "platform/Twips.h"
 
 #include <QPushButton>
 #include <QSettings>
 
 namespace vantrel {
-
-namespace {
-
-constexpr int Px(int twips)
-{
-    return twips / 15;
-}
-
-} // namespace
 
 // What the analysis window borrows of the main window.
 class Form1::AnalysisLink final : public AnalysisSource {
@@ -210,7 +202,7 @@ void Form1::buildAnalysisControls()
     analysisLink_.reset(new AnalysisLink(*this));
     Command5 = new QPushButton(QStringLiteral("Анализ"), this);
     Command5->setObjectName(QStringLiteral("Command5"));
-    Command5->setGeometry(Px(5880), Px(6960), Px(2040), Px(375));
+    Command5->setGeometry(TwipsToPixels(5880), TwipsToPixels(6960), TwipsToPixels(2040), TwipsToPixels(375));
     Command5->setToolTip(QStringLiteral("Анализ проходов: входные параметры столбцами, условия, "
                                         "статистика, экспорт"));
     Command5->setEnabled(false);
