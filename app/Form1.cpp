@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 #include "platform/ListView.h"
 #include "platform/Twips.h"
+#include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"

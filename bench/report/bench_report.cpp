@@ -3,6 +3,7 @@
 // shown and its peak memory is printed.
 
 #include "passes/PassTable.h"
+#include "report/PassListColumns.h"
 #include "platform/CommonDialog.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"

@@ -1,4 +1,5 @@
 #include "passes/PassTable.h"
+#include "report/PassListColumns.h"
 #include "export/ParameterText.h"
 #include "export/SetFile.h"
 #include "platform/Cp1251.h"

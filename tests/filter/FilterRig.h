@@ -1,6 +1,7 @@
 #pragma once
 
 #include "passes/PassTable.h"
+#include "report/PassListColumns.h"
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
 #include "platform/ListView.h"

@@ -1,4 +1,5 @@
 #include "passes/PassTable.h"
+#include "report/PassListColumns.h"
 #include "platform/ListView.h"
 
 #include <QRandomGenerator>

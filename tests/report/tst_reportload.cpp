@@ -1,4 +1,5 @@
 #include "passes/PassTable.h"
+#include "report/PassListColumns.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "report/ReportLoad.h"
