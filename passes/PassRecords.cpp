@@ -34,7 +34,7 @@ QStringView PassRecords::TextView(std::size_t record, int column) const
         return {};
     const std::size_t at = record * TextsPerRecord + std::size_t(column - 1);
     const std::uint32_t begin = offsets_[at];
-    return QStringView(chars_.data() + begin, qsizetype(offsets_[at + 1] - begin));
+    return QStringView(texts_ + begin, qsizetype(offsets_[at + 1] - begin));
 }
 
 const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalSeparator) const
@@ -129,7 +129,8 @@ std::optional<std::size_t> PassRecords::FirstRecordOfPass(QStringView passText) 
 
 std::size_t PassRecords::StoredBytes() const
 {
-    return chars_.size() * sizeof(char16_t) + offsets_.size() * sizeof(std::uint32_t) +
+    const std::size_t shared = sharedChars_ ? sharedChars_->size() : 0;
+    return (chars_.size() + shared) * sizeof(char16_t) + offsets_.size() * sizeof(std::uint32_t) +
            parameters_.size() * sizeof(Parameter) + parameterBytes_;
 }
 
@@ -164,6 +165,27 @@ void PassRecordsBuilder::AppendTexts(const char16_t* chars, const std::uint32_t*
         r.offsets_.push_back(offset);
     }
     r.count_ += records;
+}
+
+void PassRecordsBuilder::AppendLengths(const std::uint32_t* lengths, std::size_t records)
+{
+    PassRecords& r = *records_;
+    std::uint32_t offset = r.offsets_.back();
+    for (std::size_t i = 0; i < records * TextsPerRecord; ++i) {
+        offset += lengths[i];
+        r.offsets_.push_back(offset);
+    }
+    r.count_ += records;
+    byLength_ = true;
+}
+
+bool PassRecordsBuilder::SetTexts(std::shared_ptr<const std::vector<char16_t>> chars)
+{
+    PassRecords& r = *records_;
+    if (!chars || !r.chars_.empty() || chars->size() < r.offsets_.back())
+        return false;
+    r.sharedChars_ = std::move(chars);
+    return true;
 }
 
 void PassRecordsBuilder::AppendRecord(const std::array<QStringView, LastPassTextColumn>& texts)
@@ -231,6 +253,12 @@ std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
     std::shared_ptr<PassRecords> done(new PassRecords);
     done->offsets_.push_back(0);
     done.swap(records_);
+    if (byLength_ && !done->sharedChars_) {
+        // Texts that never came read as empty ones.
+        std::fill(done->offsets_.begin(), done->offsets_.end(), 0);
+    }
+    done->texts_ = done->sharedChars_ ? done->sharedChars_->data() : done->chars_.data();
+    byLength_ = false;
     blockUsed_ = 0;
     blockCapacity_ = 0;
     return done;

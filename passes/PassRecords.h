@@ -70,6 +70,9 @@ private:
 
     std::size_t count_ = 0;
     std::vector<char16_t> chars_;
+    // The texts when they lie in a buffer shared with the list (see SetTexts), else chars_.
+    std::shared_ptr<const std::vector<char16_t>> sharedChars_;
+    const char16_t* texts_ = nullptr;
     // Where text c of record r starts: offsets_[r * 7 + c]; one more entry ends the last text.
     std::vector<std::uint32_t> offsets_;
     std::vector<Parameter> parameters_;
@@ -96,6 +99,15 @@ public:
     // Appends records from texts side by side: seven texts per record, lengths[i] characters of
     // chars each, one after the other.
     void AppendTexts(const char16_t* chars, const std::uint32_t* lengths, std::size_t records);
+    // Appends records whose texts are not copied but given later by SetTexts: seven text
+    // lengths per record.
+    void AppendLengths(const std::uint32_t* lengths, std::size_t records);
+    // The characters of the texts appended by length, one after the other from the first
+    // record's: a list's own buffer (ListModel::ShareTexts), kept alive by the records. False,
+    // changing nothing, when it is too short for them or records were appended with their texts.
+    bool SetTexts(std::shared_ptr<const std::vector<char16_t>> chars);
+    // Whether records were appended by length and wait for SetTexts.
+    bool AwaitsTexts() const { return byLength_ && !records_->sharedChars_; }
     // Appends one record from its seven texts.
     void AppendRecord(const std::array<QStringView, LastPassTextColumn>& texts);
     // The parameter text of the next record that has none yet, as bytes in the Windows-1251
@@ -107,8 +119,9 @@ public:
     void SetFurtherFigures(std::vector<PassRecords::FurtherSource> figures);
     std::size_t RecordCount() const { return records_->count_; }
 
-    // The records made; a record without a parameter text of its own has the empty one. The
-    // builder is empty after.
+    // The records made; a record without a parameter text of its own has the empty one, and
+    // records appended by length whose texts never came have empty texts. The builder is empty
+    // after.
     std::shared_ptr<const PassRecords> Finish();
 
 private:
@@ -116,6 +129,7 @@ private:
 
     static constexpr std::size_t BlockBytes = std::size_t(4) << 20;
     std::shared_ptr<PassRecords> records_;
+    bool byLength_ = false;
     std::size_t blockUsed_ = 0;
     std::size_t blockCapacity_ = 0;
 };

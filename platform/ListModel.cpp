@@ -111,9 +111,10 @@ ListModel::CellEntry& ListModel::entryRef(int index, int column)
 
 QStringView ListModel::viewOf(const CellEntry& cell) const
 {
-    if (cell.kind != CellEntry::Text || cell.length == 0)
+    if (cell.kind == CellEntry::NumberKey || cell.length == 0)
         return {};
-    return QStringView(chars_.data() + cell.payload, qsizetype(cell.length));
+    const char16_t* chars = cell.kind == CellEntry::SharedText ? sharedChars_->data() : chars_.data();
+    return QStringView(chars + cell.payload, qsizetype(cell.length));
 }
 
 QString ListModel::textOf(const CellEntry& cell) const
@@ -146,7 +147,7 @@ QStringView ListModel::CellText(int index, int column, QString& scratch) const
 
 QStringView ListModel::cellText(const CellEntry& cell, QString& scratch) const
 {
-    if (cell.kind == CellEntry::Text)
+    if (cell.kind != CellEntry::NumberKey)
         return viewOf(cell);
     // Callers read many cells with one scratch text: a key's text is written into its room.
     const FourDecimalKey key = FourDecimalKey::From({cell.payload, cell.magnitude, cell.negative});
@@ -168,6 +169,22 @@ std::vector<int> ListModel::RowsOfRecords() const
     for (std::size_t i = 0; i < order_.size(); ++i)
         rows[order_[i]] = int(i) + 1;
     return rows;
+}
+
+std::shared_ptr<const std::vector<char16_t>> ListModel::ShareTexts()
+{
+    if (sharedChars_ || wastedChars_ != 0)
+        return nullptr;
+    // The offsets stay as they are: the cells now point into the shared buffer.
+    for (std::vector<CellEntry>& column : cells_) {
+        for (CellEntry& cell : column) {
+            if (cell.kind == CellEntry::Text && cell.length > 0)
+                cell.kind = CellEntry::SharedText;
+        }
+    }
+    sharedChars_ = std::make_shared<const std::vector<char16_t>>(std::move(chars_));
+    chars_ = {};
+    return sharedChars_;
 }
 
 std::uint32_t ListModel::RowOrigin(int index) const
@@ -367,6 +384,7 @@ void ListModel::Clear()
     for (NumberColumn& numbers : numbers_)
         std::vector<double>().swap(numbers.values);
     std::vector<char16_t>().swap(chars_);
+    sharedChars_.reset();
     std::vector<std::uint32_t>().swap(order_);
     std::vector<std::uint32_t>().swap(origins_);
     nextOrigin_ = 0;
@@ -843,7 +861,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     const CellEntry* cell = entry(index.row() + 1, index.column() + 1);
     if (!cell)
         return QString();
-    if (cell->kind == CellEntry::Text && cell->length > PaintedTextLimit) {
+    if (cell->kind != CellEntry::NumberKey && cell->length > PaintedTextLimit) {
         QString shown = viewOf(*cell).first(PaintedTextLimit).toString();
         shown.append(QChar(0x2026));
         return shown;

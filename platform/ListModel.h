@@ -105,6 +105,13 @@ public:
     // (see PassColumns). SetRowOrigins gives the rows, from row 1 down, new origins; a list of
     // another length than Count() changes nothing.
     std::uint32_t RowOrigin(int index) const;
+    // Hands the characters of every text stored so far over to a buffer that is never changed
+    // again, shared with the caller, and gives it: a load's texts lie there in the order they
+    // were appended (after Clear, the texts of ListRowBatch after ListRowBatch, side by side),
+    // so its records can read them without a copy of their own. Later texts are stored apart.
+    // Gives null, changing nothing, once a text was overwritten or left out since the list was
+    // emptied, or after a first hand-over.
+    std::shared_ptr<const std::vector<char16_t>> ShareTexts();
     std::vector<std::uint32_t> RowOrigins() const;
     void SetRowOrigins(const std::vector<std::uint32_t>& origins);
 
@@ -170,10 +177,10 @@ private:
         bool imageShown = false;
     };
 
-    // A cell: a text in chars_, or a kind-4 sort key kept as its value.
+    // A cell: a text in chars_ or in sharedChars_, or a kind-4 sort key kept as its value.
     struct CellEntry {
-        enum Kind : std::uint8_t { Text, NumberKey };
-        std::uint64_t payload = 0; // Text: offset in chars_; NumberKey: the packed key
+        enum Kind : std::uint8_t { Text, NumberKey, SharedText };
+        std::uint64_t payload = 0; // Text, SharedText: offset in its buffer; NumberKey: the key
         std::uint32_t length = 0;  // Text: its length
         char16_t separator = 0;    // NumberKey: the decimal mark of its text, 0 for none
         Kind kind = Text;
@@ -213,6 +220,8 @@ private:
     std::vector<std::vector<CellEntry>> cells_;
     mutable std::vector<NumberColumn> numbers_;
     std::vector<char16_t> chars_;
+    // The texts handed out by ShareTexts, which the cells that were texts then point into.
+    std::shared_ptr<const std::vector<char16_t>> sharedChars_;
     std::size_t recordCount_ = 0;
     // The origin of each record (see RowOrigin), and the next appended record's.
     std::vector<std::uint32_t> origins_;

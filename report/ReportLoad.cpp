@@ -62,6 +62,23 @@ void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, 
         parameters->StoreBytes(pass, separator, row.parameterText);
 }
 
+// The records' texts are the list's, appended in the same order: the list shares its buffer with
+// them. A list that cannot share (it should not happen after a load) has its texts copied.
+void GiveListTexts(ListModel& list, PassRecordsBuilder& records)
+{
+    if (!records.AwaitsTexts() || records.SetTexts(list.ShareTexts()))
+        return;
+    auto chars = std::make_shared<std::vector<char16_t>>();
+    QString scratch;
+    for (std::size_t record = 0; record < records.RecordCount(); ++record) {
+        for (int column = FirstPassTextColumn; column <= LastPassTextColumn; ++column) {
+            const QStringView text = list.RecordCellText(record, column, scratch);
+            chars->insert(chars->end(), text.utf16(), text.utf16() + text.size());
+        }
+    }
+    (void)records.SetTexts(std::move(chars));
+}
+
 // Often enough for a moving progress bar and a responsive window, rarely enough that a report of
 // 100,000 rows spends next to no time in the event loop.
 constexpr qint64 EventIntervalMs = 30;
@@ -108,8 +125,7 @@ public:
     void Flush()
     {
         if (!batch_.IsEmpty()) {
-            records_.AppendTexts(batch_.Characters(), batch_.Lengths().data(),
-                                 std::size_t(batch_.RowCount()));
+            records_.AppendLengths(batch_.Lengths().data(), std::size_t(batch_.RowCount()));
             list_.AddRows(batch_);
         }
         if (parameters_)
@@ -201,6 +217,7 @@ ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters* parame
         list.Clear();
         (void)records.Finish();
     }
+    GiveListTexts(list.Model(), records);
     return ReadOutcome::Read;
 }
 
@@ -295,12 +312,13 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* 
         }
         ListRowBatch made = texts.get();
         const qsizetype to = from + qsizetype(made.RowCount());
-        records.AppendTexts(made.Characters(), made.Lengths().data(), std::size_t(made.RowCount()));
+        records.AppendLengths(made.Lengths().data(), std::size_t(made.RowCount()));
         list.AddRows(made);
         showProgress(ReadingShare + (1 - ReadingShare) * double(to) / double(passes));
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
+    GiveListTexts(list.Model(), records);
     host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path, records.Finish()});
     return ReadOutcome::Read;
 }
