@@ -74,7 +74,6 @@ bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSep
     return true;
 }
 
-
 // The window's own font, small enough for the captions to fit their buttons as laid out.
 QFont WindowFont()
 {

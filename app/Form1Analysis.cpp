@@ -202,7 +202,8 @@ void Form1::buildAnalysisControls()
     analysisLink_.reset(new AnalysisLink(*this));
     Command5 = new QPushButton(QStringLiteral("Анализ"), this);
     Command5->setObjectName(QStringLiteral("Command5"));
-    Command5->setGeometry(TwipsToPixels(5880), TwipsToPixels(6960), TwipsToPixels(2040), TwipsToPixels(375));
+    Command5->setGeometry(TwipsToPixels(5880), TwipsToPixels(6960), TwipsToPixels(2040),
+                          TwipsToPixels(375));
     Command5->setToolTip(QStringLiteral("Анализ проходов: входные параметры столбцами, условия, "
                                         "статистика, экспорт"));
     Command5->setEnabled(false);

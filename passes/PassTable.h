@@ -48,7 +48,6 @@ QString SortKeyColumnCaption();
 // The sort kind every visible column carries in its tag: a number with four decimals.
 inline constexpr int PassColumnSortType = 4;
 
-
 // The pass number of a row: the whole part of its text read as a locale number.
 std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator);
 

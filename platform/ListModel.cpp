@@ -113,7 +113,8 @@ QStringView ListModel::viewOf(const CellEntry& cell) const
 {
     if (cell.kind == CellEntry::NumberKey || cell.length == 0)
         return {};
-    const char16_t* chars = cell.kind == CellEntry::SharedText ? sharedChars_->data() : chars_.data();
+    const char16_t* chars =
+        cell.kind == CellEntry::SharedText ? sharedChars_->data() : chars_.data();
     return QStringView(chars + cell.payload, qsizetype(cell.length));
 }
 

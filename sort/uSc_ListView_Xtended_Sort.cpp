@@ -78,15 +78,16 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
         // The keys of the previous build are overwritten where they lie. Number keys, the kind
         // every figure column has, are kept as values; the list makes their texts only when they
         // are shown.
-        const bool asNumbers =
-            CurrentSortType == SortKind::FourDecimals && CurrentSortIndex != keyColumn && separator.size() <= 1;
+        const bool asNumbers = CurrentSortType == SortKind::FourDecimals &&
+                               CurrentSortIndex != keyColumn && separator.size() <= 1;
         if (asNumbers) {
             list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator, emptyCells());
         } else {
             list.RewriteColumn(keyColumn, [&](int row, QString& key) {
                 // The source may be the key cell itself.
                 const QString source = model.Cell(row, CurrentSortIndex);
-                if (CurrentSortType == SortKind::FourDecimals && source.isEmpty() && emptyNumbersLowest_) {
+                if (CurrentSortType == SortKind::FourDecimals && source.isEmpty() &&
+                    emptyNumbersLowest_) {
                     key.clear();
                     return true;
                 }

@@ -104,10 +104,7 @@ private:
     // when it cannot be built. Kinds outside 1 to 6 give the text itself.
     static bool BuildSortKey(const QString& text, qint32 kind, QStringView decimalSeparator,
                              QString& key);
-    static bool buildsKeys(qint32 kind)
-    {
-        return kind >= SortKind::Text && kind <= SortKind::Time;
-    }
+    static bool buildsKeys(qint32 kind) { return kind >= SortKind::Text && kind <= SortKind::Time; }
     bool isColumn(qint16 column) const;
     bool sortNewColumn(qint16 NewSortIndex, qint32 NewSortType);
     // Whether every cell of the column gives a kind-4 key.

@@ -3,10 +3,10 @@
 // shown and its peak memory is printed.
 
 #include "passes/PassTable.h"
-#include "report/PassListColumns.h"
 #include "platform/CommonDialog.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
 #include "report/ReportScanner.h"
