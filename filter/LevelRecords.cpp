@@ -3,6 +3,8 @@
 #include "passes/PassRecords.h"
 #include "platform/ListModel.h"
 
+#include <QHash>
+
 #include <array>
 #include <numeric>
 #include <optional>
@@ -34,6 +36,17 @@ std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
                                                  const std::shared_ptr<const PassRecords>& old)
 {
     PassRecordsBuilder builder;
+    // The first old record of each pass text, found here rather than by the records, so that
+    // events run meanwhile.
+    QHash<QStringView, std::size_t> firstOf;
+    if (old) {
+        firstOf.reserve(qsizetype(old->RecordCount()));
+        // From the last record back, so that the first of each text is the one left.
+        for (std::size_t record = old->RecordCount(); record-- > 0;) {
+            list.LetEventsRunIfDue();
+            firstOf.insert(old->TextView(record, FirstPassTextColumn), record);
+        }
+    }
     auto oldOf = std::make_shared<std::vector<std::optional<std::size_t>>>();
     oldOf->reserve(std::size_t(list.Count()));
     for (int row = 1; row <= list.Count(); ++row) {
@@ -42,16 +55,16 @@ std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
         for (int column = FirstPassTextColumn; column <= LastPassTextColumn; ++column)
             texts[std::size_t(column - 1)] = list.CellView(row, column);
         builder.AppendRecord(texts);
+        const auto found = firstOf.constFind(texts[0]);
         const std::optional<std::size_t> first =
-            old ? old->FirstRecordOfPass(texts[0]) : std::nullopt;
+            found == firstOf.constEnd() ? std::nullopt : std::optional(*found);
         oldOf->push_back(first);
         builder.AppendParameterText(first ? old->ParameterText(*first) : QString());
     }
     if (old) {
         std::vector<PassRecords::FurtherSource> further;
-        const std::vector<PassColumns::FurtherFigure>& figures = old->FurtherFigures();
-        for (std::size_t f = 0; f < figures.size(); ++f) {
-            further.push_back({figures[f].name, [old, oldOf, f](std::size_t record) {
+        for (std::size_t f = 0; f < old->FurtherFigureCount(); ++f) {
+            further.push_back({old->FurtherFigureName(f), [old, oldOf, f](std::size_t record) {
                                    const std::optional<std::size_t> from = (*oldOf)[record];
                                    if (!from)
                                        return QString();

@@ -115,16 +115,17 @@ std::optional<std::size_t> PassRecords::FirstRecordOfPass(QStringView passText) 
 {
     const std::lock_guard hold(lock_);
     if (!firstOfPass_) {
-        std::multimap<QString, std::size_t> first;
-        for (std::size_t record = 0; record < count_; ++record)
-            first.emplace(TextView(record, FirstPassTextColumn).toString(), record);
+        QHash<QStringView, std::size_t> first;
+        first.reserve(qsizetype(count_));
+        // From the last record back, so that the first of each text is the one left.
+        for (std::size_t record = count_; record-- > 0;)
+            first.insert(TextView(record, FirstPassTextColumn), record);
         firstOfPass_ = std::move(first);
     }
-    // Equal keys keep their order of insertion: the first is the earliest record.
-    const auto found = firstOfPass_->find(passText.toString());
-    if (found == firstOfPass_->end())
+    const auto found = firstOfPass_->constFind(passText);
+    if (found == firstOfPass_->constEnd())
         return std::nullopt;
-    return found->second;
+    return *found;
 }
 
 std::size_t PassRecords::StoredBytes() const

@@ -4,6 +4,7 @@
 #include "platform/LargeBuffer.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -50,6 +51,12 @@ public:
     // The first record whose pass text (column 1) is this one, or none; made for the first
     // question, kept after.
     std::optional<std::size_t> FirstRecordOfPass(QStringView passText) const;
+    // How many further figures there are, and the caption of one, without making their numbers.
+    std::size_t FurtherFigureCount() const { return furtherSources_.size(); }
+    QString FurtherFigureName(std::size_t figure) const
+    {
+        return figure < furtherSources_.size() ? furtherSources_[figure].name : QString();
+    }
     // Further figure f's text of the record as its source wrote it ("." as the decimal mark),
     // empty where the record has none.
     QString FurtherFigureText(std::size_t figure, std::size_t record) const;
@@ -86,7 +93,8 @@ private:
     mutable std::map<std::pair<int, QString>, std::vector<double>> numbers_;
     mutable std::map<QString, std::vector<InputColumn>> inputs_;
     mutable std::optional<std::vector<FurtherFigure>> further_;
-    mutable std::optional<std::multimap<QString, std::size_t>> firstOfPass_;
+    // Views into the texts, which never move.
+    mutable std::optional<QHash<QStringView, std::size_t>> firstOfPass_;
 };
 
 // Makes a PassRecords record by record, in reading order.
