@@ -40,7 +40,7 @@ void ReadHtmlReport(const QString& path, PassFileLoad& file)
     PassRecordsBuilder records;
     ListRowBatch batch(PassTextsPerRow);
     while (std::optional<ReportRowBytes> row = reader.NextBytes()) {
-        (void)TakeReportRow(*row, mark, batch, records);
+        TakeReportRow(*row, mark, batch, records);
         if (batch.RowCount() >= RowsPerBatch)
             TakeBatch(batch, records);
     }

@@ -61,18 +61,16 @@ void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator
 
 } // namespace
 
-QStringView TakeReportRow(const ReportRowBytes& row, FigureMark mark, ListRowBatch& batch,
+void TakeReportRow(const ReportRowBytes& row, FigureMark mark, ListRowBatch& batch,
                           PassRecordsBuilder& records)
 {
     char16_t* pass = batch.AppendText(row.passText.size());
     DecodeCp1251Into(row.passText, pass);
     records.AppendParameterBytes(row.parameterText);
-    const QStringView passText(pass, row.passText.size());
     for (int k = 0; k < static_cast<int>(row.figures.size()); ++k) {
         const QByteArrayView cell = row.figures[std::size_t(k)];
         DecodeShownFigure(cell, k, mark, batch.AppendText(ShownFigureLength(cell, k, mark)));
     }
-    return passText;
 }
 
 // The export and its forward file, read off the window's thread: nothing here touches a widget.

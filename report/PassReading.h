@@ -22,8 +22,8 @@ inline constexpr int PassTextsPerRow = 7;
 
 // Puts the HTML report row's seven texts into the batch, decoding only them (the figures as the
 // list shows them with that mark), and its parameter bytes into the records as the next
-// record's. Gives the pass text as put into the batch, valid until the batch next grows.
-QStringView TakeReportRow(const ReportRowBytes& row, FigureMark mark, ListRowBatch& batch,
+// record's.
+void TakeReportRow(const ReportRowBytes& row, FigureMark mark, ListRowBatch& batch,
                           PassRecordsBuilder& records);
 
 // The bytes an export's reader has taken so far, and the file's size, for the progress bar.

@@ -57,9 +57,9 @@ QString UnreadableFileMessage(const QString& path)
 void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
              PassParameterWriter* parameters, PassRecordsBuilder& records)
 {
-    const QStringView pass = TakeReportRow(row, mark, batch, records);
+    TakeReportRow(row, mark, batch, records);
     if (parameters)
-        parameters->StoreBytes(pass, separator, row.parameterText);
+        parameters->StoreBytes(DecodeCp1251(row.passText), separator, row.parameterText);
 }
 
 // The records' texts are the list's, appended in the same order: the list shares its buffer with
