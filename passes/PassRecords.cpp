@@ -208,7 +208,7 @@ void PassRecordsBuilder::keep(QByteArrayView bytes, bool wide)
     if (size > 0) {
         if (r.blocks_.empty() || blockCapacity_ - blockUsed_ < size) {
             blockCapacity_ = std::max(BlockBytes, size);
-            r.blocks_.push_back(AllocateLargeBuffer(blockCapacity_));
+            r.blocks_.push_back(takeBlock(blockCapacity_));
             blockUsed_ = 0;
         }
         char* at = r.blocks_.back().get() + blockUsed_;
@@ -219,6 +219,22 @@ void PassRecordsBuilder::keep(QByteArrayView bytes, bool wide)
         parameter.length = std::uint32_t(size);
     }
     r.parameters_.push_back(parameter);
+}
+
+LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
+{
+    if (size > BlockBytes)
+        return AllocateLargeBuffer(size);
+    // The first block is made here; each one taken starts the making of the next.
+    LargeBufferBytes block = nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size);
+    nextBlock_ = std::async(std::launch::async, [] {
+        LargeBufferBytes made = AllocateLargeBuffer(BlockBytes);
+        constexpr std::size_t Page = 4096;
+        for (std::size_t at = 0; at < BlockBytes; at += Page)
+            made.get()[at] = 0;
+        return made;
+    });
+    return block;
 }
 
 void PassRecordsBuilder::AppendParameterBytes(QByteArrayView cp1251)
@@ -260,6 +276,8 @@ std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
     }
     done->texts_ = done->sharedChars_ ? done->sharedChars_->data() : done->chars_.data();
     byLength_ = false;
+    // A block made ahead and not needed goes with it.
+    nextBlock_ = {};
     blockUsed_ = 0;
     blockCapacity_ = 0;
     return done;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,12 +135,17 @@ public:
 
 private:
     void keep(QByteArrayView bytes, bool wide);
+    // A block of at least that size. Blocks of the usual size are made and their pages touched
+    // one ahead on a thread of their own: a million passes' texts fill a hundred megabytes and
+    // more, whose fresh pages the system clears as they are first touched.
+    LargeBufferBytes takeBlock(std::size_t size);
 
-    static constexpr std::size_t BlockBytes = std::size_t(4) << 20;
+    static constexpr std::size_t BlockBytes = std::size_t(16) << 20;
     std::shared_ptr<PassRecords> records_;
     bool byLength_ = false;
     std::size_t blockUsed_ = 0;
     std::size_t blockCapacity_ = 0;
+    std::future<LargeBufferBytes> nextBlock_;
 };
 
 } // namespace vantrel
