@@ -62,7 +62,7 @@ void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator
 } // namespace
 
 void TakeReportRow(const ReportRowBytes& row, FigureMark mark, ListRowBatch& batch,
-                          PassRecordsBuilder& records)
+                   PassRecordsBuilder& records)
 {
     char16_t* pass = batch.AppendText(row.passText.size());
     DecodeCp1251Into(row.passText, pass);

@@ -24,7 +24,7 @@ inline constexpr int PassTextsPerRow = 7;
 // list shows them with that mark), and its parameter bytes into the records as the next
 // record's.
 void TakeReportRow(const ReportRowBytes& row, FigureMark mark, ListRowBatch& batch,
-                          PassRecordsBuilder& records);
+                   PassRecordsBuilder& records);
 
 // The bytes an export's reader has taken so far, and the file's size, for the progress bar.
 struct ExportProgress {
