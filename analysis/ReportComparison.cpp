@@ -198,6 +198,8 @@ ReportComparison CompareReports(const std::vector<const AnalysisTable*>& tables,
     std::vector<std::uint64_t> key(width);
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const AnalysisTable& table = *tables[t];
+        if (t == 0)
+            comparison.firstReportRows.assign(std::size_t(table.RowCount()), -1);
         // Per input, the word of each distinct text of this report.
         std::vector<std::vector<std::uint64_t>> textWords(width);
         for (std::size_t i = 0; i < width; ++i) {
@@ -232,7 +234,7 @@ ReportComparison CompareReports(const std::vector<const AnalysisTable*>& tables,
             if (rowOf[t][combination] < 0)
                 rowOf[t][combination] = r;
             if (t == 0)
-                comparison.firstReportRows.push_back(int(combination));
+                comparison.firstReportRows[std::size_t(r)] = int(combination);
         }
     }
 

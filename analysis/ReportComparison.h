@@ -25,7 +25,8 @@ namespace vantrel {
 // sharing their mean rank). F is the profit unless another figure is named.
 struct ReportComparison {
     ResultTable table;
-    // Per row of report 1, the row of `table` that holds its combination (report 1's
+    // Per storage row of report 1, the row of `table` that holds its combination, -1 for a row
+    // the list does not show (report 1's
     // combinations come first, so a pass whose combination an earlier pass of report 1 already
     // holds shares that pass's row): how the comparison's figures go beside report 1's own rows.
     std::vector<int> firstReportRows;

@@ -8,9 +8,13 @@
 #include "filter/FilterStep.h"
 #include "filter/Form2.h"
 #include "filter/LevelDescriptions.h"
+#include "filter/LevelRecords.h"
 #include "filter/StepBack.h"
+#include "passes/PassRecords.h"
 #include "platform/Fonts.h"
 #include "platform/ListView.h"
+#include "platform/Twips.h"
+#include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
@@ -70,18 +74,6 @@ bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSep
     return true;
 }
 
-
-// The window's layout is given in twips; at 96 dots per inch a pixel is 15 twips.
-constexpr int Px(int twips)
-{
-    return twips / 15;
-}
-
-QRect TwipsRect(int left, int top, int width, int height)
-{
-    return {Px(left), Px(top), Px(width), Px(height)};
-}
-
 // The window's own font, small enough for the captions to fit their buttons as laid out.
 QFont WindowFont()
 {
@@ -130,6 +122,7 @@ public:
     {
         ResetFilterLevels(*form_.filterLevel_, form_.services_.programFolder,
                           form_.decimalSeparator());
+        form_.levelRecords_->Clear();
     }
     void SetCaption(const QString& caption) override { form_.setWindowTitle(caption); }
     void SetProgress(qsizetype maximum, qsizetype value) override
@@ -189,7 +182,7 @@ void Form1::buildControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Opens at the size it is laid out for, which is also its smallest.
-    resize(Px(15015), Px(7470));
+    resize(TwipsToPixels(15015), TwipsToPixels(7470));
     setMinimumSize(size());
     setFont(WindowFont());
 
@@ -264,6 +257,7 @@ void Form1::buildControls()
     followGrowth();
 
     filterLevel_ = std::make_unique<FilterLevel>(*filterfile, *undo);
+    levelRecords_ = std::make_unique<LevelRecords>();
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -341,8 +335,7 @@ void Form1::startUp()
 
 QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
 {
-    constexpr qint32 LOCALE_SDECIMAL = 14;
-    if (lcInfoType != LOCALE_SDECIMAL)
+    if (lcInfoType != LocaleDecimalSeparator)
         return {};
     return UserSeparatorIfUnset(services_.decimalSeparator).left(1);
 }
@@ -372,7 +365,7 @@ void Form1::Command1_Click()
         const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
-        LoadReport(*services_.dialog, *ListView1, passParameters_, host);
+        LoadReport(*services_.dialog, *ListView1, host);
     }
     parameterBoxFollowsList();
     analysisFollow();
@@ -391,7 +384,7 @@ bool Form1::OpenReport(const QString& path)
         const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
-        LoadReportFile(path, *ListView1, passParameters_, host);
+        LoadReportFile(path, *ListView1, host);
     }
     parameterBoxFollowsList();
     analysisFollow();
@@ -422,9 +415,11 @@ void Form1::Command3_Click()
         this,
         [this, &stepped, &problem](int columnChoice, int comparison, const QString& threshold) {
             const CommandScope scope(*this);
+            LevelKeeping keeping(*this);
             const FilterStepOutcome outcome =
                 FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
                            columnChoice, comparison, threshold);
+            keeping.Written(outcome.snapshotDigest);
             stepped = outcome.taken;
             problem = outcome.problem;
             if (stepped)
@@ -459,8 +454,16 @@ void Form1::undo_Click()
     {
         const CommandScope scope(*this);
         analysisBusy();
-        problem = StepBack(*ListView1, *filterLevel_, *waitplease, services_.programFolder,
-                           decimalSeparator(), [this] { letEventsRun(); });
+        const std::optional<qint64> before = filterLevel_->Level(decimalSeparator());
+        quint64 digest = 0;
+        problem = StepBack(
+            *ListView1, *filterLevel_, *waitplease, services_.programFolder, decimalSeparator(),
+            [this] { letEventsRun(); }, &digest);
+        const std::optional<qint64> after = filterLevel_->Level(decimalSeparator());
+        if (!problem && before && after && *after < *before) {
+            loadedReport_.records =
+                levelRecords_->Restore(*after, ListView1->Model(), loadedReport_.records, digest);
+        }
     }
     parameterBoxFollowsList();
     analysisFollow();
@@ -491,19 +494,40 @@ void Form1::ListView1_ItemClick()
     analysisSelectionFollow();
 }
 
-void Form1::showSelectedRowParameters()
+std::optional<Form1::ShownRecord> Form1::selectedRecord() const
 {
     const std::optional<int> row = ListView1->SelectedItem();
-    showParameterText(ParameterTextOfRow(*ListView1, row, passParameters_, decimalSeparator()));
-    shownPass_ = row ? std::optional(ListView1->Text(*row)) : std::nullopt;
+    if (!row || !loadedReport_.records)
+        return std::nullopt;
+    return ShownRecord{loadedReport_.records.get(), ListView1->Model().RowOrigin(*row)};
+}
+
+void Form1::showSelectedRowParameters()
+{
+    // Each row shows its own record's parameters, whatever its pass number.
+    shownRecord_ = selectedRecord();
+    showParameterText(shownRecord_ ? shownRecord_->records->ParameterText(shownRecord_->record)
+                                   : QString());
 }
 
 void Form1::parameterBoxFollowsList()
 {
-    const std::optional<int> row = ListView1->SelectedItem();
-    const std::optional<QString> pass = row ? std::optional(ListView1->Text(*row)) : std::nullopt;
-    if (pass != shownPass_ || (!pass && !Text1->document()->isEmpty()))
+    const std::optional<ShownRecord> selected = selectedRecord();
+    if (selected != shownRecord_ || (!selected && !Text1->document()->isEmpty()))
         showSelectedRowParameters();
+}
+
+Form1::LevelKeeping::LevelKeeping(Form1& form)
+    : form_(form), level_(form.filterLevel_->Level(form.decimalSeparator())),
+      origins_(form.ListView1->Model().RowOrigins())
+{
+}
+
+Form1::LevelKeeping::~LevelKeeping()
+{
+    const std::optional<qint64> now = form_.filterLevel_->Level(form_.decimalSeparator());
+    if (level_ && now && *now > *level_)
+        form_.levelRecords_->Keep(*level_, std::move(origins_), digest_);
 }
 
 void Form1::Text1_Change()

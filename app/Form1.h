@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +28,11 @@ class QSettings;
 
 namespace vantrel {
 
+class AnalysisSource;
 class AnalysisWindow;
 class FilterLevel;
+class LevelRecords;
+class PassRecords;
 class LevelDescriptions;
 class ListModel;
 class ListView;
@@ -69,7 +73,8 @@ public:
     QProgressBar* const ProgressBar1;
     QPushButton* Command5 = nullptr; // "Анализ": opens the analysis window
 
-    const PassParameters& Parameters() const { return passParameters_; }
+    // The passes of the last load, each record with its own parameter text; null before one.
+    const std::shared_ptr<const PassRecords>& Records() const { return loadedReport_.records; }
     // What the last load read: an HTML report, or an XML export with its table.
     const LoadedReport& Loaded() const { return loadedReport_; }
     const uSc_ListView_Xtended_Sort* Sorter() const { return sorter_.get(); }
@@ -98,6 +103,8 @@ public:
     void Command5_Click();
     // The analysis window once opened, else null.
     AnalysisWindow* Analysis() const { return analysis_; }
+    // What the analysis window reads the list through.
+    AnalysisSource& AnalysisBridge();
     const LevelDescriptions& Levels() const { return *levelDescriptions_; }
 
 protected:
@@ -126,6 +133,23 @@ private:
     private:
         bool& running_;
         EnabledHold buttons_;
+    };
+    // Keeps the list's records as a filter step leaves its level, for the step back: made before
+    // the step, it hands them over as it goes when the level went up.
+    class LevelKeeping {
+    public:
+        explicit LevelKeeping(Form1& form);
+        ~LevelKeeping();
+        LevelKeeping(const LevelKeeping&) = delete;
+        LevelKeeping& operator=(const LevelKeeping&) = delete;
+        // The digest of the snapshot the step wrote (FilterStepOutcome::snapshotDigest).
+        void Written(std::optional<quint64> digest) { digest_ = digest; }
+
+    private:
+        Form1& form_;
+        std::optional<qint64> level_;
+        std::vector<std::uint32_t> origins_;
+        std::optional<quint64> digest_;
     };
     class AnalysisLink;
     struct AnalysisLinkDeleter {
@@ -157,18 +181,28 @@ private:
     void setProgress(qsizetype maximum, qsizetype value);
     bool letEventsRun();
     QString vbGetLocaleInfo(qint32 lcInfoType) const;
-    QString decimalSeparator() const { return vbGetLocaleInfo(14); }
+    // The locale query for the decimal separator (LOCALE_SDECIMAL).
+    static constexpr qint32 LocaleDecimalSeparator = 14;
+    QString decimalSeparator() const { return vbGetLocaleInfo(LocaleDecimalSeparator); }
 
     Form1Services services_;
-    PassParameters passParameters_;
     std::unique_ptr<uSc_ListView_Xtended_Sort> sorter_;
     std::unique_ptr<FilterLevel> filterLevel_;
     QList<QPixmap> imglstListImages;
     // The pass's whole parameter text behind a shortened parameter box, for the save; empty
     // otherwise.
     std::optional<QString> fullParameterText_;
-    // The item text of the row whose parameters the box was last given; none for an empty box.
-    std::optional<QString> shownPass_;
+    // The record whose parameters the box was last given, in the records then loaded; none for
+    // an empty box.
+    struct ShownRecord {
+        const PassRecords* records;
+        std::uint32_t record;
+        bool operator==(const ShownRecord&) const = default;
+    };
+    std::optional<ShownRecord> shownRecord_;
+    std::optional<ShownRecord> selectedRecord() const;
+    // The records each filter level's list showed, for the steps back.
+    std::unique_ptr<LevelRecords> levelRecords_;
     // What the last load read; its kind decides the form of a saved .set file.
     LoadedReport loadedReport_;
     bool commandRunning_ = false;

@@ -108,6 +108,7 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
     std::promise<SnapshotRefusal> checkedPromise;
     std::future<SnapshotRefusal> checked = checkedPromise.get_future();
     std::optional<QString> writeError;
+    std::optional<quint64> digest;
     std::future<void> writing = std::async(std::launch::async, [&] {
         // Whatever stops the encoding (no memory, no thread), the window's thread hears that it
         // is over.
@@ -122,8 +123,15 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
         removingAbove.wait();
         if (!bytes)
             writeError = QStringLiteral("не хватило памяти, чтобы составить снимок");
-        else if (refusal.kind == SnapshotRefusal::None)
+        else if (refusal.kind == SnapshotRefusal::None) {
+            // The digest is worked out while the write waits for the disk.
+            std::future<quint64> digesting =
+                std::async(std::launch::async, [&bytes] { return SnapshotDigest(*bytes); });
             writeError = WriteSnapshotBytes(snapshotPath, *bytes);
+            const quint64 made = digesting.get();
+            if (!writeError)
+                digest = made;
+        }
     });
     const auto written = qScopeGuard([&writing] { writing.wait(); });
 
@@ -138,17 +146,19 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
         list.Model().LetEventsRunIfDue(kWaitCountsAsRows);
     const SnapshotRefusal refusal = checked.get();
     if (refusal.kind != SnapshotRefusal::None)
-        return {false, RefusalText(refusal, list, snapshotLimit)};
+        return {false, RefusalText(refusal, list, snapshotLimit), std::nullopt};
 
     level.SetLevel(current + 1, decimalSeparator);
     list.RemoveIf([&fails](int index) { return fails[std::size_t(index)]; });
     writing.wait();
     if (!writeError)
-        return {true, {}};
-    return {true, QStringLiteral("Не удалось записать снимок списка для кнопки «<» (%1):\n%2\n\n"
-                                 "Фильтр применён, но вернуться к списку до этого шага будет "
-                                 "нельзя.")
-                      .arg(QDir::toNativeSeparators(snapshotPath), *writeError)};
+        return {true, {}, digest};
+    return {true,
+            QStringLiteral("Не удалось записать снимок списка для кнопки «<» (%1):\n%2\n\n"
+                           "Фильтр применён, но вернуться к списку до этого шага будет "
+                           "нельзя.")
+                .arg(QDir::toNativeSeparators(snapshotPath), *writeError),
+            std::nullopt};
 }
 
 FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,

@@ -30,6 +30,8 @@ struct FilterStepOutcome {
     // Empty when all went well; else, in Russian for the user, why the step was not taken or
     // that it was taken without its snapshot (so "<" cannot go back to the list before it).
     QString problem;
+    // The digest (SnapshotDigest) of the snapshot written, when one was.
+    std::optional<quint64> snapshotDigest;
 };
 
 // The threshold as typed, read as a number with the locale's decimal separator or, failing

@@ -1,6 +1,7 @@
 #include "filter/Form2.h"
 
 #include "filter/FilterStep.h"
+#include "platform/Twips.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,15 +13,6 @@
 namespace vantrel {
 
 namespace {
-
-// The dialog is laid out in twips, 15 to a pixel.
-constexpr int kTwipsPerPixel = 15;
-
-QRect FromTwips(int left, int top, int width, int height)
-{
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
-}
 
 template <typename Widget> Widget* Named(Widget* widget, const QString& name)
 {
@@ -44,7 +36,7 @@ Form2::Form2(QWidget* parent, OkHandler onOk, QString decimalSeparator)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(FromTwips(0, 0, 6030, 1170).size());
+    setFixedSize(TwipsRect(0, 0, 6030, 1170).size());
     setModal(true);
 
     // Item 3 reads "Матожидания" although its column is captioned "Матожидание".
@@ -57,13 +49,13 @@ Form2::Form2(QWidget* parent, OkHandler onOk, QString decimalSeparator)
     Combo1->setCurrentIndex(0);
     Combo2->setCurrentIndex(0);
 
-    Combo1->setGeometry(FromTwips(120, 120, 2175, 315));
-    Combo2->setGeometry(FromTwips(2400, 120, 1455, 315));
-    Text1->setGeometry(FromTwips(3960, 120, 1935, 315));
-    Command1->setGeometry(FromTwips(4560, 600, 1335, 375));
-    Command2->setGeometry(FromTwips(3120, 600, 1335, 375));
+    Combo1->setGeometry(TwipsRect(120, 120, 2175, 315));
+    Combo2->setGeometry(TwipsRect(2400, 120, 1455, 315));
+    Text1->setGeometry(TwipsRect(3960, 120, 1935, 315));
+    Command1->setGeometry(TwipsRect(4560, 600, 1335, 375));
+    Command2->setGeometry(TwipsRect(3120, 600, 1335, 375));
     // Left of the buttons, under the threshold's row; empty until a threshold is refused.
-    Label1->setGeometry(FromTwips(120, 630, 2895, 315));
+    Label1->setGeometry(TwipsRect(120, 630, 2895, 315));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette warning = Label1->palette();
     warning.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));

@@ -1,5 +1,7 @@
 #include "filter/Snapshots.h"
 
+#include <QHash>
+
 #include "platform/Cp1251.h"
 #include "platform/ListModel.h"
 #include "platform/ListView.h"
@@ -369,6 +371,12 @@ void DeleteAllSnapshots(const QString& programFolder)
             MayDelete(entry))
             QFile::remove(entry.filePath());
     }
+}
+
+quint64 SnapshotDigest(QByteArrayView bytes)
+{
+    // A fixed seed: the same bytes give the same digest in every run.
+    return quint64(qHash(bytes, 0x5f3759df)) ^ quint64(bytes.size());
 }
 
 } // namespace vantrel

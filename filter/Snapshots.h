@@ -56,6 +56,10 @@ std::optional<QString> WriteSnapshotBytes(const QString& path, QByteArrayView by
 // since a snapshot holds no more than the rows of one report.
 inline constexpr qint64 MaxSnapshotBytes = qint64(1) << 30;
 
+// A digest of a snapshot's bytes: a step back that reads the bytes a filter step wrote knows its
+// rows without comparing them one by one.
+quint64 SnapshotDigest(QByteArrayView bytes);
+
 // The whole file, or nothing when it is missing, a link (snapshots are never written as links,
 // so one there was put by someone else), no regular file (a FIFO is refused without waiting for a
 // writer), larger than the limit, or cannot be read.

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <future>
+
 namespace vantrel {
 
 namespace {
@@ -71,7 +73,7 @@ QString UnreadableReason(const QFileInfo& entry)
 
 std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
                                 const QString& programFolder, const QString& decimalSeparator,
-                                const std::function<void()>& letEventsRun)
+                                const std::function<void()>& letEventsRun, quint64* snapshotDigest)
 {
     const std::optional<qint64> current = level.Level(decimalSeparator);
     if (!current || *current < 1)
@@ -101,7 +103,15 @@ std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& wai
             .arg(check.damagedLine)
             .arg(kept);
     }
+    // The digest is worked out on a thread of its own while the rows go back.
+    std::future<quint64> digesting;
+    if (snapshotDigest) {
+        digesting =
+            std::async(std::launch::async, [&snapshot] { return SnapshotDigest(*snapshot); });
+    }
     PutBackRows(list, waitplease, *snapshot, check, letEventsRun);
+    if (snapshotDigest)
+        *snapshotDigest = digesting.get();
     level.SetLevel(*current - 1, decimalSeparator);
     return std::nullopt;
 }

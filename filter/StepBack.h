@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -26,8 +27,11 @@ class ListView;
 // once a row), so the panel is painted and the window keeps answering. The caller holds off
 // every other command on the list or its files meanwhile, and letEventsRun must leave the list,
 // the level and the panel alive. At a level that is no whole number of 1 or more nothing happens.
+// When the rows were put back and snapshotDigest is given, it gets the digest (SnapshotDigest) of
+// the snapshot read.
 std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
                                 const QString& programFolder, const QString& decimalSeparator,
-                                const std::function<void()>& letEventsRun);
+                                const std::function<void()>& letEventsRun,
+                                quint64* snapshotDigest = nullptr);
 
 } // namespace vantrel

@@ -2,7 +2,6 @@
 
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,21 +22,6 @@ const std::array<QString, PassColumn::VisibleCount> PassColumnCaptions = {
 QString SortKeyColumnCaption()
 {
     return QStringLiteral("---Xtra---");
-}
-
-void AddPassColumns(ListView& list)
-{
-    for (const QString& caption : PassColumnCaptions) {
-        const int column = list.AddColumn(caption);
-        list.SetColumnTag(column, QString::number(PassColumnSortType));
-    }
-}
-
-int AddSortKeyColumn(ListView& list)
-{
-    const int column = list.AddColumn(SortKeyColumnCaption());
-    list.SetColumnWidth(column, 0);
-    return column;
 }
 
 std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator)

@@ -16,8 +16,6 @@
 
 namespace vantrel {
 
-class ListView;
-
 // The pass list's columns. Column 1 is a row's own text (the pass number), columns 2 to 7 its
 // sub-items 1 to 6 (the six result figures), column 8 the hidden sort-key column.
 namespace PassColumn {
@@ -49,12 +47,6 @@ extern const std::array<QString, PassColumn::VisibleCount> PassColumnCaptions;
 QString SortKeyColumnCaption();
 // The sort kind every visible column carries in its tag: a number with four decimals.
 inline constexpr int PassColumnSortType = 4;
-
-// Adds the seven visible columns to the empty list, each with its caption and the tag 4.
-void AddPassColumns(ListView& list);
-// Adds the column that holds sort keys after them: caption "---Xtra---", no tag, width 0 so that
-// the user does not see it. Gives its column number.
-int AddSortKeyColumn(ListView& list);
 
 // The pass number of a row: the whole part of its text read as a locale number.
 std::optional<double> PassNumber(QStringView itemText, QStringView decimalSeparator);

@@ -65,34 +65,6 @@ bool IsIdentity(const std::vector<int>& order)
 
 } // namespace
 
-char16_t* ListRowBatch::AppendText(qsizetype length)
-{
-    const std::size_t at = size_;
-    const std::size_t size = at + static_cast<std::size_t>(length);
-    if (size > capacity_) {
-        const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t(4096)});
-        auto chars = std::make_unique_for_overwrite<char16_t[]>(capacity);
-        std::copy(chars_.get(), chars_.get() + at, chars.get());
-        chars_ = std::move(chars);
-        capacity_ = capacity;
-    }
-    size_ = size;
-    lengths_.push_back(static_cast<std::uint32_t>(length));
-    return chars_.get() + at;
-}
-
-void ListRowBatch::AppendText(QStringView text)
-{
-    char16_t* out = AppendText(text.size());
-    std::copy(text.utf16(), text.utf16() + text.size(), out);
-}
-
-void ListRowBatch::Clear()
-{
-    size_ = 0;
-    lengths_.clear();
-}
-
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent), cells_(1) {}
 
 void ListModel::LetEventsRunIfDue(std::size_t rows) const
@@ -139,9 +111,11 @@ ListModel::CellEntry& ListModel::entryRef(int index, int column)
 
 QStringView ListModel::viewOf(const CellEntry& cell) const
 {
-    if (cell.kind != CellEntry::Text || cell.length == 0)
+    if (cell.kind == CellEntry::NumberKey || cell.length == 0)
         return {};
-    return QStringView(chars_.data() + cell.payload, qsizetype(cell.length));
+    const char16_t* chars =
+        cell.kind == CellEntry::SharedText ? sharedChars_->data() : chars_.data();
+    return QStringView(chars + cell.payload, qsizetype(cell.length));
 }
 
 QString ListModel::textOf(const CellEntry& cell) const
@@ -174,7 +148,7 @@ QStringView ListModel::CellText(int index, int column, QString& scratch) const
 
 QStringView ListModel::cellText(const CellEntry& cell, QString& scratch) const
 {
-    if (cell.kind == CellEntry::Text)
+    if (cell.kind != CellEntry::NumberKey)
         return viewOf(cell);
     // Callers read many cells with one scratch text: a key's text is written into its room.
     const FourDecimalKey key = FourDecimalKey::From({cell.payload, cell.magnitude, cell.negative});
@@ -196,6 +170,46 @@ std::vector<int> ListModel::RowsOfRecords() const
     for (std::size_t i = 0; i < order_.size(); ++i)
         rows[order_[i]] = int(i) + 1;
     return rows;
+}
+
+std::shared_ptr<const std::vector<char16_t>> ListModel::ShareTexts()
+{
+    if (sharedChars_ || wastedChars_ != 0)
+        return nullptr;
+    // The offsets stay as they are: the cells now point into the shared buffer.
+    for (std::vector<CellEntry>& column : cells_) {
+        for (CellEntry& cell : column) {
+            if (cell.kind == CellEntry::Text && cell.length > 0)
+                cell.kind = CellEntry::SharedText;
+        }
+    }
+    sharedChars_ = std::make_shared<const std::vector<char16_t>>(std::move(chars_));
+    chars_ = {};
+    return sharedChars_;
+}
+
+std::uint32_t ListModel::RowOrigin(int index) const
+{
+    if (index < 1 || index > Count())
+        return 0;
+    return origins_[order_[std::size_t(index - 1)]];
+}
+
+std::vector<std::uint32_t> ListModel::RowOrigins() const
+{
+    std::vector<std::uint32_t> origins;
+    origins.reserve(order_.size());
+    for (const std::uint32_t record : order_)
+        origins.push_back(origins_[record]);
+    return origins;
+}
+
+void ListModel::SetRowOrigins(const std::vector<std::uint32_t>& origins)
+{
+    if (origins.size() != order_.size())
+        return;
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        origins_[order_[row]] = origins[row];
 }
 
 QStringView ListModel::RecordCellText(std::size_t record, int column, QString& scratch) const
@@ -272,8 +286,12 @@ std::size_t ListModel::appendRecords(std::size_t rows)
     }
     if (order_.size() + rows > order_.capacity())
         order_.reserve(std::max(order_.size() + rows, 2 * order_.capacity()));
-    for (std::size_t r = 0; r < rows; ++r)
+    if (origins_.size() + rows > origins_.capacity())
+        origins_.reserve(std::max(origins_.size() + rows, 2 * origins_.capacity()));
+    for (std::size_t r = 0; r < rows; ++r) {
         order_.push_back(static_cast<std::uint32_t>(first + r));
+        origins_.push_back(nextOrigin_++);
+    }
     recordCount_ += rows;
     return first;
 }
@@ -316,15 +334,17 @@ void ListModel::AddRows(ListRowBatch& batch)
     const std::size_t perRow = static_cast<std::size_t>(batch.TextsPerRow());
     const std::size_t given = std::min(width, perRow);
     const std::size_t base = chars_.size();
-    if (base + batch.size_ > chars_.capacity())
-        chars_.reserve(std::max(base + batch.size_, 2 * chars_.capacity()));
-    chars_.insert(chars_.end(), batch.chars_.get(), batch.chars_.get() + batch.size_);
+    const std::size_t size = batch.CharacterCount();
+    if (base + size > chars_.capacity())
+        chars_.reserve(std::max(base + size, 2 * chars_.capacity()));
+    chars_.insert(chars_.end(), batch.Characters(), batch.Characters() + size);
+    const std::vector<std::uint32_t>& lengths = batch.Lengths();
     std::size_t record = appendRecords(std::size_t(added));
     std::size_t offset = base;
     std::size_t text = 0;
     for (int row = 0; row < added; ++row, ++record) {
         for (std::size_t c = 0; c < perRow; ++c, ++text) {
-            const std::uint32_t length = batch.lengths_[text];
+            const std::uint32_t length = lengths[text];
             if (c < given && length > 0) {
                 CellEntry& cell = cells_[c][record];
                 cell.payload = offset;
@@ -349,6 +369,7 @@ void ListModel::Reserve(std::size_t rows, std::size_t characters)
         for (std::vector<CellEntry>& column : cells_)
             column.reserve(column.size() + rows);
         order_.reserve(order_.size() + rows);
+        origins_.reserve(origins_.size() + rows);
         chars_.reserve(chars_.size() + characters);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -364,7 +385,10 @@ void ListModel::Clear()
     for (NumberColumn& numbers : numbers_)
         std::vector<double>().swap(numbers.values);
     std::vector<char16_t>().swap(chars_);
+    sharedChars_.reset();
     std::vector<std::uint32_t>().swap(order_);
+    std::vector<std::uint32_t>().swap(origins_);
+    nextOrigin_ = 0;
     recordCount_ = 0;
     wastedChars_ = 0;
     endResetModel();
@@ -510,9 +534,12 @@ void ListModel::compactIfWasteful()
         column.reserve(order_.size());
     std::vector<char16_t> chars;
     chars.reserve(chars_.size() - std::min(chars_.size(), wastedChars_));
+    std::vector<std::uint32_t> origins;
+    origins.reserve(order_.size());
     // Row by row, so that a row's texts stay side by side.
     for (const std::uint32_t record : order_) {
         LetEventsRunIfDue();
+        origins.push_back(origins_[record]);
         for (std::size_t c = 0; c < width; ++c) {
             CellEntry cell = cells_[c][record];
             if (cell.kind == CellEntry::Text && cell.length > 0) {
@@ -526,6 +553,7 @@ void ListModel::compactIfWasteful()
     }
     cells_.swap(cells);
     chars_.swap(chars);
+    origins_.swap(origins);
     for (NumberColumn& numbers : numbers_)
         std::vector<double>().swap(numbers.values);
     recordCount_ = order_.size();
@@ -834,7 +862,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     const CellEntry* cell = entry(index.row() + 1, index.column() + 1);
     if (!cell)
         return QString();
-    if (cell->kind == CellEntry::Text && cell->length > PaintedTextLimit) {
+    if (cell->kind != CellEntry::NumberKey && cell->length > PaintedTextLimit) {
         QString shown = viewOf(*cell).first(PaintedTextLimit).toString();
         shown.append(QChar(0x2026));
         return shown;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ListRowBatch.h"
+
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QList>
@@ -14,34 +16,6 @@
 #include <vector>
 
 namespace vantrel {
-
-// Rows to append to a list in one step: their texts side by side in one buffer, a fixed number
-// of texts per row (from column 1 on). Readers fill it without making a string per cell.
-class ListRowBatch {
-public:
-    explicit ListRowBatch(int textsPerRow) : textsPerRow_(textsPerRow < 1 ? 1 : textsPerRow) {}
-
-    // Room for the next text of the current row, length characters long, to be written by the
-    // caller at once; a row is complete after TextsPerRow() texts.
-    char16_t* AppendText(qsizetype length);
-    void AppendText(QStringView text);
-
-    int TextsPerRow() const { return textsPerRow_; }
-    int RowCount() const { return static_cast<int>(lengths_.size() / std::size_t(textsPerRow_)); }
-    bool IsEmpty() const { return lengths_.empty(); }
-    // Characters held, for callers that hand over batches by size.
-    std::size_t CharacterCount() const { return size_; }
-    void Clear();
-
-private:
-    friend class ListModel;
-    // Grown without being filled first: every character is written by the caller at once.
-    std::unique_ptr<char16_t[]> chars_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    std::vector<std::uint32_t> lengths_;
-    int textsPerRow_;
-};
 
 // The rows of the report-view list, and the column headers with their captions, widths, tags
 // and arrow images. The model orders its own rows when sorting is switched on, so no proxy sits
@@ -125,6 +99,21 @@ public:
     // CellText reads a row's.
     std::vector<int> RowsOfRecords() const;
     QStringView RecordCellText(std::size_t record, int column, QString& scratch) const;
+    // Each row's origin: the number of its row among all appended since the list was last
+    // emptied, counted from 0, which sorts, removals and the tidying of the storage keep. A
+    // load's rows are its records in reading order, so a row's origin names its pass's record
+    // (see PassColumns). SetRowOrigins gives the rows, from row 1 down, new origins; a list of
+    // another length than Count() changes nothing.
+    std::uint32_t RowOrigin(int index) const;
+    // Hands the characters of every text stored so far over to a buffer that is never changed
+    // again, shared with the caller, and gives it: a load's texts lie there in the order they
+    // were appended (after Clear, the texts of ListRowBatch after ListRowBatch, side by side),
+    // so its records can read them without a copy of their own. Later texts are stored apart.
+    // Gives null, changing nothing, once a text was overwritten or left out since the list was
+    // emptied, or after a first hand-over.
+    std::shared_ptr<const std::vector<char16_t>> ShareTexts();
+    std::vector<std::uint32_t> RowOrigins() const;
+    void SetRowOrigins(const std::vector<std::uint32_t>& origins);
 
     // Columns.
     int AddColumn(const QString& caption);
@@ -188,10 +177,10 @@ private:
         bool imageShown = false;
     };
 
-    // A cell: a text in chars_, or a kind-4 sort key kept as its value.
+    // A cell: a text in chars_ or in sharedChars_, or a kind-4 sort key kept as its value.
     struct CellEntry {
-        enum Kind : std::uint8_t { Text, NumberKey };
-        std::uint64_t payload = 0; // Text: offset in chars_; NumberKey: the packed key
+        enum Kind : std::uint8_t { Text, NumberKey, SharedText };
+        std::uint64_t payload = 0; // Text, SharedText: offset in its buffer; NumberKey: the key
         std::uint32_t length = 0;  // Text: its length
         char16_t separator = 0;    // NumberKey: the decimal mark of its text, 0 for none
         Kind kind = Text;
@@ -231,7 +220,12 @@ private:
     std::vector<std::vector<CellEntry>> cells_;
     mutable std::vector<NumberColumn> numbers_;
     std::vector<char16_t> chars_;
+    // The texts handed out by ShareTexts, which the cells that were texts then point into.
+    std::shared_ptr<const std::vector<char16_t>> sharedChars_;
     std::size_t recordCount_ = 0;
+    // The origin of each record (see RowOrigin), and the next appended record's.
+    std::vector<std::uint32_t> origins_;
+    std::uint32_t nextOrigin_ = 0;
     // The record each row of the list shows, in list order.
     std::vector<std::uint32_t> order_;
     // Characters of texts that no cell points at any more.

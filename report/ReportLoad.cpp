@@ -1,10 +1,12 @@
 #include "report/ReportLoad.h"
 
+#include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "platform/CommonDialog.h"
-#include "platform/ListView.h"
 #include "platform/Cp1251.h"
+#include "platform/ListView.h"
 #include "platform/RegularFile.h"
+#include "report/PassReading.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
 
@@ -50,11 +52,38 @@ QString UnreadableFileMessage(const QString& path)
     return QStringLiteral("Не удалось прочитать файл:\n%1").arg(path) + why + ListKeptNote();
 }
 
+// Puts the row's seven texts into the batch and its parameter text into the records and, when
+// there is a table, under its pass number too.
+void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
+             PassParameterWriter* parameters, PassRecordsBuilder& records)
+{
+    TakeReportRow(row, mark, batch, records);
+    if (parameters)
+        parameters->StoreBytes(DecodeCp1251(row.passText), separator, row.parameterText);
+}
+
+// The records' texts are the list's, appended in the same order: the list shares its buffer with
+// them. A list that cannot share (it should not happen after a load) has its texts copied.
+void GiveListTexts(ListModel& list, PassRecordsBuilder& records)
+{
+    if (!records.AwaitsTexts() || records.SetTexts(list.ShareTexts()))
+        return;
+    auto chars = std::make_shared<std::vector<char16_t>>();
+    QString scratch;
+    for (std::size_t record = 0; record < records.RecordCount(); ++record) {
+        for (int column = FirstPassTextColumn; column <= LastPassTextColumn; ++column) {
+            const QStringView text = list.RecordCellText(record, column, scratch);
+            chars->insert(chars->end(), text.utf16(), text.utf16() + text.size());
+        }
+    }
+    (void)records.SetTexts(std::move(chars));
+}
+
 // Often enough for a moving progress bar and a responsive window, rarely enough that a report of
 // 100,000 rows spends next to no time in the event loop.
 constexpr qint64 EventIntervalMs = 30;
 
-constexpr int TextsPerRow = 7;
+constexpr int TextsPerRow = PassTextsPerRow;
 
 // The progress bar of an export's load, and the part of it that reading the file takes.
 constexpr qint64 BarLength = 1 << 20;
@@ -64,14 +93,17 @@ constexpr double ReadingShare = 0.8;
 // window events run between batches, when list and table hold every row so far.
 class RowFeeder {
 public:
-    RowFeeder(ListView& list, PassParameters& parameters, ReportLoadHost& host,
-              const ReportReader& reader)
-        : list_(list), parameters_(parameters), host_(host), reader_(reader), batch_(TextsPerRow)
+    RowFeeder(ListView& list, PassParameters* parameters, PassRecordsBuilder& records,
+              ReportLoadHost& host, const ReportReader& reader)
+        : list_(list), parameters_(parameters ? std::make_optional<PassParameterWriter>(*parameters)
+                                              : std::nullopt),
+          records_(records), host_(host), reader_(reader), batch_(TextsPerRow)
     {
     }
 
     ListRowBatch& Batch() { return batch_; }
-    PassParameterWriter& Parameters() { return parameters_; }
+    PassParameterWriter* Parameters() { return parameters_ ? &*parameters_ : nullptr; }
+    PassRecordsBuilder& Records() { return records_; }
 
     // Flushes the batch, moves the progress bar and lets events run, when it is time to.
     // False when the load must stop.
@@ -92,140 +124,24 @@ public:
 
     void Flush()
     {
-        if (!batch_.IsEmpty())
+        if (!batch_.IsEmpty()) {
+            records_.AppendLengths(batch_.Lengths().data(), std::size_t(batch_.RowCount()));
             list_.AddRows(batch_);
-        parameters_.Flush();
+        }
+        if (parameters_)
+            parameters_->Flush();
     }
 
 private:
     ListView& list_;
-    PassParameterWriter parameters_;
+    std::optional<PassParameterWriter> parameters_;
+    PassRecordsBuilder& records_;
     ReportLoadHost& host_;
     const ReportReader& reader_;
     ListRowBatch batch_;
     QElapsedTimer sinceTick_;
     unsigned calls_ = 0;
 };
-
-// The bytes an export's reader has taken so far, and the file's size, for the progress bar.
-struct ExportProgress {
-    std::atomic<qint64> read{0};
-    std::atomic<qint64> total{0};
-};
-
-// A report file that counts what is read of it.
-class CountingFile final : public QFile {
-public:
-    explicit CountingFile(ExportProgress& progress) : progress_(progress) {}
-
-protected:
-    qint64 readData(char* data, qint64 maximum) override
-    {
-        const qint64 read = QFile::readData(data, maximum);
-        if (read > 0)
-            progress_.read += read;
-        return read;
-    }
-
-private:
-    ExportProgress& progress_;
-};
-
-struct ReadExport {
-    std::shared_ptr<const SpreadsheetExport> table;
-    std::shared_ptr<const ForwardJoin> forward;
-};
-
-// The export and its forward file, read off the window's thread: nothing here touches a widget.
-// The read ends early when `stop` says so.
-ReadExport ReadExportWithForward(const QString& path, ExportProgress& progress,
-                                 const ReadStopRequest& stop)
-{
-    CountingFile file(progress);
-    SpreadsheetExport table;
-    if (!OpenRegularFile(file, path)) {
-        table = ReadSpreadsheetExportFile(path); // says why it cannot be opened
-    } else {
-        progress.total = file.size();
-        table = ReadSpreadsheetExport(file, MaxExportBytes, stop);
-    }
-    auto shared = std::make_shared<const SpreadsheetExport>(std::move(table));
-    auto forward = std::make_shared<const ForwardJoin>(
-        shared->Ok() ? JoinForwardExport(*shared, path, stop) : ForwardJoin{});
-    return {std::move(shared), std::move(forward)};
-}
-
-// Puts the row's seven texts into the batch, decoding only them, and stores its parameter text
-// under its pass number.
-void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
-             PassParameterWriter& parameters)
-{
-    char16_t* pass = batch.AppendText(row.passText.size());
-    DecodeCp1251Into(row.passText, pass);
-    parameters.StoreBytes(QStringView(pass, row.passText.size()), separator, row.parameterText);
-    for (int k = 0; k < static_cast<int>(row.figures.size()); ++k) {
-        const QByteArrayView cell = row.figures[std::size_t(k)];
-        DecodeShownFigure(cell, k, mark, batch.AppendText(ShownFigureLength(cell, k, mark)));
-    }
-}
-
-// One figure of an export pass as the list shows it (SpreadsheetExport::Figures with the
-// separator), from its shown text: a plain ASCII text is widened as it is copied, anything else
-// decoded.
-void AppendExportFigure(QByteArrayView utf8, bool decimal, QStringView separator,
-                        ListRowBatch& batch)
-{
-    const bool comma = separator == u",";
-    if (decimal && !comma && separator != u".") {
-        batch.AppendText(0);
-        return;
-    }
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        QString text = QString::fromUtf8(utf8);
-        if (comma)
-            text.replace(u'.', u',');
-        batch.AppendText(text);
-        return;
-    }
-    char16_t* out = batch.AppendText(utf8.size());
-    for (const char c : utf8)
-        *out++ = comma && c == '.' ? u',' : char16_t(c);
-}
-
-// The list's texts of a range of an export's passes, as Figures and PassText give them, made from
-// the bytes without a text per call. Made off the window's thread: nothing here touches the list.
-struct ExportPassTexts {
-    ListRowBatch batch{TextsPerRow};
-};
-
-ExportPassTexts MakeExportPassTexts(const SpreadsheetExport& table, qsizetype from, qsizetype to,
-                                    QStringView separator)
-{
-    // In ExportFigure's order; the drawdown's place is made of two metrics.
-    constexpr ExportMetric figureMetrics[] = {
-        ExportMetric::Profit,         ExportMetric::Trades, ExportMetric::ProfitFactor,
-        ExportMetric::ExpectedPayoff, ExportMetric::Profit, ExportMetric::EquityDdPercent};
-    ExportPassTexts texts;
-    std::string shown;
-    for (qsizetype pass = from; pass < to; ++pass) {
-        // A kept pass's number is digits.
-        const QByteArrayView number = table.MetricBytes(pass, ExportMetric::Pass);
-        std::copy(number.begin(), number.end(), texts.batch.AppendText(number.size()));
-        for (int k = 0; k < ExportFigure::Count; ++k) {
-            const bool decimal = k != ExportFigure::Trades;
-            if (k == ExportFigure::Drawdown) {
-                const QByteArray drawdown = table.DrawdownText(pass).toLatin1();
-                AppendExportFigure(drawdown, decimal, separator, texts.batch);
-            } else {
-                AppendExportFigure(table.ShownMetricBytes(pass, figureMetrics[k], shown), decimal,
-                                   separator, texts.batch);
-            }
-        }
-    }
-    return texts;
-}
 
 // The parameter texts of an export's passes, made from its cells when one is shown or saved: a
 // text names every input of the header, so for a wide export whose passes hold few of them the
@@ -260,16 +176,16 @@ enum class ReadOutcome {
 // Reads the rows into the list and the parameter table. The list is replaced (replaceList) only
 // at the first row: up to there the file is scanned as it would be anyway, so a file with no row
 // costs one pass over it and leaves everything as it was, and a report costs nothing more.
-ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parameters,
-                     ReportLoadHost& host, const std::function<void()>& replaceList,
-                     QStringList& problems)
+ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters* parameters,
+                     PassRecordsBuilder& records, ReportLoadHost& host,
+                     const std::function<void()>& replaceList, QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     const FigureMark mark = FigureMarkFor(separator);
     ReportReader reader(path, separator);
     list.SetVisible(false);
 
-    RowFeeder feeder(list, parameters, host, reader);
+    RowFeeder feeder(list, parameters, records, host, reader);
     if (!feeder.TickIfDue())
         return ReadOutcome::Stopped;
     bool goOn = true;
@@ -286,8 +202,9 @@ ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parame
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
+    records.Reserve(bytes / 1024, bytes / 16);
     do {
-        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters());
+        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters(), records);
         if (!tick())
             return ReadOutcome::Stopped;
     } while ((row = reader.NextBytes(tick)));
@@ -296,17 +213,20 @@ ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters& parame
     feeder.Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
-    if (reader.Failed())
+    if (reader.Failed()) {
         list.Clear();
+        (void)records.Finish();
+    }
+    GiveListTexts(list.Model(), records);
     return ReadOutcome::Read;
 }
 
 // Reads an XML export on a thread of its own while the window keeps answering, then, when it
 // holds passes, puts them into the list in place of its rows (replaceList) as a report's rows.
 // What was wrong with the file goes into problems.
-ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& parameters,
-                           ReportLoadHost& host, const std::function<void()>& replaceList,
-                           QStringList& problems)
+ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* parameters,
+                           PassRecordsBuilder& records, ReportLoadHost& host,
+                           const std::function<void()>& replaceList, QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     list.SetVisible(false);
@@ -360,15 +280,18 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& 
                             .arg(read.forward->path, read.forward->reason));
     }
 
-    // The rows' parameter texts are the export's, made as they are asked for.
-    parameters.SetSource(std::make_shared<const ExportParameterTexts>(read.table));
+    // The rows' parameter texts are the export's, made as they are asked for: record r is the
+    // export's pass r.
+    if (parameters)
+        parameters->SetSource(std::make_shared<const ExportParameterTexts>(read.table));
+    SetExportRecordSources(records, read);
 
     // The texts are made on threads of their own, a range of passes each; the window's thread
     // puts them into the list in order and lets events run meanwhile.
     const qsizetype passes = table.PassCount();
     const qsizetype parts = std::clamp<qsizetype>(
         std::min<qsizetype>(std::thread::hardware_concurrency(), passes / 4096), 1, 8);
-    std::vector<std::pair<qsizetype, std::future<ExportPassTexts>>> making;
+    std::vector<std::pair<qsizetype, std::future<ListRowBatch>>> making;
     for (qsizetype part = 0; part < parts; ++part) {
         const qsizetype from = passes * part / parts;
         const qsizetype to = passes * (part + 1) / parts;
@@ -387,21 +310,56 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters& 
             if (!host.LetEventsRun())
                 return ReadOutcome::Stopped;
         }
-        ExportPassTexts made = texts.get();
-        const qsizetype to = from + qsizetype(made.batch.RowCount());
-        list.AddRows(made.batch);
+        ListRowBatch made = texts.get();
+        const qsizetype to = from + qsizetype(made.RowCount());
+        records.AppendLengths(made.Lengths().data(), std::size_t(made.RowCount()));
+        list.AddRows(made);
         showProgress(ReadingShare + (1 - ReadingShare) * double(to) / double(passes));
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
-    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path});
+    GiveListTexts(list.Model(), records);
+    host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path, records.Finish()});
     return ReadOutcome::Read;
 }
 
 } // namespace
 
+namespace {
+
+void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* parameters,
+                       ReportLoadHost& host);
+LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parameters,
+                     ReportLoadHost& host);
+
+} // namespace
+
 void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
                 ReportLoadHost& host)
+{
+    LoadThroughDialog(dialog, list, &parameters, host);
+}
+
+void LoadReport(CommonDialog& dialog, ListView& list, ReportLoadHost& host)
+{
+    LoadThroughDialog(dialog, list, nullptr, host);
+}
+
+LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+                           ReportLoadHost& host)
+{
+    return LoadFile(path, list, &parameters, host);
+}
+
+LoadOutcome LoadReportFile(const QString& path, ListView& list, ReportLoadHost& host)
+{
+    return LoadFile(path, list, nullptr, host);
+}
+
+namespace {
+
+void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* parameters,
+                       ReportLoadHost& host)
 {
     dialog.SetFileName(QString());
     dialog.SetFilter(
@@ -410,12 +368,12 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    if (LoadReportFile(path, list, parameters, host) == LoadOutcome::Loaded)
+    if (LoadFile(path, list, parameters, host) == LoadOutcome::Loaded)
         dialog.FileUsed();
 }
 
-LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
-                           ReportLoadHost& host)
+LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parameters,
+                     ReportLoadHost& host)
 {
     const bool isExport = LooksLikeSpreadsheetExportFile(path);
     // What belonged to the previous report goes once the file is known to hold passes.
@@ -427,14 +385,17 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         host.ShowSelectedRowParameters();
         // Exports number their passes as they like; a report's passes keep their table of
         // 100,000.
-        parameters.AcceptAnyPassNumber(isExport);
-        // An export sets its own source of parameter texts once it holds passes.
-        parameters.SetSource(nullptr);
+        if (parameters) {
+            parameters->AcceptAnyPassNumber(isExport);
+            // An export sets its own source of parameter texts once it holds passes.
+            parameters->SetSource(nullptr);
+        }
     };
     QStringList problems;
+    PassRecordsBuilder records;
     const ReadOutcome read =
-        isExport ? ReadExportRows(path, list, parameters, host, replaceList, problems)
-                 : ReadRows(path, list, parameters, host, replaceList, problems);
+        isExport ? ReadExportRows(path, list, parameters, records, host, replaceList, problems)
+                 : ReadRows(path, list, parameters, records, host, replaceList, problems);
     if (read == ReadOutcome::Stopped)
         return LoadOutcome::Stopped;
     if (read == ReadOutcome::NoPasses) {
@@ -443,7 +404,7 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         return LoadOutcome::NoPasses;
     }
     if (!isExport)
-        host.ReportLoaded({LoadedReport::HtmlReport, {}, {}, path});
+        host.ReportLoaded({LoadedReport::HtmlReport, {}, {}, path, records.Finish()});
 
     host.SortByPassNumber();
     list.SetVisible(true);
@@ -456,5 +417,7 @@ LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& 
         host.ShowLoadProblem(problems.join(QStringLiteral("\n\n")));
     return LoadOutcome::Loaded;
 }
+
+} // namespace
 
 } // namespace vantrel

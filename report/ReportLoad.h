@@ -11,6 +11,7 @@ namespace vantrel {
 class CommonDialog;
 class ListView;
 class PassParameters;
+class PassRecords;
 class SpreadsheetExport;
 struct ForwardJoin;
 
@@ -23,6 +24,9 @@ struct LoadedReport {
     std::shared_ptr<const SpreadsheetExport> table;  // XmlExport: the export as read
     std::shared_ptr<const ForwardJoin> forward;      // XmlExport: its forward file, if any
     QString path;                                    // the file read
+    // The passes read, record r the list's r-th appended row (see ListModel::RowOrigin): the
+    // seven texts and each record's own parameter text.
+    std::shared_ptr<const PassRecords> records;
 };
 
 // What the main window lends to a report load besides the list, the parameter table and the
@@ -82,6 +86,7 @@ enum class LoadOutcome {
 // list gets the report's seven texts from column 1 on.
 void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
                 ReportLoadHost& host);
+void LoadReport(CommonDialog& dialog, ListView& list, ReportLoadHost& host);
 
 // The load after the dialog: what LoadReport does once the dialog gave the path. The command
 // line and a file dropped on the window come in here. The reader is picked by the file's
@@ -92,5 +97,8 @@ void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters
 // a pass's text from its cells when it is asked for; any other load takes the source away.
 LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
                            ReportLoadHost& host);
+// The same where each pass's parameter text is only its record's (LoadedReport::records), as the
+// window keeps them, and no table by pass number is filled.
+LoadOutcome LoadReportFile(const QString& path, ListView& list, ReportLoadHost& host);
 
 } // namespace vantrel

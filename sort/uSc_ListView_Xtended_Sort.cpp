@@ -65,7 +65,7 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
     const QString separator = buildsKeys(NewSortType) ? decimalSeparator_() : QString();
     // Every key is known to be buildable before the first is written: a click that cannot sort
     // leaves the rows, their keys, the arrow and the current column as they were.
-    if (NewSortType == 4 && !numbersReadable(NewSortIndex, separator))
+    if (NewSortType == SortKind::FourDecimals && !numbersReadable(NewSortIndex, separator))
         return false;
 
     CurrentSortIndex = NewSortIndex;
@@ -78,15 +78,16 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
         // The keys of the previous build are overwritten where they lie. Number keys, the kind
         // every figure column has, are kept as values; the list makes their texts only when they
         // are shown.
-        const bool asNumbers =
-            CurrentSortType == 4 && CurrentSortIndex != keyColumn && separator.size() <= 1;
+        const bool asNumbers = CurrentSortType == SortKind::FourDecimals &&
+                               CurrentSortIndex != keyColumn && separator.size() <= 1;
         if (asNumbers) {
             list.WriteNumberKeys(keyColumn, CurrentSortIndex, separator, emptyCells());
         } else {
             list.RewriteColumn(keyColumn, [&](int row, QString& key) {
                 // The source may be the key cell itself.
                 const QString source = model.Cell(row, CurrentSortIndex);
-                if (CurrentSortType == 4 && source.isEmpty() && emptyNumbersLowest_) {
+                if (CurrentSortType == SortKind::FourDecimals && source.isEmpty() &&
+                    emptyNumbersLowest_) {
                     key.clear();
                     return true;
                 }
@@ -146,21 +147,21 @@ bool uSc_ListView_Xtended_Sort::BuildSortKey(const QString& text, qint32 kind,
                                              QStringView decimalSeparator, QString& key)
 {
     switch (kind) {
-    case 1:
+    case SortKind::Text:
         key = TrimBlanks(LowerText(text));
         if (key.startsWith(u"the "))
             key.remove(0, 4);
         if (key.startsWith(u"a "))
             key.remove(0, 2);
         return true;
-    case 2:
-    case 3: {
+    case SortKind::WholeNumber:
+    case SortKind::WholeNumberToo: {
         const QStringView pattern =
             LeadingNumber(text) >= 0 ? QStringView(u"+0000000000000") : u"0000000000000";
         key = PatternText(QStringView(text), pattern, decimalSeparator);
         return true;
     }
-    case 4: {
+    case SortKind::FourDecimals: {
         const std::optional<double> value = LocaleNumber(text, decimalSeparator);
         if (!value)
             return false;
@@ -171,10 +172,10 @@ bool uSc_ListView_Xtended_Sort::BuildSortKey(const QString& text, qint32 kind,
         PatternTextInto(key, number, pattern, decimalSeparator);
         return true;
     }
-    case 5:
+    case SortKind::Date:
         key = PatternText(QStringView(text), u"yyyy-mm-dd", decimalSeparator);
         return true;
-    case 6:
+    case SortKind::Time:
         key = PatternText(QStringView(text), u"hh-mm-ss", decimalSeparator);
         return true;
     default:

@@ -13,6 +13,17 @@ namespace vantrel {
 
 class ListView;
 
+// The sort kinds a column header's tag names (see uSc_ListView_Xtended_Sort for their keys).
+namespace SortKind {
+inline constexpr qint32 OwnText = 0; // and every kind not named here: no keys
+inline constexpr qint32 Text = 1;
+inline constexpr qint32 WholeNumber = 2;
+inline constexpr qint32 WholeNumberToo = 3; // written as kind 2
+inline constexpr qint32 FourDecimals = 4;
+inline constexpr qint32 Date = 5;
+inline constexpr qint32 Time = 6;
+} // namespace SortKind
+
 // The sort kind a column header's tag carries: the tag read as a number ("." as the decimal
 // point) and rounded to the nearest whole number, an exact half to the even one. An empty tag, a
 // tag that is no number, and one whose value does not fit 32 bits all give 0, the kind that sorts
@@ -93,7 +104,7 @@ private:
     // when it cannot be built. Kinds outside 1 to 6 give the text itself.
     static bool BuildSortKey(const QString& text, qint32 kind, QStringView decimalSeparator,
                              QString& key);
-    static bool buildsKeys(qint32 kind) { return kind >= 1 && kind <= 6; }
+    static bool buildsKeys(qint32 kind) { return kind >= SortKind::Text && kind <= SortKind::Time; }
     bool isColumn(qint16 column) const;
     bool sortNewColumn(qint16 NewSortIndex, qint32 NewSortType);
     // Whether every cell of the column gives a kind-4 key.

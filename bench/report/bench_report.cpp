@@ -6,6 +6,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
 #include "tests/support/ReportScanner.h"

@@ -2,6 +2,7 @@
 // one sort) and a click on the sort column again (a reversal, one sort on the keys as they stand).
 #include "passes/PassTable.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
 

@@ -1,7 +1,9 @@
 // The newer terminal's XML export through the main window: the list, the parameter box and the
 // .set file of its passes, forward files beside it, and the exports that cannot be read.
+#include "analysis/AnalysisSource.h"
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
+#include "passes/PassRecords.h"
 #include "platform/Conversions.h"
 #include "platform/ListView.h"
 #include "report/SpreadsheetExport.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,21 +258,26 @@ private slots:
     {
         const auto form = makeForm(u","_s);
         QVERIFY(form->OpenReport(test::DataPath(u"report_cyrillic.htm"_s)));
-        const std::size_t stored = form->Parameters().StoredBytes();
-        QVERIFY(stored > 0);
+        QVERIFY(form->Records()->StoredBytes() > 0);
+        QVERIFY(!form->Records()->ParametersMade());
         QVERIFY(form->OpenReport(fixture(u"xml_sparse_inputs.xml"_s, u"sparse.xml"_s)));
         QCOMPARE(form->ListView1->Count(), 4);
-        QVERIFY(form->Parameters().Source());
-        QCOMPARE(form->Parameters().StoredBytes(), stored);
+        QVERIFY(form->Records()->ParametersMade());
         form->ListView1->SetSelected(1);
         form->ListView1_ItemClick();
         QCOMPARE(form->ParameterBoxText(), u"Период_скользящей_средней=\r\nLots=0.10\r\nMode="_s);
-        // A pass number given twice shows its last row's inputs, on both rows.
-        for (const int row : {3, 4}) {
+        // A pass number given twice: each of its rows shows its own inputs.
+        for (const int row : {4, 3}) {
             form->ListView1->SetSelected(row);
             form->ListView1_ItemClick();
             QCOMPARE(form->ParameterBoxText(),
-                     u"Период_скользящей_средней=14\r\nLots=\r\nMode=два"_s);
+                     form->ListView1->SubItems(row, 1) == u"31"_s
+                         ? u"Период_скользящей_средней=14\r\nLots=\r\nMode=два"_s
+                         : u"Период_скользящей_средней=\r\nLots=\r\nMode=один"_s);
+        }
+        if (form->ListView1->SubItems(3, 1) != u"31"_s) {
+            form->ListView1->SetSelected(4);
+            form->ListView1_ItemClick();
         }
         const QString target = QDir(folder_.path()).filePath(u"sparse.set"_s);
         dialog_->answers = {target};
@@ -288,12 +296,76 @@ private slots:
         QVERIFY(lots >= 0 && period >= 0 && mode >= 0);
         QCOMPARE(table.Number(0, lots), 0.1);
         QVERIFY(table.Empty(1, lots));
-        QCOMPARE(table.Number(3, period), 14.0);
-        QCOMPARE(table.Text(2, mode, u","), u"два"_s);
+        for (const int row : {2, 3}) {
+            const bool second = form->ListView1->SubItems(row + 1, 1) == u"31"_s;
+            QCOMPARE(table.Text(row, mode, u","), second ? u"два"_s : u"один"_s);
+            if (second)
+                QCOMPARE(table.Number(row, period), 14.0);
+            else
+                QVERIFY(table.Empty(row, period));
+        }
 
         // Another load takes the export's texts away.
         QVERIFY(form->OpenReport(test::DataPath(u"report_cyrillic.htm"_s)));
-        QVERIFY(!form->Parameters().Source());
+        QVERIFY(!form->Records()->ParametersMade());
+    }
+
+    // Every row shows and saves its own inputs, whatever its pass number: 100,000 and above,
+    // negative, beyond 2^53 (where two numbers read as one double), written "007", a number given
+    // twice, a pass "number" that is no number. Each fixture's input Id is the row's profit.
+    void everyRowShowsAndSavesItsOwnInputs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("utf16");
+        QTest::addColumn<bool>("afterStepBack");
+        const QString html = u"report_pass_numbers_of_every_kind.htm"_s;
+        const QString xml = u"xml_pass_numbers_of_every_kind.xml"_s;
+        QTest::addRow("html") << html << 10 << false << false;
+        QTest::addRow("xml") << xml << 8 << true << false;
+        QTest::addRow("html, after a step back") << html << 10 << false << true;
+        QTest::addRow("xml, after a step back") << xml << 8 << true << true;
+    }
+
+    void everyRowShowsAndSavesItsOwnInputs()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        QFETCH(bool, utf16);
+        QFETCH(bool, afterStepBack);
+        const auto form = makeForm(u"."_s);
+        QVERIFY(form->OpenReport(fixture(name, name)));
+        QCOMPARE(form->ListView1->Count(), rows);
+        if (afterStepBack) {
+            // A filter step and a step back give every row its own record again.
+            std::vector<bool> keep(std::size_t(rows), true);
+            keep[1] = false;
+            form->AnalysisBridge().ApplyFilterToRecords(keep, u"без второго"_s);
+            QCOMPARE(form->ListView1->Count(), rows - 1);
+            form->undo_Click();
+            QCOMPARE(form->ListView1->Count(), rows);
+        }
+        QSet<QString> seen;
+        for (int row = 1; row <= rows; ++row) {
+            form->ListView1->SetSelected(row);
+            form->ListView1_ItemClick();
+            const QString id =
+                u"Id="_s + QString::number(int(form->ListView1->SubItems(row, 1).toDouble()));
+            QCOMPARE(form->ParameterBoxText().section(u"\r\n"_s, 0, 0), id);
+            QVERIFY(form->Command2->isEnabled());
+            const QString target = QDir(folder_.path()).filePath(u"row%1.set"_s.arg(row));
+            dialog_->answers = {target};
+            form->Command2_Click();
+            const QByteArray bytes = test::ReadFileBytes(target);
+            const QString saved =
+                utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                           (bytes.size() - 2) / 2)
+                      : QString::fromLatin1(bytes);
+            QCOMPARE(saved.section(u"\r\n"_s, 0, 0), id);
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), rows);
+        QVERIFY(warnings_.isEmpty());
     }
 
     void anExportThatCannotBeReadSaysWhy_data()

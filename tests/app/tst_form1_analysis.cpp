@@ -3,6 +3,7 @@
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
 #include "filter/LevelDescriptions.h"
+#include "passes/PassColumns.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
 #include "tests/support/ReportWriter.h"
@@ -179,6 +180,108 @@ private slots:
         load(*form);
         QCOMPARE(window->Table().RowCount(), 40);
         QVERIFY(form->Levels().Lines().isEmpty());
+    }
+
+    // The records the analysis window reads stay one object through sorts, filter steps and
+    // steps back; the listed records follow the list.
+    void theRecordsStayThroughSortFilterAndStepBack()
+    {
+        const auto form = makeForm();
+        load(*form);
+        AnalysisSource& bridge = form->AnalysisBridge();
+        const std::shared_ptr<const PassColumns> records = bridge.Records();
+        QVERIFY(records);
+        QCOMPARE(records->RecordCount(), std::size_t(40));
+        const auto listedPasses = [&] {
+            QStringList passes;
+            for (const std::uint32_t record : bridge.ListedRecords())
+                passes.append(records->Text(record, 1));
+            return passes;
+        };
+        const auto listPasses = [&] {
+            QStringList passes;
+            for (int row = 1; row <= form->ListView1->Count(); ++row)
+                passes.append(form->ListView1->Text(row));
+            return passes;
+        };
+        QCOMPARE(listedPasses(), listPasses());
+
+        form->ListView1_ColumnClick(2);
+        QCOMPARE(bridge.Records(), records);
+        QCOMPARE(listedPasses(), listPasses());
+
+        std::vector<bool> keep(records->RecordCount());
+        for (std::size_t record = 0; record < keep.size(); ++record)
+            keep[record] = record % 3 == 0;
+        bridge.ApplyFilterToRecords(keep, u"каждый третий"_s);
+        QCOMPARE(form->ListView1->Count(), 14);
+        QCOMPARE(bridge.Records(), records);
+        for (const std::uint32_t record : bridge.ListedRecords())
+            QVERIFY(record % 3 == 0);
+        QCOMPARE(listedPasses(), listPasses());
+        QCOMPARE(form->Levels().Lines(), QStringList{u"1: каждый третий"_s});
+
+        bridge.SelectRecord(bridge.ListedRecords()[5]);
+        QCOMPARE(form->ListView1->SelectedItem(), std::optional<int>(6));
+        QCOMPARE(bridge.SelectedRecord(), std::optional(bridge.ListedRecords()[5]));
+
+        form->undo_Click();
+        QCOMPARE(form->ListView1->Count(), 40);
+        QCOMPARE(bridge.Records(), records);
+        QCOMPARE(listedPasses(), listPasses());
+        // The key column is empty again, as a fresh read leaves it.
+        for (int row = 1; row <= 40; ++row)
+            QCOMPARE(form->ListView1->Model().Cell(row, 8), QString());
+    }
+
+    // A snapshot changed on disk comes back as the file says, as new records; each row's
+    // parameters are those of the first old record of its pass.
+    void aChangedSnapshotGivesNewRecords()
+    {
+        const auto form = makeForm();
+        load(*form);
+        AnalysisSource& bridge = form->AnalysisBridge();
+        const std::shared_ptr<const PassColumns> records = bridge.Records();
+        std::vector<bool> keep(records->RecordCount(), false);
+        keep[0] = true;
+        bridge.ApplyFilterToRecords(keep, u"один"_s);
+        QCOMPARE(form->ListView1->Count(), 1);
+        const QString snapshot = QDir(folder_.path()).filePath(u"1.flt"_s);
+        QByteArray bytes = test::ReadFileBytes(snapshot);
+        const qsizetype at = bytes.indexOf("-90");
+        QVERIFY(at >= 0);
+        bytes[at + 2] = '1';
+        test::WriteFileBytes(snapshot, bytes);
+
+        form->undo_Click();
+        QCOMPARE(form->ListView1->Count(), 40);
+        const std::shared_ptr<const PassColumns> now = bridge.Records();
+        QVERIFY(now != records);
+        QCOMPARE(now->RecordCount(), std::size_t(40));
+        for (int row = 1; row <= 40; ++row) {
+            const std::uint32_t record = bridge.ListedRecords()[std::size_t(row - 1)];
+            QCOMPARE(now->Text(record, 1), form->ListView1->Text(row));
+            const int pass = form->ListView1->Text(row).toInt();
+            QVERIFY(now->ParameterText(record).startsWith(
+                u"ТейкПрофит=%1;"_s.arg(10 + (pass % 4) * 10)));
+        }
+        QVERIFY(warnings_.isEmpty());
+    }
+
+    // "Применить к списку" through the bridge: the open window follows the narrowed list once
+    // the step is over.
+    void theWindowFollowsAFilterStepOfItsOwn()
+    {
+        const auto form = makeForm();
+        load(*form);
+        form->Command5_Click();
+        AnalysisWindow* window = form->Analysis();
+        QCOMPARE(window->Table().RowCount(), 40);
+        std::vector<bool> keep(40, false);
+        keep[0] = keep[1] = true;
+        form->AnalysisBridge().ApplyFilter(keep, u"два"_s);
+        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(window->Table().ListedCount(), 2);
     }
 
     void selectionGoesBothWaysAndSavesTheSet()

@@ -524,8 +524,11 @@ private slots:
             for (const QString& name : compared) {
                 const int column = table.ColumnNamed(name);
                 QVERIFY2(column >= 0, qPrintable(name));
-                QCOMPARE(ShortestNumberText(table.Number(r, column)),
-                         cells[header.indexOf(name.toUtf8())]);
+                QVERIFY2(ShortestNumberText(table.Number(r, column)) ==
+                             cells[header.indexOf(name.toUtf8())],
+                         qPrintable(name + u": "_s + QString::fromUtf8(ShortestNumberText(table.Number(r, column))) +
+                                    u" / "_s +
+                                    QString::fromUtf8(cells[header.indexOf(name.toUtf8())])));
             }
             missing += table.Empty(r, table.ColumnNamed(u"Проход [2]"_s));
         }

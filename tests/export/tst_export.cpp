@@ -1,8 +1,9 @@
-#include "passes/PassTable.h"
 #include "export/ParameterText.h"
 #include "export/SetFile.h"
+#include "passes/PassTable.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TinyFilesystem.h"
 

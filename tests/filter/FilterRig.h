@@ -1,9 +1,10 @@
 #pragma once
 
-#include "passes/PassTable.h"
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
+#include "passes/PassTable.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "passes/PassTable.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 
 #include <QRandomGenerator>
 #include <QTest>

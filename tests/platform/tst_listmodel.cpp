@@ -65,6 +65,7 @@ struct ChangeSpies {
 class TestListModel : public QObject {
     Q_OBJECT
 private slots:
+    void sharedTextsStayWhereTheyLie();
     void compareSortTexts_data();
     void compareSortTexts();
     void isNumericSortKey_data();
@@ -662,6 +663,43 @@ void TestListModel::columnSettings()
     QCOMPARE(widthChanged.at(0), (QList<QVariant>{2, 0}));
     model.SetColumnWidth(2, 0); // unchanged: no signal
     QCOMPARE(widthChanged.count(), 2);
+}
+
+// A load's texts handed over to its records: the cells read the same from the shared buffer,
+// through sorts, removals with their tidying, overwrites and later rows.
+void TestListModel::sharedTextsStayWhereTheyLie()
+{
+    ListModel model;
+    model.AddColumn(u"a"_s);
+    model.AddColumn(u"b"_s);
+    ListRowBatch batch(2);
+    for (int i = 0; i < 5000; ++i) {
+        batch.AppendText(QString::number(i % 7));
+        batch.AppendText(u"text %1"_s.arg(i));
+    }
+    model.AddRows(batch);
+    const auto shared = model.ShareTexts();
+    QVERIFY(shared);
+    QVERIFY(!model.ShareTexts());
+    QCOMPARE(QStringView(shared->data(), 1), u"0");
+    QCOMPARE(model.Cell(5000, 2), u"text 4999"_s);
+    model.SetSortKey(0);
+    model.SetSorted(true);
+    QCOMPARE(model.Cell(1, 1), u"0"_s);
+    model.RemoveIf([&model](int row) { return model.Cell(row, 1) != u"3"; });
+    QCOMPARE(model.Count(), 714);
+    QCOMPARE(model.Cell(1, 2), u"text 3"_s);
+    QCOMPARE(model.RowOrigin(1), 3u);
+    model.SetSubItems(1, 1, u"mine"_s);
+    QCOMPARE(model.Cell(1, 2), u"mine"_s);
+    QCOMPARE(model.Cell(2, 2), u"text 10"_s);
+    model.Add(u"later"_s);
+    QCOMPARE(model.Cell(model.Count(), 1), u"later"_s);
+    QCOMPARE(model.RowOrigin(model.Count()), 5000u);
+    model.Clear();
+    model.Add(u"again"_s);
+    QVERIFY(model.ShareTexts());
+    QCOMPARE(model.Cell(1, 1), u"again"_s);
 }
 
 QTEST_MAIN(TestListModel)

@@ -1,6 +1,7 @@
 #include "passes/PassTable.h"
 #include "platform/Cp1251.h"
 #include "platform/ListView.h"
+#include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
 #include "tests/support/TestSupport.h"

@@ -1,0 +1,286 @@
+#include "passes/PassRecords.h"
+
+#include "platform/Conversions.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t TextsPerRecord = LastPassTextColumn;
+
+double NumberOf(QStringView text, QStringView decimalSeparator)
+{
+    if (const std::optional<double> value = LocaleNumber(text, decimalSeparator))
+        return *value;
+    if (decimalSeparator != u".") {
+        if (const std::optional<double> value = LocaleNumber(text, u"."))
+            return *value;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+QStringView PassRecords::TextView(std::size_t record, int column) const
+{
+    if (record >= count_ || column < FirstPassTextColumn || column > LastPassTextColumn)
+        return {};
+    const std::size_t at = record * TextsPerRecord + std::size_t(column - 1);
+    const std::uint32_t begin = offsets_[at];
+    return QStringView(texts_ + begin, qsizetype(offsets_[at + 1] - begin));
+}
+
+const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalSeparator) const
+{
+    const std::lock_guard hold(lock_);
+    auto [at, made] = numbers_.try_emplace({column, decimalSeparator.toString()});
+    if (made) {
+        std::vector<double>& values = at->second;
+        values.reserve(count_);
+        for (std::size_t record = 0; record < count_; ++record)
+            values.push_back(NumberOf(TextView(record, column), decimalSeparator));
+    }
+    return at->second;
+}
+
+QString PassRecords::ParameterText(std::size_t record) const
+{
+    if (record >= count_)
+        return {};
+    if (madeParameter_)
+        return madeParameter_(record);
+    if (record >= parameters_.size())
+        return {};
+    const Parameter& parameter = parameters_[record];
+    if (!parameter.wide)
+        return DecodeCp1251(QByteArrayView(parameter.bytes, parameter.length));
+    QString text(qsizetype(parameter.length / sizeof(char16_t)), Qt::Uninitialized);
+    if (parameter.length > 0)
+        std::memcpy(text.data(), parameter.bytes, parameter.length);
+    return text;
+}
+
+const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator) const
+{
+    const std::lock_guard hold(lock_);
+    auto [at, made] = inputs_.try_emplace(decimalSeparator.toString());
+    if (made) {
+        // Records stand for their passes here: two records of one pass number have texts of
+        // their own, and each is parsed once anyway.
+        std::vector<QString> names;
+        names.reserve(count_);
+        for (std::size_t record = 0; record < count_; ++record)
+            names.push_back(QString::number(record));
+        InputParser parser;
+        at->second = parser.Build(
+            names, [this](const QString& name) { return ParameterText(name.toULongLong()); }, 0,
+            decimalSeparator);
+    }
+    return at->second;
+}
+
+const std::vector<PassColumns::FurtherFigure>& PassRecords::FurtherFigures() const
+{
+    const std::lock_guard hold(lock_);
+    if (!further_) {
+        std::vector<FurtherFigure> figures;
+        for (const FurtherSource& source : furtherSources_) {
+            FurtherFigure figure;
+            figure.name = source.name;
+            figure.numbers.reserve(count_);
+            for (std::size_t record = 0; record < count_; ++record)
+                figure.numbers.push_back(NumberOf(source.text(record), u"."));
+            figures.push_back(std::move(figure));
+        }
+        further_ = std::move(figures);
+    }
+    return *further_;
+}
+
+QString PassRecords::FurtherFigureText(std::size_t figure, std::size_t record) const
+{
+    if (figure >= furtherSources_.size() || record >= count_)
+        return {};
+    return furtherSources_[figure].text(record);
+}
+
+std::optional<std::size_t> PassRecords::FirstRecordOfPass(QStringView passText) const
+{
+    const std::lock_guard hold(lock_);
+    if (!firstOfPass_) {
+        QHash<QStringView, std::size_t> first;
+        first.reserve(qsizetype(count_));
+        // From the last record back, so that the first of each text is the one left.
+        for (std::size_t record = count_; record-- > 0;)
+            first.insert(TextView(record, FirstPassTextColumn), record);
+        firstOfPass_ = std::move(first);
+    }
+    const auto found = firstOfPass_->constFind(passText);
+    if (found == firstOfPass_->constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::size_t PassRecords::StoredBytes() const
+{
+    const std::size_t shared = sharedChars_ ? sharedChars_->size() : 0;
+    return (chars_.size() + shared) * sizeof(char16_t) + offsets_.size() * sizeof(std::uint32_t) +
+           parameters_.size() * sizeof(Parameter) + parameterBytes_;
+}
+
+PassRecordsBuilder::PassRecordsBuilder() : records_(new PassRecords)
+{
+    records_->offsets_.push_back(0);
+}
+
+void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
+{
+    // Room is a hint: the reader's guesses are bounded by its file, and what cannot be had is
+    // not made.
+    try {
+        records_->offsets_.reserve(records_->offsets_.size() + records * TextsPerRecord);
+        records_->chars_.reserve(records_->chars_.size() + characters);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
+void PassRecordsBuilder::AppendTexts(const char16_t* chars, const std::uint32_t* lengths,
+                                     std::size_t records)
+{
+    PassRecords& r = *records_;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < records * TextsPerRecord; ++i)
+        total += lengths[i];
+    r.chars_.insert(r.chars_.end(), chars, chars + total);
+    std::uint32_t offset = r.offsets_.back();
+    for (std::size_t i = 0; i < records * TextsPerRecord; ++i) {
+        offset += lengths[i];
+        r.offsets_.push_back(offset);
+    }
+    r.count_ += records;
+}
+
+void PassRecordsBuilder::AppendLengths(const std::uint32_t* lengths, std::size_t records)
+{
+    PassRecords& r = *records_;
+    std::uint32_t offset = r.offsets_.back();
+    for (std::size_t i = 0; i < records * TextsPerRecord; ++i) {
+        offset += lengths[i];
+        r.offsets_.push_back(offset);
+    }
+    r.count_ += records;
+    byLength_ = true;
+}
+
+bool PassRecordsBuilder::SetTexts(std::shared_ptr<const std::vector<char16_t>> chars)
+{
+    PassRecords& r = *records_;
+    if (!chars || !r.chars_.empty() || chars->size() < r.offsets_.back())
+        return false;
+    r.sharedChars_ = std::move(chars);
+    return true;
+}
+
+void PassRecordsBuilder::AppendRecord(const std::array<QStringView, LastPassTextColumn>& texts)
+{
+    PassRecords& r = *records_;
+    for (const QStringView text : texts) {
+        r.chars_.insert(r.chars_.end(), text.utf16(), text.utf16() + text.size());
+        r.offsets_.push_back(r.offsets_.back() + std::uint32_t(text.size()));
+    }
+    ++r.count_;
+}
+
+void PassRecordsBuilder::keep(QByteArrayView bytes, bool wide)
+{
+    PassRecords& r = *records_;
+    PassRecords::Parameter parameter;
+    parameter.wide = wide;
+    const std::size_t size = std::size_t(bytes.size());
+    if (size > 0) {
+        if (r.blocks_.empty() || blockCapacity_ - blockUsed_ < size) {
+            blockCapacity_ = std::max(BlockBytes, size);
+            r.blocks_.push_back(takeBlock(blockCapacity_));
+            blockUsed_ = 0;
+        }
+        char* at = r.blocks_.back().get() + blockUsed_;
+        std::memcpy(at, bytes.data(), size);
+        blockUsed_ += size;
+        r.parameterBytes_ += size;
+        parameter.bytes = at;
+        parameter.length = std::uint32_t(size);
+    }
+    r.parameters_.push_back(parameter);
+}
+
+LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
+{
+    if (size > BlockBytes)
+        return AllocateLargeBuffer(size);
+    // The first block is made here; each one taken starts the making of the next.
+    LargeBufferBytes block = nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size);
+    nextBlock_ = std::async(std::launch::async, [] {
+        LargeBufferBytes made = AllocateLargeBuffer(BlockBytes);
+        constexpr std::size_t Page = 4096;
+        for (std::size_t at = 0; at < BlockBytes; at += Page)
+            made.get()[at] = 0;
+        return made;
+    });
+    return block;
+}
+
+void PassRecordsBuilder::AppendParameterBytes(QByteArrayView cp1251)
+{
+    keep(cp1251, false);
+}
+
+void PassRecordsBuilder::AppendParameterText(const QString& text)
+{
+    // Most texts come from a report and so fit the code page; others keep their UTF-16 units.
+    const QByteArray narrow = EncodeCp1251(text);
+    if (DecodeCp1251(narrow) == text) {
+        keep(narrow, false);
+        return;
+    }
+    keep(QByteArrayView(reinterpret_cast<const char*>(text.utf16()),
+                        text.size() * qsizetype(sizeof(char16_t))),
+         true);
+}
+
+void PassRecordsBuilder::SetMadeParameters(PassRecords::RecordText text)
+{
+    records_->madeParameter_ = std::move(text);
+}
+
+void PassRecordsBuilder::SetFurtherFigures(std::vector<PassRecords::FurtherSource> figures)
+{
+    records_->furtherSources_ = std::move(figures);
+}
+
+std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
+{
+    std::shared_ptr<PassRecords> done(new PassRecords);
+    done->offsets_.push_back(0);
+    done.swap(records_);
+    if (byLength_ && !done->sharedChars_) {
+        // Texts that never came read as empty ones.
+        std::fill(done->offsets_.begin(), done->offsets_.end(), 0);
+    }
+    done->texts_ = done->sharedChars_ ? done->sharedChars_->data() : done->chars_.data();
+    byLength_ = false;
+    // A block made ahead and not needed goes with it.
+    nextBlock_ = {};
+    blockUsed_ = 0;
+    blockCapacity_ = 0;
+    return done;
+}
+
+} // namespace vantrel
