@@ -3,6 +3,8 @@
 #include "analysis/ComparisonColumns.h"
 #include "analysis/ResultTableOrder.h"
 #include "analysis/ResultTableWidget.h"
+#include "passes/PassRecords.h"
+#include "report/PassFileLoad.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,7 +18,6 @@ namespace vantrel {
 
 struct ComparisonTab::Added {
     QString path;
-    InputParser parser;
     AnalysisTable table;
 };
 
@@ -91,14 +92,15 @@ QString ComparisonTab::AddReport(const QString& path)
 {
     if (!main_ || main_->RowCount() == 0)
         return QStringLiteral("В окне анализа нет проходов: сравнивать не с чем.");
-    PassFile file = ReadPassFile(path);
+    const PassFileLoad file = LoadPassFile(path);
     if (!file.Ok())
         return file.error;
-    if (file.rows.Count() == 0)
+    if (file.order.empty())
         return QStringLiteral("В файле %1 нет проходов: сравнивать нечего.").arg(path);
     auto added = std::make_unique<Added>();
     added->path = path;
-    added->table = AnalysisTable(file.rows, u".", added->parser);
+    added->table = AnalysisTable(file.records, u".");
+    added->table.SetListed(file.order);
     added_.push_back(std::move(added));
     const QString error = compare();
     if (!error.isEmpty()) {

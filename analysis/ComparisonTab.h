@@ -2,7 +2,6 @@
 
 #include "analysis/AnalysisTable.h"
 #include "passes/InputColumns.h"
-#include "analysis/PassFileReader.h"
 #include "analysis/ReportComparison.h"
 #include "analysis/ResultTable.h"
 

@@ -86,4 +86,12 @@ const std::vector<PassColumns::FurtherFigure>& RowsAsPassColumns::FurtherFigures
     return further_;
 }
 
+QString RowsAsPassColumns::FurtherFigureText(std::size_t figure, std::size_t record) const
+{
+    if (figure >= rows_.further.size())
+        return {};
+    const std::vector<QString>& texts = rows_.further[figure].texts;
+    return record < texts.size() ? texts[record] : QString();
+}
+
 } // namespace vantrel

@@ -28,6 +28,7 @@ public:
     QString ParameterText(std::size_t record) const override;
     const std::vector<InputColumn>& Inputs(QStringView decimalSeparator) const override;
     const std::vector<FurtherFigure>& FurtherFigures() const override;
+    QString FurtherFigureText(std::size_t figure, std::size_t record) const override;
 
 private:
     const SourceRows rows_;

@@ -14,7 +14,7 @@ CommandOutcome RunPassesCommand(const ReportCommandLine& line)
     if (!prepared)
         return outcome;
     outcome.output = line.csv ? CsvBytes(prepared->query, CsvForm::CommaPoint)
-                              : TsvBytes(prepared->query, prepared->file.rows);
+                              : TsvBytes(prepared->query);
     return outcome;
 }
 

@@ -23,14 +23,16 @@ std::unique_ptr<PreparedTable> PrepareTable(const ReportCommandLine& line, const
                                             CommandOutcome& outcome)
 {
     auto prepared = std::make_unique<PreparedTable>();
-    prepared->file = ReadPassFile(report, line.forward);
+    prepared->file = LoadPassFile(report, line.forward);
     outcome.warnings += prepared->file.warnings;
     if (!prepared->file.Ok()) {
         outcome.Fail(CommandOutcome::ReportUnreadable, prepared->file.error);
         return nullptr;
     }
-    prepared->table = AnalysisTable(prepared->file.rows, u".", prepared->parser);
+    // The records in the main list's order after a load: the table's own order, as the window's.
+    prepared->table = AnalysisTable(prepared->file.records, u".");
     AnalysisTable& table = prepared->table;
+    table.SetListed(prepared->file.order);
     if (!line.figure.isEmpty()) {
         QString error;
         prepared->figureColumn = FigureColumnNamed(table, line.figure, error);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "analysis/AnalysisTable.h"
-#include "passes/InputColumns.h"
-#include "analysis/PassFileReader.h"
 #include "analysis/RowQuery.h"
 #include "cli/CommandOutcome.h"
 #include "cli/ReportCommandLine.h"
+#include "passes/PassRecords.h"
+#include "report/PassFileLoad.h"
 
 #include <memory>
 
@@ -16,8 +16,7 @@ namespace vantrel {
 // rows its conditions keep, the line's conditions and order in its query. It does not move:
 // the query points at the table.
 struct PreparedTable {
-    PassFile file;
-    InputParser parser;
+    PassFileLoad file;
     AnalysisTable table;
     RowQuery query;
     // The column of --figure (profit when none is given).

@@ -18,23 +18,29 @@ void AppendCell(QByteArray& out, const QString& text)
     out += utf8;
 }
 
-// The source texts of a column the report wrote itself (the pass number and the figures), or
-// null for a column the table made.
-const std::vector<QString>* ReportTexts(const AnalysisTable& table, int column,
-                                        const SourceRows& rows)
+// Where the report's own text of a column's cells comes from: the list's column (1 to 7) or the
+// further figure of the records, or none (-1, -1) for a column the table made.
+struct ReportTextSource {
+    int listColumn = -1;
+    int furtherFigure = -1;
+};
+
+ReportTextSource ReportTextOf(const AnalysisTable& table, int column)
 {
     const TableColumn& c = table.Column(column);
     if (c.role == ColumnRole::Pass)
-        return &rows.pass;
-    if (c.role != ColumnRole::Figure)
-        return nullptr;
-    if (column >= AnalysisTable::ProfitColumn && column < AnalysisTable::ProfitColumn + 6)
-        return &rows.figures[std::size_t(column - AnalysisTable::ProfitColumn)];
-    for (const SourceRows::Figure& further : rows.further) {
-        if (further.name == c.name)
-            return &further.texts;
+        return {FirstPassTextColumn, -1};
+    if (c.role != ColumnRole::Figure || !table.Records())
+        return {};
+    if (column >= AnalysisTable::ProfitColumn &&
+        column < AnalysisTable::ProfitColumn + LastPassTextColumn - FirstPassTextColumn)
+        return {FirstPassTextColumn + column, -1};
+    const auto& further = table.Records()->FurtherFigures();
+    for (std::size_t f = 0; f < further.size(); ++f) {
+        if (further[f].name == c.name)
+            return {-1, int(f)};
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
@@ -67,29 +73,35 @@ QByteArray ResultTsv(const ResultTable& table)
     return out;
 }
 
-QByteArray TsvBytes(const RowQuery& query, const SourceRows& rows)
+QByteArray TsvBytes(const RowQuery& query)
 {
     QByteArray out;
     const AnalysisTable* table = query.Table();
     if (!table)
         return out;
     const int columns = table->ColumnCount();
-    std::vector<const std::vector<QString>*> reportTexts;
+    std::vector<ReportTextSource> reportTexts;
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
             out += '\t';
         AppendCell(out, table->Column(c).name);
-        reportTexts.push_back(ReportTexts(*table, c, rows));
+        reportTexts.push_back(ReportTextOf(*table, c));
     }
     out += '\n';
+    const PassColumns* records = table->Records().get();
     for (const int row : query.Shown()) {
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out += '\t';
             const TableColumn& column = table->Column(c);
-            const std::vector<QString>* texts = reportTexts[std::size_t(c)];
-            if (texts && std::size_t(row) < texts->size())
-                AppendCell(out, (*texts)[std::size_t(row)].trimmed());
+            const ReportTextSource source = reportTexts[std::size_t(c)];
+            if (records && source.listColumn > 0)
+                AppendCell(out, records->Text(std::size_t(row), source.listColumn).trimmed());
+            else if (records && source.furtherFigure >= 0)
+                AppendCell(
+                    out,
+                    records->FurtherFigureText(std::size_t(source.furtherFigure), std::size_t(row))
+                        .trimmed());
             else if (column.numeric)
                 out += ShortestNumberText(table->Number(row, c));
             else

@@ -60,6 +60,9 @@ public:
         std::vector<double> numbers;
     };
     virtual const std::vector<FurtherFigure>& FurtherFigures() const = 0;
+    // Further figure f's text of the record as its source wrote it ("." as the decimal mark),
+    // empty where the record has none; f counts as in FurtherFigures.
+    virtual QString FurtherFigureText(std::size_t figure, std::size_t record) const = 0;
 };
 
 } // namespace vantrel

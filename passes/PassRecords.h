@@ -60,7 +60,7 @@ public:
     }
     // Further figure f's text of the record as its source wrote it ("." as the decimal mark),
     // empty where the record has none.
-    QString FurtherFigureText(std::size_t figure, std::size_t record) const;
+    QString FurtherFigureText(std::size_t figure, std::size_t record) const override;
     // Whether the record's parameter text is made on demand rather than kept.
     bool ParametersMade() const { return static_cast<bool>(madeParameter_); }
     // Bytes of texts kept, for the memory budget (what is made on demand is not).

@@ -85,6 +85,7 @@ public:
     QString ParameterText(std::size_t) const override { return {}; }
     const std::vector<InputColumn>& Inputs(QStringView) const override { return inputs_; }
     const std::vector<FurtherFigure>& FurtherFigures() const override { return further_; }
+    QString FurtherFigureText(std::size_t, std::size_t) const override { return {}; }
 
 private:
     std::array<std::vector<double>, 7> figures_;

@@ -3,7 +3,8 @@
 // hand-made grids and on a genetic-like report with continuous inputs.
 #include "analysis/AnalysisTable.h"
 #include "analysis/InputImportance.h"
-#include "analysis/PassFileReader.h"
+#include "passes/PassRecords.h"
+#include "report/PassFileLoad.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -422,10 +423,10 @@ private slots:
         const QString report = test::MakeReport(folder.path(), u"генетика.htm"_s,
                                                 {u"--passes"_s, u"1500"_s, u"--params"_s, u"5"_s,
                                                  u"--cyrillic"_s, u"--seed"_s, u"3"_s});
-        const PassFile file = ReadPassFile(report);
+        const PassFileLoad file = LoadPassFile(report);
         QVERIFY(file.Ok());
-        InputParser parser;
-        const AnalysisTable table(file.rows, u".", parser);
+        AnalysisTable table(file.records, u".");
+        table.SetListed(file.order);
         const std::vector<ImportanceColumn> inputs = ImportanceColumnsOf(table);
         int binned = 0;
         const ImportanceResult result = ComputeImportance(

@@ -7,7 +7,8 @@
 #include "analysis/ImportanceTab.h"
 #include "analysis/InputImportance.h"
 #include "analysis/OptimizationProfile.h"
-#include "analysis/PassFileReader.h"
+#include "passes/PassRecords.h"
+#include "report/PassFileLoad.h"
 #include "analysis/PassTabs.h"
 #include "analysis/ProfileTab.h"
 #include "app/Form1.h"
@@ -221,7 +222,7 @@ private slots:
         AnalysisTable table(rows, u".", parser);
         RowQuery query;
         query.SetTable(&table);
-        const QList<QByteArray> lines = TsvBytes(query, rows).split('\n');
+        const QList<QByteArray> lines = TsvBytes(query).split('\n');
         QCOMPARE(lines.size(), 6); // header, four rows, the empty piece after the last LF
         QVERIFY(lines[0].startsWith("Проход\tПрибыль\tВсего сделок\t"));
         const QList<QByteArray> first = lines[1].split('\t');
@@ -562,9 +563,9 @@ private slots:
         QCOMPARE(profile.status, CommandOutcome::Done);
 
         // The same analyses over a table made here from the same report.
-        const PassFile file = ReadPassFile(report);
-        InputParser parser;
-        AnalysisTable table(file.rows, u".", parser);
+        const PassFileLoad file = LoadPassFile(report);
+        AnalysisTable table(file.records, u".");
+        table.SetListed(file.order);
         const int column =
             figure.isEmpty() ? int(AnalysisTable::ProfitColumn) : table.ColumnNamed(figure);
         QVERIFY(column >= 0);
