@@ -191,9 +191,8 @@ void Form1::buildControls()
                           [this] { return ParameterBoxText(); },
                           [this] { return Command2->isEnabled(); }},
         services_);
-    analysisLink_ = std::make_unique<AnalysisLink>(*commands_, *Command5, *this, services_);
     // The window's own followers go first: the parameter box is in step before the analysis
-    // window hears of a change.
+    // window, which the link connects as it is made, hears of a change.
     connect(commands_.get(), &ListCommands::BusyChanged, this, &Form1::holdButtons);
     connect(commands_.get(), &ListCommands::ListChanged, this, &Form1::parameterBoxFollowsList);
     connect(commands_.get(), &ListCommands::SelectionChanged, this,
@@ -202,6 +201,7 @@ void Form1::buildControls()
     connect(commands_.get(), &ListCommands::ProgressChanged, this, &Form1::setProgress);
     connect(commands_.get(), &ListCommands::FilterEnabled, this,
             [this] { Command3->setEnabled(true); });
+    analysisLink_ = std::make_unique<AnalysisLink>(*commands_, *Command5, *this, services_);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
