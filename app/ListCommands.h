@@ -29,11 +29,11 @@ class uSc_ListView_Xtended_Sort;
 
 // The widgets of the main window the commands work on or show their dialogs over.
 struct ListCommandsParts {
-    QWidget& window;   // the dialogs' parent
-    ListView& list;    // the pass list
-    QFrame& waitPanel; // shown while a filter level is restored
-    QLabel& levelLabel;
-    QPushButton& stepBackButton;
+    QWidget& window;                        // the dialogs' parent
+    ListView& list;                         // the pass list
+    QFrame& waitPanel;                      // shown while a filter level is restored
+    QLabel& levelLabel;                     // the filter level, hidden
+    QPushButton& stepBackButton;            // enabled above level 0
     QPixmap icon;                           // the About box's picture
     std::function<QString()> parameterText; // the parameter box's text, as it is saved
     std::function<bool()> parameterSavable; // whether the box holds something to save
