@@ -1,23 +1,14 @@
 #include "app/Form1.h"
 
-#include "about/Form3.h"
+#include "app/AnalysisLink.h"
+#include "app/ListCommands.h"
 #include "export/ParameterText.h"
 #include "export/SetFile.h"
-#include "filter/FilterLevel.h"
-#include "filter/FilterReset.h"
-#include "filter/FilterStep.h"
-#include "filter/Form2.h"
-#include "filter/LevelDescriptions.h"
-#include "filter/LevelRecords.h"
-#include "filter/StepBack.h"
 #include "passes/PassRecords.h"
+#include "platform/EnabledHold.h"
 #include "platform/Fonts.h"
 #include "platform/ListView.h"
 #include "platform/Twips.h"
-#include "report/PassListColumns.h"
-#include "report/ReportLoad.h"
-#include "sort/HeaderArrows.h"
-#include "sort/uSc_ListView_Xtended_Sort.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -53,27 +44,6 @@ namespace vantrel {
 
 namespace {
 
-// Whether every row's pass number reads, as the sorter's number keys read it, as a whole number
-// from 0 to 2^20 and no two rows have the same: then every row gets its key and the keys are
-// all different.
-bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSeparator)
-{
-    if (decimalSeparator.size() > 1)
-        return false; // such keys are texts, built another way
-    constexpr double limit = double(1 << 20);
-    std::vector<bool> seen(std::size_t(limit), false);
-    for (int row = 1; row <= list.Count(); ++row) {
-        const std::optional<double> value = list.Number(row, 1, decimalSeparator);
-        if (!value || !(*value >= 0 && *value < limit) || *value != std::floor(*value))
-            return false;
-        const auto place = std::size_t(*value);
-        if (seen[place])
-            return false;
-        seen[place] = true;
-    }
-    return true;
-}
-
 // The window's own font, small enough for the captions to fit their buttons as laid out.
 QFont WindowFont()
 {
@@ -99,11 +69,6 @@ QString DroppedFile(const QMimeData* data)
     return {};
 }
 
-QString UserSeparatorIfUnset(const DecimalSeparatorSource& source)
-{
-    return source ? source() : UserDecimalSeparator();
-}
-
 } // namespace
 
 QPixmap ProgramIcon()
@@ -111,41 +76,6 @@ QPixmap ProgramIcon()
     InitAppResources();
     return QPixmap(QStringLiteral(":/vantrel/icon.png"));
 }
-
-// What the report load borrows of the window.
-class Form1::ReportHost final : public ReportLoadHost {
-public:
-    explicit ReportHost(Form1& form) : form_(form) {}
-
-    QString DecimalSeparator() override { return form_.decimalSeparator(); }
-    void ResetFilter() override
-    {
-        ResetFilterLevels(*form_.filterLevel_, form_.services_.programFolder,
-                          form_.decimalSeparator());
-        form_.levelRecords_->Clear();
-    }
-    void SetCaption(const QString& caption) override { form_.setWindowTitle(caption); }
-    void SetProgress(qsizetype maximum, qsizetype value) override
-    {
-        form_.setProgress(maximum, value);
-    }
-    bool LetEventsRun() override { return form_.letEventsRun(); }
-    void SortByPassNumber() override { form_.sortByPassNumber(); }
-    void ShowSelectedRowParameters() override { form_.showSelectedRowParameters(); }
-    void EnableFilterCommand() override { form_.Command3->setEnabled(true); }
-    void ReportLoaded(const LoadedReport& report) override
-    {
-        form_.loadedReport_ = report;
-        form_.sortEmptyFiguresLowest();
-    }
-    void ShowLoadProblem(const QString& message) override
-    {
-        form_.services_.showWarning(message);
-    }
-
-private:
-    Form1& form_;
-};
 
 Form1::Form1(Form1Services services)
     : ListView1(new ListView(this)), Text1(new QPlainTextEdit(this)),
@@ -256,14 +186,29 @@ void Form1::buildControls()
     buildAnalysisControls();
     followGrowth();
 
-    filterLevel_ = std::make_unique<FilterLevel>(*filterfile, *undo);
-    levelRecords_ = std::make_unique<LevelRecords>();
+    commands_ = std::make_unique<ListCommands>(
+        ListCommandsParts{*this, *ListView1, *waitplease, *filterfile, *undo, ProgramIcon(),
+                          [this] { return ParameterBoxText(); },
+                          [this] { return Command2->isEnabled(); }},
+        services_);
+    // The window's own followers go first: the parameter box is in step before the analysis
+    // window, which the link connects as it is made, hears of a change.
+    connect(commands_.get(), &ListCommands::BusyChanged, this, &Form1::holdButtons);
+    connect(commands_.get(), &ListCommands::ListChanged, this, &Form1::parameterBoxFollowsList);
+    connect(commands_.get(), &ListCommands::SelectionChanged, this,
+            &Form1::showSelectedRowParameters);
+    connect(commands_.get(), &ListCommands::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(commands_.get(), &ListCommands::ProgressChanged, this, &Form1::setProgress);
+    connect(commands_.get(), &ListCommands::FilterEnabled, this,
+            [this] { Command3->setEnabled(true); });
+    analysisLink_ = std::make_unique<AnalysisLink>(*commands_, *Command5, *this, services_);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(undo, &QPushButton::clicked, this, &Form1::undo_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(ListView1, &ListView::ColumnClick, this, &Form1::ListView1_ColumnClick);
     connect(ListView1, &ListView::ItemClick, this, [this] { ListView1_ItemClick(); });
     connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::Text1_Change);
@@ -302,42 +247,13 @@ void Form1::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-Form1::CommandScope::CommandScope(Form1& form)
-    : running_(form.commandRunning_), buttons_{form.Command1, form.Command2, form.Command3,
-                                               form.Command4, form.undo,     form.Command5}
-{
-    running_ = true;
-    form.ListView1->Model().RestartEventInterval();
-}
-
 void Form1::startUp()
 {
-    AddPassColumns(*ListView1);
-    AddSortKeyColumn(*ListView1);
-
-    imglstListImages = HeaderArrowImages();
-    ListView1->SetColumnHeaderIcons(imglstListImages);
-    sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
-    sorter_->SetUp(*ListView1);
-    // Long operations of the list on many rows let the window answer meanwhile; every command
-    // that could change the list waits while one runs (CommandScope).
-    ListView1->Model().SetEventPump([this] {
-        if (commandRunning_)
-            letEventsRun();
-    });
-
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-}
-
-QString Form1::vbGetLocaleInfo(qint32 lcInfoType) const
-{
-    if (lcInfoType != LocaleDecimalSeparator)
-        return {};
-    return UserSeparatorIfUnset(services_.decimalSeparator).left(1);
 }
 
 QString Form1::ParameterBoxText() const
@@ -357,149 +273,92 @@ void Form1::showParameterText(const QString& parameterText)
     Text1->setPlainText(content.editorText);
 }
 
+const std::shared_ptr<const PassRecords>& Form1::Records() const
+{
+    return commands_->Records();
+}
+
+const LoadedReport& Form1::Loaded() const
+{
+    return commands_->Loaded();
+}
+
+const uSc_ListView_Xtended_Sort* Form1::Sorter() const
+{
+    return commands_->Sorter();
+}
+
+bool Form1::CommandRunning() const
+{
+    return commands_->Running();
+}
+
+AnalysisWindow* Form1::Analysis() const
+{
+    return analysisLink_->Window();
+}
+
+const LevelDescriptions& Form1::Levels() const
+{
+    return commands_->Levels();
+}
+
 void Form1::Command1_Click()
 {
-    if (commandRunning_)
-        return;
-    {
-        const CommandScope scope(*this);
-        analysisBusy();
-        ReportHost host(*this);
-        LoadReport(*services_.dialog, *ListView1, host);
-    }
-    parameterBoxFollowsList();
-    analysisFollow();
+    commands_->Load();
 }
 
 bool Form1::OpenReport(const QString& path)
 {
-    if (commandRunning_)
-        return false;
-    if (!QFileInfo(path).isFile()) {
-        services_.showWarning(
-            QStringLiteral("Не удалось открыть отчет:\n%1\n\nТакого файла нет.").arg(path));
-        return false;
-    }
-    {
-        const CommandScope scope(*this);
-        analysisBusy();
-        ReportHost host(*this);
-        LoadReportFile(path, *ListView1, host);
-    }
-    parameterBoxFollowsList();
-    analysisFollow();
-    return true;
+    return commands_->OpenReport(path);
 }
 
 void Form1::Command2_Click()
 {
-    if (commandRunning_)
-        return;
-    const SaveOutcome outcome =
-        SaveSettings(*services_.dialog, *ListView1, ParameterBoxText(), decimalSeparator(),
-                     loadedReport_.kind == LoadedReport::XmlExport ? SetFileForm::Utf16
-                                                                   : SetFileForm::Cp1251);
-    if (outcome.kind == SaveOutcome::Failed) {
-        services_.showWarning(QStringLiteral("Не удалось записать файл настроек\n%1\n\n%2")
-                                  .arg(outcome.path, outcome.error));
-    }
+    commands_->Save();
 }
 
 void Form1::Command3_Click()
 {
-    if (commandRunning_)
-        return;
-    bool stepped = false;
-    QString problem;
-    Form2 dialog(
-        this,
-        [this, &stepped, &problem](int columnChoice, int comparison, const QString& threshold) {
-            const CommandScope scope(*this);
-            LevelKeeping keeping(*this);
-            const FilterStepOutcome outcome =
-                FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
-                           columnChoice, comparison, threshold);
-            keeping.Written(outcome.snapshotDigest);
-            stepped = outcome.taken;
-            problem = outcome.problem;
-            if (stepped)
-                describeLevel(
-                    LevelDescriptions::OfFilterDialog(columnChoice, comparison, threshold));
-        },
-        decimalSeparator());
-    dialog.exec();
-    if (stepped) {
-        parameterBoxFollowsList();
-        analysisFollow();
-    }
-    // Told once the dialog is gone, over the list it speaks of.
-    if (!problem.isEmpty())
-        services_.showWarning(problem);
+    commands_->FilterStep();
 }
 
 void Form1::Command4_Click()
 {
-    // Its modal box would hold a running load until it closed.
-    if (commandRunning_)
-        return;
-    Form3 dialog(this, ProgramIcon(), services_.clock, services_.openUrl);
-    dialog.exec();
+    commands_->About();
 }
 
 void Form1::undo_Click()
 {
-    if (commandRunning_)
-        return;
-    std::optional<QString> problem;
-    {
-        const CommandScope scope(*this);
-        analysisBusy();
-        const std::optional<qint64> before = filterLevel_->Level(decimalSeparator());
-        quint64 digest = 0;
-        problem = StepBack(
-            *ListView1, *filterLevel_, *waitplease, services_.programFolder, decimalSeparator(),
-            [this] { letEventsRun(); }, &digest);
-        const std::optional<qint64> after = filterLevel_->Level(decimalSeparator());
-        if (!problem && before && after && *after < *before) {
-            loadedReport_.records =
-                levelRecords_->Restore(*after, ListView1->Model(), loadedReport_.records, digest);
-        }
-    }
-    parameterBoxFollowsList();
-    analysisFollow();
-    if (problem)
-        services_.showWarning(*problem);
+    commands_->StepBack();
 }
 
 void Form1::ListView1_ColumnClick(int column)
 {
-    if (commandRunning_)
-        return;
-    const CommandScope scope(*this);
-    const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
-    if (!sorter_) {
-        sorter_ =
-            std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
-        sorter_->SetUp(*ListView1);
-        sortEmptyFiguresLowest();
-    }
-    // A key that cannot be built leaves the list as it was; the user can go on.
-    (void)sorter_->Sort(true, static_cast<qint16>(column), kind);
-    analysisReordered();
+    commands_->Sort(column);
 }
 
 void Form1::ListView1_ItemClick()
 {
-    showSelectedRowParameters();
-    analysisSelectionFollow();
+    commands_->RowClicked();
+}
+
+void Form1::holdButtons(bool running)
+{
+    if (running) {
+        buttonHold_ = std::make_unique<EnabledHold>(std::initializer_list<QWidget*>{
+            Command1, Command2, Command3, Command4, undo, Command5});
+    } else {
+        buttonHold_.reset();
+    }
 }
 
 std::optional<Form1::ShownRecord> Form1::selectedRecord() const
 {
     const std::optional<int> row = ListView1->SelectedItem();
-    if (!row || !loadedReport_.records)
+    if (!row || !Records())
         return std::nullopt;
-    return ShownRecord{loadedReport_.records.get(), ListView1->Model().RowOrigin(*row)};
+    return ShownRecord{Records().get(), ListView1->Model().RowOrigin(*row)};
 }
 
 void Form1::showSelectedRowParameters()
@@ -517,42 +376,9 @@ void Form1::parameterBoxFollowsList()
         showSelectedRowParameters();
 }
 
-Form1::LevelKeeping::LevelKeeping(Form1& form)
-    : form_(form), level_(form.filterLevel_->Level(form.decimalSeparator())),
-      origins_(form.ListView1->Model().RowOrigins())
-{
-}
-
-Form1::LevelKeeping::~LevelKeeping()
-{
-    const std::optional<qint64> now = form_.filterLevel_->Level(form_.decimalSeparator());
-    if (level_ && now && *now > *level_)
-        form_.levelRecords_->Keep(*level_, std::move(origins_), digest_);
-}
-
 void Form1::Text1_Change()
 {
     Command2->setEnabled(SaveCommandEnabled(Text1->toPlainText(), ListView1->Count()));
-}
-
-void Form1::sortByPassNumber()
-{
-    // By profit, then by pass number; a figure that cannot be read ends the first call, and the
-    // second still orders by pass number. When every pass number is a whole number of its own,
-    // the second sort's order and keys do not depend on the first at all: the first is left
-    // out, and the sorter forgets its column as the first would have made it.
-    // A first call that fails leaves the sorter's column as it was, so it is forgotten then too.
-    if (PassNumbersWholeAndDistinct(*ListView1, decimalSeparator()) ||
-        !sorter_->Sort(true, 2, PassColumnSortType))
-        sorter_->ForgetSortColumn();
-    (void)sorter_->Sort(true, 1, PassColumnSortType);
-}
-
-void Form1::sortEmptyFiguresLowest()
-{
-    // The terminal's export leaves a figure empty where a pass has none; its columns still sort.
-    if (sorter_)
-        sorter_->SetEmptyNumbersLowest(loadedReport_.kind == LoadedReport::XmlExport);
 }
 
 void Form1::setProgress(qsizetype maximum, qsizetype value)
@@ -568,15 +394,9 @@ void Form1::setProgress(qsizetype maximum, qsizetype value)
     ProgressBar1->setValue(static_cast<int>(value));
 }
 
-bool Form1::letEventsRun()
-{
-    QCoreApplication::processEvents();
-    return !closing_;
-}
-
 bool Form1::takesDrop(QDropEvent* event) const
 {
-    return !commandRunning_ && !DroppedFile(event->mimeData()).isEmpty();
+    return !commands_->Running() && !DroppedFile(event->mimeData()).isEmpty();
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)
@@ -638,12 +458,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    // Closing is never refused, also in the middle of a load: the load sees closing_ and stops.
-    // A sort or filter step that lets events run finishes first; the list is not pulled from
-    // under it.
-    if (!commandRunning_)
-        ListView1->Clear();
-    closing_ = true;
+    commands_->Closing();
     event->accept();
     QCoreApplication::quit();
 }

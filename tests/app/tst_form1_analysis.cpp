@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -269,7 +270,7 @@ private slots:
     }
 
     // "Применить к списку" through the bridge: the open window follows the narrowed list once
-    // the step is over.
+    // the step is over, its level lines and the "Анализ" button too.
     void theWindowFollowsAFilterStepOfItsOwn()
     {
         const auto form = makeForm();
@@ -282,6 +283,12 @@ private slots:
         form->AnalysisBridge().ApplyFilter(keep, u"два"_s);
         QCOMPARE(form->ListView1->Count(), 2);
         QCOMPARE(window->Table().ListedCount(), 2);
+        const auto* levels = window->findChild<QListWidget*>(u"levels"_s);
+        QVERIFY(levels);
+        QCOMPARE(levels->count(), 1);
+        QCOMPARE(levels->item(0)->text(), u"1: два"_s);
+        QVERIFY(form->Command5->isEnabled());
+        QVERIFY(!form->CommandRunning());
     }
 
     void selectionGoesBothWaysAndSavesTheSet()
