@@ -197,8 +197,9 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const
     // Money and ratios with two decimals as in the table; counts and whole inputs stay whole.
     const TableColumn& column = query_.Table()->Column(index.column());
     const bool twoDecimals =
-        column.role == ColumnRole::Derived ||
-        (column.role == ColumnRole::Figure && index.column() != AnalysisTable::TradesColumn);
+        !column.count &&
+        (column.role == ColumnRole::Derived ||
+         (column.role == ColumnRole::Figure && index.column() != AnalysisTable::TradesColumn));
     if (!twoDecimals && std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15)
         return LocaleText(x, separator_);
     return PatternText(x, u"0.00", separator_);

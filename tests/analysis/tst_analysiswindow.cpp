@@ -442,6 +442,14 @@ private slots:
             SameValues(ColumnValues(table, u"Прибыльных отчётов"_s), {2, 1, 1, 2, 2, 2, 0, 2, 1}));
         const std::vector<double> minimum{30, -20, -60, 10, 20, 30, -40, 90, 70};
         QVERIFY(SameValues(ColumnValues(table, u"Прибыль: минимум"_s), minimum));
+        // Counts stay whole in the footer as in the table.
+        const QString fewestReports = window->FooterView()
+                                          ->model()
+                                          ->index(0, table.ColumnNamed(u"Отчётов"_s))
+                                          .data()
+                                          .toString();
+        QVERIFY2(!fewestReports.isEmpty() && !fewestReports.contains(u','),
+                 qPrintable(fewestReports));
         QVERIFY(SameValues(ColumnValues(table, u"Прибыль: среднее"_s),
                            {40, -5, 10, 25, 40, 40, -25, 95, 70}));
         const int minimumColumn = table.ColumnNamed(u"Прибыль: минимум"_s);
@@ -511,8 +519,7 @@ private slots:
                     .contains(u"разные входы"_s));
         source.rows = gridRows;
         window->SourceChanged();
-        QVERIFY(
-            SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), minimum));
+        QVERIFY(SameValues(ColumnValues(window->Table(), u"Прибыль: минимум"_s), minimum));
 
         // Without the reports the columns go, and conditions on them with them.
         window->Query().SetRange({u"Прибыль: минимум"_s, 25.0, std::nullopt});
