@@ -37,33 +37,33 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
     return ComputeStability(GridPoints(numericInputs, taken), figure, profit);
 }
 
-StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
-                                 const std::vector<double>& profit)
+namespace {
+
+// The score on the grid, Count being wide enough for twice the grid's inputs (a point's possible
+// neighbours): a point's surroundings take 16 bytes where it can, not 24.
+template <typename Count>
+void Score(const GridPoints& grid, const std::vector<double>& figure,
+           const std::vector<double>& profit, StabilityResult& result)
 {
-    const std::size_t n = figure.size();
-    StabilityResult result;
-    result.score.assign(n, NaN);
-    result.positiveShare.assign(n, NaN);
-    result.neighbours.assign(n, 0);
-    result.possibleNeighbours.assign(n, 0);
-    result.edge.assign(n, false);
     const std::size_t count = grid.PassCount();
 
     // The sums of a point's passes, in one place: the passes come in any order, and four columns
-    // would cost four cache misses for each.
-    struct Sums {
+    // would cost four cache misses for each. Then, in the same place, what the point shows its
+    // neighbours: its mean figure and mean profit, NaN without any (a sum of finite numbers may
+    // grow infinite but is never NaN).
+    struct Point {
         double figure = 0;
         double profit = 0;
         int figures = 0;
         int profits = 0;
     };
-    std::vector<Sums> sums(grid.PointCount());
+    std::vector<Point> points(grid.PointCount());
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
-            __builtin_prefetch(&sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
-                               1);
-        Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
+            __builtin_prefetch(
+                &points[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))], 1);
+        Point& point = points[static_cast<std::size_t>(grid.PointOf(i))];
         if (std::isfinite(figure[row])) {
             point.figure += figure[row];
             ++point.figures;
@@ -74,50 +74,41 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
             ++point.profits;
         }
     }
-    // What a point shows its neighbours, in one place: the neighbours of a point lie anywhere
-    // among a million points.
-    struct Shown {
-        double mean = 0;
-        bool hasMean = false;
-        bool positive = false;
-    };
-    std::vector<Shown> shown(grid.PointCount());
-    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        const Sums& point = sums[p];
-        if (point.figures > 0) {
-            shown[p].mean = point.figure / point.figures;
-            shown[p].hasMean = true;
-        }
-        shown[p].positive = point.profits > 0 && point.profit / point.profits > 0;
+    for (Point& point : points) {
+        point.figure = point.figures > 0 ? point.figure / point.figures : NaN;
+        point.profit = point.profits > 0 ? point.profit / point.profits : NaN;
     }
 
     // What every point sees around itself: the same for all passes of the point.
     struct Surroundings {
         double meanSum = 0;
-        int means = 0;
-        int neighbours = 0;
-        int positive = 0;
-        int possible = 0;
+        Count means = 0;
+        Count neighbours = 0;
+        Count positive = 0;
+        Count possible = 0;
     };
     std::vector<Surroundings> around(grid.PointCount());
-    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        Surroundings& s = around[p];
-        s.possible = grid.ForEachNeighbour(int(p), [&](int neighbour) {
-            const Shown& q = shown[static_cast<std::size_t>(neighbour)];
+    grid.ForEveryPoint(
+        [&](int point, int neighbour) {
+            Surroundings& s = around[static_cast<std::size_t>(point)];
+            const Point& q = points[static_cast<std::size_t>(neighbour)];
             ++s.neighbours;
-            if (q.hasMean) {
-                s.meanSum += q.mean;
+            if (!std::isnan(q.figure)) {
+                s.meanSum += q.figure;
                 ++s.means;
             }
-            if (q.positive)
+            if (q.profit > 0)
                 ++s.positive;
+        },
+        [&](int point, int possible) {
+            around[static_cast<std::size_t>(point)].possible = static_cast<Count>(possible);
         });
-    }
 
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
-            __builtin_prefetch(&around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
+            __builtin_prefetch(
+                &around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
         const Surroundings& s = around[static_cast<std::size_t>(grid.PointOf(i))];
         double sum = s.meanSum;
         int values = s.means;
@@ -132,6 +123,24 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
         result.possibleNeighbours[row] = s.possible;
         result.edge[row] = 2 * s.neighbours < s.possible;
     }
+}
+
+} // namespace
+
+StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
+                                 const std::vector<double>& profit)
+{
+    const std::size_t n = figure.size();
+    StabilityResult result;
+    result.score.assign(n, NaN);
+    result.positiveShare.assign(n, NaN);
+    result.neighbours.assign(n, 0);
+    result.possibleNeighbours.assign(n, 0);
+    result.edge.assign(n, false);
+    if (2 * grid.InputCount() <= std::numeric_limits<std::uint16_t>::max())
+        Score<std::uint16_t>(grid, figure, profit, result);
+    else
+        Score<int>(grid, figure, profit, result);
     return result;
 }
 
