@@ -110,7 +110,9 @@ private:
 // Points by the mixed-radix code of their tuple, for grids whose codes fit 64 bits but are too
 // many for a table of every code: an open table of codes.
 // Numbers the distinct finite values of a column as they come: an open table of their bit
-// patterns, grown as they grow.
+// patterns, grown as they grow. It runs for every value of every pass, in no order where the
+// passes are shuffled: a value found at once is found without a mispredicted branch, so the
+// table grows too while values share a slot, up to a size that stays in the first-level cache.
 class ValueNumbers {
 public:
     ValueNumbers() { grow(64); }
@@ -124,37 +126,54 @@ public:
                 return ids_[at];
             at = (at + 1) & mask_;
         }
-        const int id = static_cast<int>(values_.size());
-        keys_[at] = bits;
-        ids_[at] = id;
-        values_.push_back(value + 0.0);
-        if (values_.size() * 2 > keys_.size())
-            grow(keys_.size() * 2);
-        return id;
+        return add(at, bits);
     }
 
     const std::vector<double>& Values() const { return values_; }
 
 private:
+    // Slots enough to give every value its own where their number allows it: 12 KiB.
+    static constexpr std::size_t SpreadSlots = 1024;
+
+    // A new value, at its free slot: apart from the look-up, which is kept small enough to be
+    // inlined into the loop over a column.
+    [[gnu::noinline]] int add(std::size_t at, std::uint64_t bits)
+    {
+        const int id = static_cast<int>(values_.size());
+        keys_[at] = bits;
+        ids_[at] = id;
+        values_.push_back(std::bit_cast<double>(bits));
+        if (values_.size() * 2 > keys_.size() || (at != start(bits) && keys_.size() < SpreadSlots))
+            grow(keys_.size() * 2);
+        return id;
+    }
+
+    // The high bits of a multiplicative hash: they depend on every bit of the value, also for
+    // the round numbers of a grid, whose low bits are all zero.
     std::size_t start(std::uint64_t bits) const
     {
-        bits ^= bits >> 33;
-        bits *= 0xFF51AFD7ED558CCDull;
-        bits ^= bits >> 33;
-        return static_cast<std::size_t>(bits) & mask_;
+        bits ^= bits >> 32;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
     }
     void grow(std::size_t size)
     {
-        keys_.assign(size, 0);
-        ids_.assign(size, -1);
-        mask_ = size - 1;
-        for (std::size_t v = 0; v < values_.size(); ++v) {
-            const std::uint64_t bits = std::bit_cast<std::uint64_t>(values_[v]);
-            std::size_t at = start(bits);
-            while (ids_[at] >= 0)
-                at = (at + 1) & mask_;
-            keys_[at] = bits;
-            ids_[at] = static_cast<int>(v);
+        for (;; size *= 2) {
+            keys_.assign(size, 0);
+            ids_.assign(size, -1);
+            mask_ = size - 1;
+            shift_ = 64 - std::countr_zero(size);
+            bool shared = false;
+            for (std::size_t v = 0; v < values_.size(); ++v) {
+                const std::uint64_t bits = std::bit_cast<std::uint64_t>(values_[v]);
+                std::size_t at = start(bits);
+                shared = shared || ids_[at] >= 0;
+                while (ids_[at] >= 0)
+                    at = (at + 1) & mask_;
+                keys_[at] = bits;
+                ids_[at] = static_cast<int>(v);
+            }
+            if (!shared || size >= SpreadSlots)
+                return;
         }
     }
 
@@ -162,11 +181,13 @@ private:
     std::vector<int> ids_;
     std::vector<double> values_;
     std::size_t mask_ = 0;
+    int shift_ = 0;
 };
 
-// Numbers every pass's value of every input as it comes (Id's largest number for no value), pass
-// by pass: ids[i*k .. i*k+k) for pass i. False, with nothing kept, when some input has more
-// distinct values than Id holds.
+// Numbers every pass's value of every input as it comes (Id's largest number for no value), an
+// input at a time: ids[k*n .. k*n+n) for input k over the n passes. One column and one small
+// table at a time make a tight loop; its numbers are written in order. False, with nothing kept,
+// when some input has more distinct values than Id holds.
 template <typename Id>
 bool NumberValues(const std::vector<const std::vector<double>*>& inputs,
                   const std::vector<int>& taken, std::vector<ValueNumbers>& numbers,
@@ -174,25 +195,27 @@ bool NumberValues(const std::vector<const std::vector<double>*>& inputs,
 {
     constexpr int None = std::numeric_limits<Id>::max();
     const std::size_t width = inputs.size();
+    const std::size_t count = taken.size();
     numbers.assign(width, ValueNumbers());
     empty.assign(width, 0);
-    ids = std::make_unique_for_overwrite<Id[]>(taken.size() * width);
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        const auto row = static_cast<std::size_t>(taken[i]);
-        Id* tuple = ids.get() + i * width;
-        for (std::size_t k = 0; k < width; ++k) {
-            const double value = At(*inputs[k], row);
+    ids = std::make_unique_for_overwrite<Id[]>(count * width);
+    for (std::size_t k = 0; k < width; ++k) {
+        const std::vector<double>& column = *inputs[k];
+        ValueNumbers& values = numbers[k];
+        Id* out = ids.get() + k * count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = At(column, static_cast<std::size_t>(taken[i]));
             if (!std::isfinite(value)) {
-                tuple[k] = static_cast<Id>(None);
+                out[i] = static_cast<Id>(None);
                 empty[k] = 1;
                 continue;
             }
-            const int id = numbers[k].Of(value);
+            const int id = values.Of(value);
             if (id >= None) {
                 ids.reset();
                 return false;
             }
-            tuple[k] = static_cast<Id>(id);
+            out[i] = static_cast<Id>(id);
         }
     }
     return true;
@@ -262,8 +285,8 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
 
     // Each input's sorted distinct values, and every pass's position on them. An input takes few
     // values in a grid: they are numbered as they come in a small open table (no sort of every
-    // pass's value), and only the distinct ones are sorted. Pass by pass, every input at once, in
-    // the narrowest numbers that hold them: a million passes' tuples in ten megabytes, not forty.
+    // pass's value), and only the distinct ones are sorted. In the narrowest numbers that hold
+    // them: a million passes' tuples in ten megabytes, not forty.
     std::vector<ValueNumbers> numbers;
     std::vector<char> empty;
     std::unique_ptr<std::uint8_t[]> small;
@@ -324,9 +347,10 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
     }
     const auto fillPlaces = [&] {
         places_.resize(count * width_);
-        for (std::size_t i = 0; i < count * width_; ++i) {
-            const Id id = ids[i];
-            places_[i] = id == None ? -1 : ranks[i % width_][std::size_t(id)];
+        for (std::size_t k = 0; k < width_; ++k) {
+            const Id* column = ids + k * count;
+            for (std::size_t i = 0; i < count; ++i)
+                places_[i * width_ + k] = column[i] == None ? -1 : ranks[k][std::size_t(column[i])];
         }
     };
     if (!coded_) {
@@ -346,10 +370,11 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
     }
     std::vector<std::uint64_t> codes(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const Id* tuple = ids + i * width_;
         std::uint64_t code = 0;
-        for (std::size_t k = 0; k < width_; ++k)
-            code += tuple[k] == None ? noValue[k] : terms[k][std::size_t(tuple[k])];
+        for (std::size_t k = 0; k < width_; ++k) {
+            const Id id = ids[k * count + i];
+            code += id == None ? noValue[k] : terms[k][std::size_t(id)];
+        }
         codes[i] = code;
     }
 
