@@ -400,7 +400,7 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
             int& point = pointOfCode_[code];
             if (point < 0)
                 continue;
-            pointSlot_.push_back(static_cast<std::size_t>(point));
+            pointSlot_.push_back(point);
             pointCode_.push_back(code);
             point = static_cast<int>(pointSlot_.size() - 1);
         }
@@ -418,7 +418,7 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
         int& point = codeIndex_->Slot(codes[i]);
         if (point < 0) {
             point = static_cast<int>(pointSlot_.size());
-            pointSlot_.push_back(i);
+            pointSlot_.push_back(static_cast<int>(i));
             pointCode_.push_back(codes[i]);
         }
         pointOf_[i] = point;
@@ -441,7 +441,7 @@ void GridPoints::buildByHash()
         const int fresh = static_cast<int>(pointSlot_.size());
         const int point = index_->Insert(hash, i, fresh);
         if (point == fresh) {
-            pointSlot_.push_back(i);
+            pointSlot_.push_back(static_cast<int>(i));
             pointHash_.push_back(hash);
         }
         pointOf_[i] = point;
@@ -461,7 +461,7 @@ int GridPoints::Place(std::size_t pass, std::size_t input) const
 
 int GridPoints::Neighbour(int point, std::size_t input, int step) const
 {
-    const std::size_t slot = pointSlot_[static_cast<std::size_t>(point)];
+    const std::size_t slot = FirstPassOf(point);
     const int place = Place(slot, input);
     if (place < 0 || place + step < 0 || place + step >= sizes_[input])
         return OutsideGrid;

@@ -29,7 +29,7 @@ public:
     int PointOf(std::size_t pass) const { return pointOf_[pass]; }
     std::size_t PointCount() const { return pointSlot_.size(); }
     // The first pass of the point.
-    std::size_t FirstPassOf(int point) const { return pointSlot_[std::size_t(point)]; }
+    std::size_t FirstPassOf(int point) const { return std::size_t(pointSlot_[std::size_t(point)]); }
 
     std::size_t InputCount() const { return width_; }
     // The distinct values of the input, and a pass's position on them (-1 for no value).
@@ -48,8 +48,7 @@ public:
     template <typename Visit> int ForEachNeighbour(int point, Visit&& visit) const
     {
         const bool byCode = !pointOfCode_.empty();
-        const int* tuple =
-            byCode ? nullptr : places_.data() + pointSlot_[std::size_t(point)] * width_;
+        const int* tuple = byCode ? nullptr : places_.data() + FirstPassOf(point) * width_;
         // Points numbered by code lie in order, their first passes anywhere: the places come from
         // the code, not from a pass's tuple, which would cost a cache miss for every point.
         std::uint64_t rest = byCode ? pointCode_[std::size_t(point)] : 0;
@@ -160,7 +159,7 @@ private:
     }
     std::vector<std::uint64_t> multipliers_;
     std::vector<int> pointOf_;
-    std::vector<std::size_t> pointSlot_; // the first pass of each point
+    std::vector<int> pointSlot_; // the first pass of each point (passes are numbered in int)
     // Grids whose tuples' codes fit 64 bits: each point's code, and the points by code (every code
     // in a table when they are few, else an open table).
     bool coded_ = false;

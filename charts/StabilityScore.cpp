@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace vantrel {
 
@@ -20,6 +27,55 @@ double At(const std::vector<double>& column, std::size_t row)
 {
     return row < column.size() ? column[row] : NaN;
 }
+
+// An array of one entry per point, looked up in the passes' order, that is at random. At a
+// million points it spans tens of megabytes: in 4 KiB pages nearly every look-up would miss the
+// processor's address translations as well as its caches, so an array that spans several huge
+// pages is asked for in them (a hint, which the kernel may ignore). Zeroed, or left unset where
+// every entry is written before it is read.
+template <typename T> class PointArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    enum Start { Zeroed, Unset };
+
+    PointArray(std::size_t size, Start start)
+    {
+        constexpr std::size_t HugePage = std::size_t(2) << 20;
+        std::size_t bytes = std::max<std::size_t>(size * sizeof(T), 1);
+        void* memory = nullptr;
+        if (bytes >= 4 * HugePage) {
+            bytes = (bytes + HugePage - 1) / HugePage * HugePage;
+            memory = std::aligned_alloc(HugePage, bytes);
+#ifdef MADV_HUGEPAGE
+            if (memory)
+                madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+        } else {
+            memory = std::malloc(bytes);
+        }
+        if (!memory)
+            throw std::bad_alloc();
+        if (start == Zeroed)
+            std::memset(memory, 0, bytes);
+        data_.reset(static_cast<T*>(memory));
+    }
+
+    T& operator[](std::size_t i)
+    {
+        return data_.get()[i];
+    }
+    const T& operator[](std::size_t i) const
+    {
+        return data_.get()[i];
+    }
+
+private:
+    struct Free {
+        void operator()(T* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<T, Free> data_;
+};
 
 } // namespace
 
@@ -48,22 +104,20 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
     const std::size_t count = grid.PassCount();
 
     // The sums of a point's passes, in one place: the passes come in any order, and four columns
-    // would cost four cache misses for each. Then, in the same place, what the point shows its
-    // neighbours: its mean figure and mean profit, NaN without any (a sum of finite numbers may
-    // grow infinite but is never NaN).
-    struct Point {
-        double figure = 0;
-        double profit = 0;
-        int figures = 0;
-        int profits = 0;
+    // would cost four cache misses for each.
+    struct Sums {
+        double figure;
+        double profit;
+        int figures;
+        int profits;
     };
-    std::vector<Point> points(grid.PointCount());
+    PointArray<Sums> sums(grid.PointCount(), PointArray<Sums>::Zeroed);
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
-            __builtin_prefetch(
-                &points[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))], 1);
-        Point& point = points[static_cast<std::size_t>(grid.PointOf(i))];
+            __builtin_prefetch(&sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
+                               1);
+        Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
         if (std::isfinite(figure[row])) {
             point.figure += figure[row];
             ++point.figures;
@@ -74,34 +128,42 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
             ++point.profits;
         }
     }
-    for (Point& point : points) {
+    // Then, in the same place, what the point shows its neighbours: its mean figure and mean
+    // profit, NaN without any (a sum of finite numbers may grow infinite but is never NaN).
+    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
+        Sums& point = sums[p];
         point.figure = point.figures > 0 ? point.figure / point.figures : NaN;
         point.profit = point.profits > 0 ? point.profit / point.profits : NaN;
     }
 
-    // What every point sees around itself: the same for all passes of the point.
+    // What every point sees around itself: the same for all passes of the point. Each one is
+    // written once, when its point is done: left unset before.
     struct Surroundings {
-        double meanSum = 0;
-        Count means = 0;
-        Count neighbours = 0;
-        Count positive = 0;
-        Count possible = 0;
+        double meanSum;
+        Count means;
+        Count neighbours;
+        Count positive;
+        Count possible;
     };
-    std::vector<Surroundings> around(grid.PointCount());
+    PointArray<Surroundings> around(grid.PointCount(), PointArray<Surroundings>::Unset);
+    // Summed up in a local, which stays in registers (through a reference into `around` every
+    // step would be stored and loaded again), and stored once a point is done. Without branches:
+    // whether a neighbour's mean profit is above 0 follows no pattern. A point without a mean
+    // adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
+    Surroundings current{};
     grid.ForEveryPoint(
-        [&](int point, int neighbour) {
-            Surroundings& s = around[static_cast<std::size_t>(point)];
-            const Point& q = points[static_cast<std::size_t>(neighbour)];
-            ++s.neighbours;
-            if (!std::isnan(q.figure)) {
-                s.meanSum += q.figure;
-                ++s.means;
-            }
-            if (q.profit > 0)
-                ++s.positive;
+        [&](int, int neighbour) {
+            const Sums& q = sums[static_cast<std::size_t>(neighbour)];
+            const bool hasMean = !std::isnan(q.figure);
+            ++current.neighbours;
+            current.meanSum += hasMean ? q.figure : 0.0;
+            current.means += hasMean ? 1 : 0;
+            current.positive += q.profit > 0 ? 1 : 0;
         },
         [&](int point, int possible) {
-            around[static_cast<std::size_t>(point)].possible = static_cast<Count>(possible);
+            current.possible = static_cast<Count>(possible);
+            around[static_cast<std::size_t>(point)] = current;
+            current = Surroundings{};
         });
 
     for (std::size_t i = 0; i < count; ++i) {
