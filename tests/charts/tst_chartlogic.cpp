@@ -6,6 +6,7 @@
 #include "charts/SliceSeries.h"
 #include "charts/StabilityScore.h"
 
+#include "tests/charts/Landscape.h"
 #include "tests/charts/ReportTable.h"
 
 #include <QJsonDocument>
@@ -99,6 +100,7 @@ private slots:
     void stabilityMatchesPairwiseSearch_data();
     void stabilityMatchesPairwiseSearch();
     void stabilityOfManyDistinctValues();
+    void stabilityOfALargeGridInAnyOrder();
     void landscapeReportRanksPlateauAboveSpike();
 };
 
@@ -498,6 +500,40 @@ void ChartLogicTest::stabilityOfManyDistinctValues()
         QCOMPARE(result.possibleNeighbours[i], end ? 1 : 2);
         QCOMPARE(result.positiveShare[i], v == 1 ? 0.5 : 1.0);
     }
+}
+
+// Half a million points, their sums and surroundings in huge pages: the passes shuffled score
+// exactly as in the grid's order, and a pass inside the grid has all its neighbours.
+void ChartLogicTest::stabilityOfALargeGridInAnyOrder()
+{
+    const test::Landscape land = test::MakeLandscape({9, 9, 9, 9, 9, 9});
+    const std::size_t count = land.profit.size();
+    const StabilityResult inOrder =
+        ComputeStability(Pointers(land.inputs), land.profit, land.profit, AllRows(count));
+
+    Ints order = AllRows(count);
+    std::shuffle(order.begin(), order.end(), std::mt19937(29));
+    Columns inputs(land.inputs.size(), Doubles(count));
+    Doubles profit(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            inputs[k][i] = land.inputs[k][std::size_t(order[i])];
+        profit[i] = land.profit[std::size_t(order[i])];
+    }
+    const StabilityResult shuffled =
+        ComputeStability(Pointers(inputs), profit, profit, AllRows(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto from = std::size_t(order[i]);
+        QVERIFY(shuffled.score[i] == inOrder.score[from]);
+        QVERIFY(Same(shuffled.positiveShare[i], inOrder.positiveShare[from]));
+        QCOMPARE(shuffled.neighbours[i], inOrder.neighbours[from]);
+        QCOMPARE(shuffled.possibleNeighbours[i], inOrder.possibleNeighbours[from]);
+    }
+    const int inside = 4 * (1 + 9 + 81 + 729 + 6561 + 59049); // every input at its middle value
+    QCOMPARE(inOrder.neighbours[inside], 12);
+    QCOMPARE(inOrder.possibleNeighbours[inside], 12);
+    QCOMPARE(inOrder.neighbours[0], 6);
+    QVERIFY(!inOrder.edge[0]);
 }
 
 // The generator's report read back as the analysis table sees it: the spike is the best pass by
