@@ -532,6 +532,19 @@ void ChartLogicTest::stabilityOfALargeGridInAnyOrder()
     const int inside = 4 * (1 + 9 + 81 + 729 + 6561 + 59049); // every input at its middle value
     QCOMPARE(inOrder.neighbours[inside], 12);
     QCOMPARE(inOrder.possibleNeighbours[inside], 12);
+    // One pass a point: the neighbours' means are their profits, summed input by input (the
+    // lower one first), the pass's own last.
+    double sum = 0;
+    int positive = 0;
+    for (int stride = 1; stride <= 59049; stride *= 9) {
+        for (const int neighbour : {inside - stride, inside + stride}) {
+            sum += land.profit[std::size_t(neighbour)];
+            positive += land.profit[std::size_t(neighbour)] > 0 ? 1 : 0;
+        }
+    }
+    sum += land.profit[std::size_t(inside)];
+    QCOMPARE(inOrder.score[inside], sum / 13);
+    QCOMPARE(inOrder.positiveShare[inside], positive / 12.0);
     QCOMPARE(inOrder.neighbours[0], 6);
     QVERIFY(!inOrder.edge[0]);
 }
