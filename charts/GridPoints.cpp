@@ -110,7 +110,9 @@ private:
 // Points by the mixed-radix code of their tuple, for grids whose codes fit 64 bits but are too
 // many for a table of every code: an open table of codes.
 // Numbers the distinct finite values of a column as they come: an open table of their bit
-// patterns, grown as they grow.
+// patterns, grown as they grow. It runs for every value of every pass, in no order where the
+// passes are shuffled: a value found at once is found without a mispredicted branch, so the
+// table grows too while values share a slot, up to a size that stays in the first-level cache.
 class ValueNumbers {
 public:
     ValueNumbers() { grow(64); }
@@ -124,37 +126,54 @@ public:
                 return ids_[at];
             at = (at + 1) & mask_;
         }
-        const int id = static_cast<int>(values_.size());
-        keys_[at] = bits;
-        ids_[at] = id;
-        values_.push_back(value + 0.0);
-        if (values_.size() * 2 > keys_.size())
-            grow(keys_.size() * 2);
-        return id;
+        return add(at, bits);
     }
 
     const std::vector<double>& Values() const { return values_; }
 
 private:
+    // Slots enough to give every value its own where their number allows it: 12 KiB.
+    static constexpr std::size_t SpreadSlots = 1024;
+
+    // A new value, at its free slot: apart from the look-up, which is kept small enough to be
+    // inlined into the loop over a column.
+    [[gnu::noinline]] int add(std::size_t at, std::uint64_t bits)
+    {
+        const int id = static_cast<int>(values_.size());
+        keys_[at] = bits;
+        ids_[at] = id;
+        values_.push_back(std::bit_cast<double>(bits));
+        if (values_.size() * 2 > keys_.size() || (at != start(bits) && keys_.size() < SpreadSlots))
+            grow(keys_.size() * 2);
+        return id;
+    }
+
+    // The high bits of a multiplicative hash: they depend on every bit of the value, also for
+    // the round numbers of a grid, whose low bits are all zero.
     std::size_t start(std::uint64_t bits) const
     {
-        bits ^= bits >> 33;
-        bits *= 0xFF51AFD7ED558CCDull;
-        bits ^= bits >> 33;
-        return static_cast<std::size_t>(bits) & mask_;
+        bits ^= bits >> 32;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
     }
     void grow(std::size_t size)
     {
-        keys_.assign(size, 0);
-        ids_.assign(size, -1);
-        mask_ = size - 1;
-        for (std::size_t v = 0; v < values_.size(); ++v) {
-            const std::uint64_t bits = std::bit_cast<std::uint64_t>(values_[v]);
-            std::size_t at = start(bits);
-            while (ids_[at] >= 0)
-                at = (at + 1) & mask_;
-            keys_[at] = bits;
-            ids_[at] = static_cast<int>(v);
+        for (;; size *= 2) {
+            keys_.assign(size, 0);
+            ids_.assign(size, -1);
+            mask_ = size - 1;
+            shift_ = 64 - std::countr_zero(size);
+            bool shared = false;
+            for (std::size_t v = 0; v < values_.size(); ++v) {
+                const std::uint64_t bits = std::bit_cast<std::uint64_t>(values_[v]);
+                std::size_t at = start(bits);
+                shared = shared || ids_[at] >= 0;
+                while (ids_[at] >= 0)
+                    at = (at + 1) & mask_;
+                keys_[at] = bits;
+                ids_[at] = static_cast<int>(v);
+            }
+            if (!shared || size >= SpreadSlots)
+                return;
         }
     }
 
@@ -162,7 +181,45 @@ private:
     std::vector<int> ids_;
     std::vector<double> values_;
     std::size_t mask_ = 0;
+    int shift_ = 0;
 };
+
+// Numbers every pass's value of every input as it comes (Id's largest number for no value), an
+// input at a time: ids[k*n .. k*n+n) for input k over the n passes. One column and one small
+// table at a time make a tight loop; its numbers are written in order. False, with nothing kept,
+// when some input has more distinct values than Id holds.
+template <typename Id>
+bool NumberValues(const std::vector<const std::vector<double>*>& inputs,
+                  const std::vector<int>& taken, std::vector<ValueNumbers>& numbers,
+                  std::vector<char>& empty, std::unique_ptr<Id[]>& ids)
+{
+    constexpr int None = std::numeric_limits<Id>::max();
+    const std::size_t width = inputs.size();
+    const std::size_t count = taken.size();
+    numbers.assign(width, ValueNumbers());
+    empty.assign(width, 0);
+    ids = std::make_unique_for_overwrite<Id[]>(count * width);
+    for (std::size_t k = 0; k < width; ++k) {
+        const std::vector<double>& column = *inputs[k];
+        ValueNumbers& values = numbers[k];
+        Id* out = ids.get() + k * count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = At(column, static_cast<std::size_t>(taken[i]));
+            if (!std::isfinite(value)) {
+                out[i] = static_cast<Id>(None);
+                empty[k] = 1;
+                continue;
+            }
+            const int id = values.Of(value);
+            if (id >= None) {
+                ids.reset();
+                return false;
+            }
+            out[i] = static_cast<Id>(id);
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -225,30 +282,22 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         if (row >= 0)
             taken_.push_back(row);
     }
-    const std::size_t count = taken_.size();
 
     // Each input's sorted distinct values, and every pass's position on them. An input takes few
     // values in a grid: they are numbered as they come in a small open table (no sort of every
-    // pass's value), and only the distinct ones are sorted.
-    places_.assign(count * width_, -1);
+    // pass's value), and only the distinct ones are sorted. In the narrowest numbers that hold
+    // them: a million passes' tuples in ten megabytes, not forty.
+    std::vector<ValueNumbers> numbers;
+    std::vector<char> empty;
+    std::unique_ptr<std::uint8_t[]> small;
+    std::unique_ptr<std::uint16_t[]> medium;
+    std::unique_ptr<int[]> large;
+    if (!NumberValues(numericInputs, taken_, numbers, empty, small) &&
+        !NumberValues(numericInputs, taken_, numbers, empty, medium))
+        NumberValues(numericInputs, taken_, numbers, empty, large);
+    std::vector<std::vector<int>> ranks(width_);
     sizes_.assign(width_, 0);
     hasEmpty_.assign(width_, false);
-    // Pass by pass, every input at once: the tuples are written in the order they lie in memory
-    // (an input at a time would stride through all of them, once per input, twice).
-    std::vector<ValueNumbers> numbers(width_);
-    std::vector<char> empty(width_, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto row = static_cast<std::size_t>(taken_[i]);
-        int* tuple = places_.data() + i * width_;
-        for (std::size_t k = 0; k < width_; ++k) {
-            const double value = At(*numericInputs[k], row);
-            if (std::isfinite(value))
-                tuple[k] = numbers[k].Of(value);
-            else
-                empty[k] = 1;
-        }
-    }
-    std::vector<std::vector<int>> ranks(width_);
     for (std::size_t k = 0; k < width_; ++k) {
         hasEmpty_[k] = empty[k] != 0;
         const std::vector<double>& distinct = numbers[k].Values();
@@ -263,13 +312,19 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
             ranks[k][std::size_t(order[v])] = static_cast<int>(v);
         sizes_[k] = static_cast<int>(distinct.size());
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        int* tuple = places_.data() + i * width_;
-        for (std::size_t k = 0; k < width_; ++k) {
-            if (tuple[k] >= 0)
-                tuple[k] = ranks[k][std::size_t(tuple[k])];
-        }
-    }
+    if (small)
+        build(small.get(), ranks);
+    else if (medium)
+        build(medium.get(), ranks);
+    else
+        build(large.get(), ranks);
+}
+
+template <typename Id>
+void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks)
+{
+    constexpr Id None = std::numeric_limits<Id>::max();
+    const std::size_t count = taken_.size();
     pointOf_.resize(count);
 
     // A tuple's code: position p of input k is digit p in base ValueCount(k), or base
@@ -290,13 +345,40 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         }
         product *= radix;
     }
-    const auto codeOf = [this](std::size_t i) {
-        std::uint64_t code = 0;
-        for (std::size_t k = 0; k < width_; ++k)
-            code += digit(places_[i * width_ + k], k) * strides_[k];
-        return code;
+    const auto fillPlaces = [&] {
+        places_.resize(count * width_);
+        for (std::size_t k = 0; k < width_; ++k) {
+            const Id* column = ids + k * count;
+            for (std::size_t i = 0; i < count; ++i)
+                places_[i * width_ + k] = column[i] == None ? -1 : ranks[k][std::size_t(column[i])];
+        }
     };
-    if (coded_ && product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16)) {
+    if (!coded_) {
+        fillPlaces();
+        buildByHash();
+        return;
+    }
+
+    // Each number's share of the code (its digit times the input's stride), so that a pass's code
+    // is a sum of looked-up terms.
+    std::vector<std::vector<std::uint64_t>> terms(width_);
+    std::vector<std::uint64_t> noValue(width_);
+    for (std::size_t k = 0; k < width_; ++k) {
+        for (const int rank : ranks[k])
+            terms[k].push_back(digit(rank, k) * strides_[k]);
+        noValue[k] = digit(-1, k) * strides_[k];
+    }
+    std::vector<std::uint64_t> codes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t code = 0;
+        for (std::size_t k = 0; k < width_; ++k) {
+            const Id id = ids[k * count + i];
+            code += id == None ? noValue[k] : terms[k][std::size_t(id)];
+        }
+        codes[i] = code;
+    }
+
+    if (product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16)) {
         // Points numbered in the order of their codes, not of their first passes: a point's
         // neighbours along an input are then a stride away among the points as well, so a walk
         // over the points reads what its neighbours hold in a few sequential streams. Numbered
@@ -305,9 +387,6 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         // ahead, so that a million passes do not wait for it one after the other.
         constexpr std::size_t ahead = 16;
         pointOfCode_.assign(static_cast<std::size_t>(product), -1); // first the first passes
-        std::vector<std::uint64_t> codes(count);
-        for (std::size_t i = 0; i < count; ++i)
-            codes[i] = codeOf(i);
         for (std::size_t i = 0; i < count; ++i) {
             if (i + ahead < count)
                 __builtin_prefetch(&pointOfCode_[static_cast<std::size_t>(codes[i + ahead])], 1);
@@ -315,11 +394,13 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
             if (first < 0)
                 first = static_cast<int>(i);
         }
+        pointSlot_.reserve(count); // untouched beyond the points: no memory is used for it
+        pointCode_.reserve(count);
         for (std::size_t code = 0; code < pointOfCode_.size(); ++code) {
             int& point = pointOfCode_[code];
             if (point < 0)
                 continue;
-            pointSlot_.push_back(static_cast<std::size_t>(point));
+            pointSlot_.push_back(point);
             pointCode_.push_back(code);
             point = static_cast<int>(pointSlot_.size() - 1);
         }
@@ -330,23 +411,24 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         }
         return;
     }
-    if (coded_) {
-        codeIndex_ = std::make_unique<CodeIndex>();
-        codeIndex_->Reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t code = codeOf(i);
-            int& point = codeIndex_->Slot(code);
-            if (point < 0) {
-                point = static_cast<int>(pointSlot_.size());
-                pointSlot_.push_back(i);
-                pointCode_.push_back(code);
-            }
-            pointOf_[i] = point;
+    fillPlaces();
+    codeIndex_ = std::make_unique<CodeIndex>();
+    codeIndex_->Reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        int& point = codeIndex_->Slot(codes[i]);
+        if (point < 0) {
+            point = static_cast<int>(pointSlot_.size());
+            pointSlot_.push_back(static_cast<int>(i));
+            pointCode_.push_back(codes[i]);
         }
-        return;
+        pointOf_[i] = point;
     }
+}
 
+void GridPoints::buildByHash()
+{
     // Too many places for codes: points found by their tuples' hashes.
+    const std::size_t count = taken_.size();
     multipliers_.resize(width_);
     for (std::size_t k = 0; k < width_; ++k)
         multipliers_[k] = Multiplier(k);
@@ -359,7 +441,7 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         const int fresh = static_cast<int>(pointSlot_.size());
         const int point = index_->Insert(hash, i, fresh);
         if (point == fresh) {
-            pointSlot_.push_back(i);
+            pointSlot_.push_back(static_cast<int>(i));
             pointHash_.push_back(hash);
         }
         pointOf_[i] = point;
@@ -368,10 +450,19 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
 
 GridPoints::~GridPoints() = default;
 
+int GridPoints::Place(std::size_t pass, std::size_t input) const
+{
+    if (pointOfCode_.empty())
+        return places_[pass * width_ + input];
+    const std::uint64_t code = pointCode_[static_cast<std::size_t>(pointOf_[pass])];
+    const std::uint64_t digit = code / strides_[input] % radices_[input];
+    return digit == static_cast<std::uint64_t>(sizes_[input]) ? -1 : static_cast<int>(digit);
+}
+
 int GridPoints::Neighbour(int point, std::size_t input, int step) const
 {
-    const std::size_t slot = pointSlot_[static_cast<std::size_t>(point)];
-    const int place = places_[slot * width_ + input];
+    const std::size_t slot = FirstPassOf(point);
+    const int place = Place(slot, input);
     if (place < 0 || place + step < 0 || place + step >= sizes_[input])
         return OutsideGrid;
     if (coded_) {

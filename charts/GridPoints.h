@@ -29,12 +29,12 @@ public:
     int PointOf(std::size_t pass) const { return pointOf_[pass]; }
     std::size_t PointCount() const { return pointSlot_.size(); }
     // The first pass of the point.
-    std::size_t FirstPassOf(int point) const { return pointSlot_[std::size_t(point)]; }
+    std::size_t FirstPassOf(int point) const { return std::size_t(pointSlot_[std::size_t(point)]); }
 
     std::size_t InputCount() const { return width_; }
     // The distinct values of the input, and a pass's position on them (-1 for no value).
     int ValueCount(std::size_t input) const { return sizes_[input]; }
-    int Place(std::size_t pass, std::size_t input) const { return places_[pass * width_ + input]; }
+    int Place(std::size_t pass, std::size_t input) const;
 
     // The point one step (-1 or +1) along the input from the point: its number, NoPoint where
     // that place holds no pass, OutsideGrid where it lies beyond the input's values or the point
@@ -47,8 +47,8 @@ public:
     // Inline, and the point's tuple read once: it runs for every point, twice per input.
     template <typename Visit> int ForEachNeighbour(int point, Visit&& visit) const
     {
-        const int* tuple = places_.data() + pointSlot_[std::size_t(point)] * width_;
         const bool byCode = !pointOfCode_.empty();
+        const int* tuple = byCode ? nullptr : places_.data() + FirstPassOf(point) * width_;
         // Points numbered by code lie in order, their first passes anywhere: the places come from
         // the code, not from a pass's tuple, which would cost a cache miss for every point.
         std::uint64_t rest = byCode ? pointCode_[std::size_t(point)] : 0;
@@ -83,13 +83,72 @@ public:
         return possible;
     }
 
+    // For every point in order: visit(point, neighbour) for each of its neighbours, in the order
+    // ForEachNeighbour gives them, then done(point, possible neighbours). The same as
+    // ForEachNeighbour on every point, for callers that walk them all: on a grid numbered by
+    // code, the codes are counted through in order with their digits kept as on an odometer,
+    // instead of being divided out of every point's code (ten 64-bit divisions a point cost more
+    // than all the rest of its work).
+    template <typename Visit, typename Done> void ForEveryPoint(Visit&& visit, Done&& done) const
+    {
+        if (pointOfCode_.empty()) {
+            for (std::size_t p = 0; p < PointCount(); ++p)
+                done(int(p),
+                     ForEachNeighbour(int(p), [&](int neighbour) { visit(int(p), neighbour); }));
+            return;
+        }
+        // An input of a single digit has no neighbours along it: it is left off the odometer.
+        std::vector<std::size_t> inputs;
+        for (std::size_t k = 0; k < width_; ++k) {
+            if (radices_[k] > 1)
+                inputs.push_back(k);
+        }
+        std::vector<std::uint64_t> digits(inputs.size(), 0);
+        for (std::size_t code = 0; code < pointOfCode_.size(); ++code) {
+            const int point = pointOfCode_[code];
+            if (point >= 0) {
+                int possible = 0;
+                for (std::size_t j = 0; j < inputs.size(); ++j) {
+                    const std::size_t k = inputs[j];
+                    const auto size = static_cast<std::uint64_t>(sizes_[k]);
+                    if (digits[j] == size) // no value
+                        continue;
+                    if (digits[j] > 0) {
+                        ++possible;
+                        const int neighbour = pointOfCode_[code - strides_[k]];
+                        if (neighbour >= 0)
+                            visit(point, neighbour);
+                    }
+                    if (digits[j] + 1 < size) {
+                        ++possible;
+                        const int neighbour = pointOfCode_[code + strides_[k]];
+                        if (neighbour >= 0)
+                            visit(point, neighbour);
+                    }
+                }
+                done(point, possible);
+            }
+            for (std::size_t j = 0; j < inputs.size(); ++j) {
+                if (++digits[j] < radices_[inputs[j]])
+                    break;
+                digits[j] = 0;
+            }
+        }
+    }
+
 private:
     class TupleIndex;
     class CodeIndex;
 
+    // The rest of the constructor once the values are numbered (Id: the numbers' type).
+    template <typename Id> void build(const Id* ids, const std::vector<std::vector<int>>& ranks);
+    void buildByHash();
+
     std::vector<int> taken_;
     std::size_t width_ = 0;
-    std::vector<int> places_; // pass i's tuple is places_[i*width .. i*width + width)
+    // Pass i's tuple is places_[i*width .. i*width + width); kept only for grids that are not
+    // numbered by code (whose points' codes give their places).
+    std::vector<int> places_;
     std::vector<int> sizes_;
     std::vector<bool> hasEmpty_; // some pass has no value for the input
     // The digit of a place in a tuple's code: the position, or the last digit for no value.
@@ -100,7 +159,7 @@ private:
     }
     std::vector<std::uint64_t> multipliers_;
     std::vector<int> pointOf_;
-    std::vector<std::size_t> pointSlot_; // the first pass of each point
+    std::vector<int> pointSlot_; // the first pass of each point (passes are numbered in int)
     // Grids whose tuples' codes fit 64 bits: each point's code, and the points by code (every code
     // in a table when they are few, else an open table).
     bool coded_ = false;

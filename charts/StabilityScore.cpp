@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace vantrel {
 
@@ -20,6 +27,55 @@ double At(const std::vector<double>& column, std::size_t row)
 {
     return row < column.size() ? column[row] : NaN;
 }
+
+// An array of one entry per point, looked up in the passes' order, that is at random. At a
+// million points it spans tens of megabytes: in 4 KiB pages nearly every look-up would miss the
+// processor's address translations as well as its caches, so an array that spans several huge
+// pages is asked for in them (a hint, which the kernel may ignore). Zeroed, or left unset where
+// every entry is written before it is read.
+template <typename T> class PointArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    enum Start { Zeroed, Unset };
+
+    PointArray(std::size_t size, Start start)
+    {
+        constexpr std::size_t HugePage = std::size_t(2) << 20;
+        std::size_t bytes = std::max<std::size_t>(size * sizeof(T), 1);
+        void* memory = nullptr;
+        if (bytes >= 4 * HugePage) {
+            bytes = (bytes + HugePage - 1) / HugePage * HugePage;
+            memory = std::aligned_alloc(HugePage, bytes);
+#ifdef MADV_HUGEPAGE
+            if (memory)
+                madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+        } else {
+            memory = std::malloc(bytes);
+        }
+        if (!memory)
+            throw std::bad_alloc();
+        if (start == Zeroed)
+            std::memset(memory, 0, bytes);
+        data_.reset(static_cast<T*>(memory));
+    }
+
+    T& operator[](std::size_t i)
+    {
+        return data_.get()[i];
+    }
+    const T& operator[](std::size_t i) const
+    {
+        return data_.get()[i];
+    }
+
+private:
+    struct Free {
+        void operator()(T* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<T, Free> data_;
+};
 
 } // namespace
 
@@ -37,27 +93,25 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
     return ComputeStability(GridPoints(numericInputs, taken), figure, profit);
 }
 
-StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
-                                 const std::vector<double>& profit)
+namespace {
+
+// The score on the grid, Count being wide enough for twice the grid's inputs (a point's possible
+// neighbours): a point's surroundings take 16 bytes where it can, not 24.
+template <typename Count>
+void Score(const GridPoints& grid, const std::vector<double>& figure,
+           const std::vector<double>& profit, StabilityResult& result)
 {
-    const std::size_t n = figure.size();
-    StabilityResult result;
-    result.score.assign(n, NaN);
-    result.positiveShare.assign(n, NaN);
-    result.neighbours.assign(n, 0);
-    result.possibleNeighbours.assign(n, 0);
-    result.edge.assign(n, false);
     const std::size_t count = grid.PassCount();
 
     // The sums of a point's passes, in one place: the passes come in any order, and four columns
     // would cost four cache misses for each.
     struct Sums {
-        double figure = 0;
-        double profit = 0;
-        int figures = 0;
-        int profits = 0;
+        double figure;
+        double profit;
+        int figures;
+        int profits;
     };
-    std::vector<Sums> sums(grid.PointCount());
+    PointArray<Sums> sums(grid.PointCount(), PointArray<Sums>::Zeroed);
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
@@ -74,50 +128,49 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
             ++point.profits;
         }
     }
-    // What a point shows its neighbours, in one place: the neighbours of a point lie anywhere
-    // among a million points.
-    struct Shown {
-        double mean = 0;
-        bool hasMean = false;
-        bool positive = false;
-    };
-    std::vector<Shown> shown(grid.PointCount());
+    // Then, in the same place, what the point shows its neighbours: its mean figure and mean
+    // profit, NaN without any (a sum of finite numbers may grow infinite but is never NaN).
     for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        const Sums& point = sums[p];
-        if (point.figures > 0) {
-            shown[p].mean = point.figure / point.figures;
-            shown[p].hasMean = true;
-        }
-        shown[p].positive = point.profits > 0 && point.profit / point.profits > 0;
+        Sums& point = sums[p];
+        point.figure = point.figures > 0 ? point.figure / point.figures : NaN;
+        point.profit = point.profits > 0 ? point.profit / point.profits : NaN;
     }
 
-    // What every point sees around itself: the same for all passes of the point.
+    // What every point sees around itself: the same for all passes of the point. Each one is
+    // written once, when its point is done: left unset before.
     struct Surroundings {
-        double meanSum = 0;
-        int means = 0;
-        int neighbours = 0;
-        int positive = 0;
-        int possible = 0;
+        double meanSum;
+        Count means;
+        Count neighbours;
+        Count positive;
+        Count possible;
     };
-    std::vector<Surroundings> around(grid.PointCount());
-    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        Surroundings& s = around[p];
-        s.possible = grid.ForEachNeighbour(int(p), [&](int neighbour) {
-            const Shown& q = shown[static_cast<std::size_t>(neighbour)];
-            ++s.neighbours;
-            if (q.hasMean) {
-                s.meanSum += q.mean;
-                ++s.means;
-            }
-            if (q.positive)
-                ++s.positive;
+    PointArray<Surroundings> around(grid.PointCount(), PointArray<Surroundings>::Unset);
+    // Summed up in a local, which stays in registers (through a reference into `around` every
+    // step would be stored and loaded again), and stored once a point is done. Without branches:
+    // whether a neighbour's mean profit is above 0 follows no pattern. A point without a mean
+    // adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
+    Surroundings current{};
+    grid.ForEveryPoint(
+        [&](int, int neighbour) {
+            const Sums& q = sums[static_cast<std::size_t>(neighbour)];
+            const bool hasMean = !std::isnan(q.figure);
+            ++current.neighbours;
+            current.meanSum += hasMean ? q.figure : 0.0;
+            current.means += hasMean ? 1 : 0;
+            current.positive += q.profit > 0 ? 1 : 0;
+        },
+        [&](int point, int possible) {
+            current.possible = static_cast<Count>(possible);
+            around[static_cast<std::size_t>(point)] = current;
+            current = Surroundings{};
         });
-    }
 
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
-            __builtin_prefetch(&around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
+            __builtin_prefetch(
+                &around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
         const Surroundings& s = around[static_cast<std::size_t>(grid.PointOf(i))];
         double sum = s.meanSum;
         int values = s.means;
@@ -132,6 +185,24 @@ StabilityResult ComputeStability(const GridPoints& grid, const std::vector<doubl
         result.possibleNeighbours[row] = s.possible;
         result.edge[row] = 2 * s.neighbours < s.possible;
     }
+}
+
+} // namespace
+
+StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
+                                 const std::vector<double>& profit)
+{
+    const std::size_t n = figure.size();
+    StabilityResult result;
+    result.score.assign(n, NaN);
+    result.positiveShare.assign(n, NaN);
+    result.neighbours.assign(n, 0);
+    result.possibleNeighbours.assign(n, 0);
+    result.edge.assign(n, false);
+    if (2 * grid.InputCount() <= std::numeric_limits<std::uint16_t>::max())
+        Score<std::uint16_t>(grid, figure, profit, result);
+    else
+        Score<int>(grid, figure, profit, result);
     return result;
 }
 

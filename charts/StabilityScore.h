@@ -27,8 +27,9 @@ namespace vantrel {
 // its own figure, and a neighbour point weighs the same however many passes it holds.
 //
 // Results are indexed by storage row (size of the figure column); rows not in `rows` get NaN and
-// 0 (edge false). Time O(n·k) after sorting each input once, with the passes indexed in a hash
-// table of their tuples.
+// 0 (edge false). Time O(n·k) after sorting each input's distinct values once, with the passes
+// indexed by their tuples (see GridPoints); memory O(n·k) bytes for the tuples while they are
+// numbered, then O(n) words.
 struct StabilityResult {
     std::vector<double> score;
     std::vector<double> positiveShare;

@@ -6,6 +6,7 @@
 #include "charts/SliceSeries.h"
 #include "charts/StabilityScore.h"
 
+#include "tests/charts/Landscape.h"
 #include "tests/charts/ReportTable.h"
 
 #include <QJsonDocument>
@@ -96,7 +97,10 @@ private slots:
 
     void stability_data();
     void stability();
+    void stabilityMatchesPairwiseSearch_data();
     void stabilityMatchesPairwiseSearch();
+    void stabilityOfManyDistinctValues();
+    void stabilityOfALargeGridInAnyOrder();
     void landscapeReportRanksPlateauAboveSpike();
 };
 
@@ -337,20 +341,56 @@ void ChartLogicTest::stability()
     QCOMPARE(result.edge, edge);
 }
 
-// The hash index against the plain pairwise comparison of every two passes, on random sparse
-// grids with repeated tuples and missing values.
+void ChartLogicTest::stabilityMatchesPairwiseSearch_data()
+{
+    QTest::addColumn<int>("widthFrom");
+    QTest::addColumn<int>("widths");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<bool>("steps");
+
+    // Few places: every code in a table.
+    QTest::newRow("narrow grids") << 1 << 4 << 5 << 5 << false;
+    // Each input of more than 255 distinct values: tuples numbered in 16 bits.
+    QTest::newRow("many values") << 1 << 2 << 1000 << 400 << true;
+    // 3^12 places for at most 205 passes: the codes in an open table.
+    QTest::newRow("wide grids") << 12 << 1 << 2 << 5 << true;
+    // 3^42 places: beyond 64-bit codes, the tuples hashed.
+    QTest::newRow("grids beyond 64-bit codes") << 42 << 1 << 2 << 5 << true;
+}
+
+// The grid's indexes against the plain pairwise comparison of every two passes, on random sparse
+// grids with repeated tuples and missing values. With steps, half the passes are an earlier pass
+// one value away in one input, so that wide grids have neighbours too.
 void ChartLogicTest::stabilityMatchesPairwiseSearch()
 {
+    QFETCH(int, widthFrom);
+    QFETCH(int, widths);
+    QFETCH(int, values);
+    QFETCH(int, passes);
+    QFETCH(bool, steps);
     std::mt19937 random(7);
     for (int round = 0; round < 40; ++round) {
-        const int width = 1 + round % 4;
-        const int count = 5 + static_cast<int>(random() % 200);
+        const int width = widthFrom + round % widths;
+        const int count = passes + static_cast<int>(random() % 200);
         Columns inputs(static_cast<std::size_t>(width));
+        std::vector<Ints> digits(static_cast<std::size_t>(width));
         Doubles figure, profit;
         for (int i = 0; i < count; ++i) {
-            for (Doubles& input : inputs) {
-                const int v = static_cast<int>(random() % 5);
-                input.push_back(random() % 25 == 0 ? N : v * 1.5);
+            const bool step = steps && i > 0 && random() % 2 == 0;
+            const auto from = static_cast<std::size_t>(step ? random() % std::uint32_t(i) : 0);
+            const auto moved = static_cast<std::size_t>(step ? random() % std::uint32_t(width) : 0);
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                int v = static_cast<int>(random() % std::uint32_t(values));
+                if (step && digits[k][from] >= 0) {
+                    v = digits[k][from];
+                    if (k == moved)
+                        v = v + 1 < values && (v == 0 || random() % 2 == 0) ? v + 1 : v - 1;
+                }
+                if (!step && random() % 25 == 0)
+                    v = -1;
+                digits[k].push_back(v);
+                inputs[k].push_back(v < 0 ? N : v * 1.5);
             }
             figure.push_back(random() % 20 == 0 ? N : static_cast<double>(random() % 100) - 50);
             profit.push_back(static_cast<double>(random() % 100) - 50);
@@ -436,6 +476,77 @@ void ChartLogicTest::stabilityMatchesPairwiseSearch()
             QCOMPARE(fast.edge[i], 2 * neighbours < possible);
         }
     }
+}
+
+// An input of more distinct values than 16 bits number, in no order: each pass's neighbours are
+// the values next to its own, and its score the mean of the three (two at either end).
+void ChartLogicTest::stabilityOfManyDistinctValues()
+{
+    const int count = 70000;
+    Ints order = AllRows(count);
+    std::shuffle(order.begin(), order.end(), std::mt19937(29));
+    Doubles input(count), figure(count);
+    for (int i = 0; i < count; ++i) {
+        input[i] = 0.5 * order[i];
+        figure[i] = order[i];
+    }
+    const StabilityResult result = ComputeStability({&input}, figure, figure, AllRows(count));
+    for (int i = 0; i < count; ++i) {
+        const int v = order[i];
+        const bool end = v == 0 || v == count - 1;
+        const double expected = v == 0 ? 0.5 : v == count - 1 ? v - 0.5 : v;
+        QVERIFY2(Same(result.score[i], expected), qPrintable(QString::number(v)));
+        QCOMPARE(result.neighbours[i], end ? 1 : 2);
+        QCOMPARE(result.possibleNeighbours[i], end ? 1 : 2);
+        QCOMPARE(result.positiveShare[i], v == 1 ? 0.5 : 1.0);
+    }
+}
+
+// Half a million points, their sums and surroundings in huge pages: the passes shuffled score
+// exactly as in the grid's order, and a pass inside the grid has all its neighbours.
+void ChartLogicTest::stabilityOfALargeGridInAnyOrder()
+{
+    const test::Landscape land = test::MakeLandscape({9, 9, 9, 9, 9, 9});
+    const std::size_t count = land.profit.size();
+    const StabilityResult inOrder =
+        ComputeStability(Pointers(land.inputs), land.profit, land.profit, AllRows(count));
+
+    Ints order = AllRows(count);
+    std::shuffle(order.begin(), order.end(), std::mt19937(29));
+    Columns inputs(land.inputs.size(), Doubles(count));
+    Doubles profit(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            inputs[k][i] = land.inputs[k][std::size_t(order[i])];
+        profit[i] = land.profit[std::size_t(order[i])];
+    }
+    const StabilityResult shuffled =
+        ComputeStability(Pointers(inputs), profit, profit, AllRows(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto from = std::size_t(order[i]);
+        QVERIFY(shuffled.score[i] == inOrder.score[from]);
+        QVERIFY(Same(shuffled.positiveShare[i], inOrder.positiveShare[from]));
+        QCOMPARE(shuffled.neighbours[i], inOrder.neighbours[from]);
+        QCOMPARE(shuffled.possibleNeighbours[i], inOrder.possibleNeighbours[from]);
+    }
+    const int inside = 4 * (1 + 9 + 81 + 729 + 6561 + 59049); // every input at its middle value
+    QCOMPARE(inOrder.neighbours[inside], 12);
+    QCOMPARE(inOrder.possibleNeighbours[inside], 12);
+    // One pass a point: the neighbours' means are their profits, summed input by input (the
+    // lower one first), the pass's own last.
+    double sum = 0;
+    int positive = 0;
+    for (int stride = 1; stride <= 59049; stride *= 9) {
+        for (const int neighbour : {inside - stride, inside + stride}) {
+            sum += land.profit[std::size_t(neighbour)];
+            positive += land.profit[std::size_t(neighbour)] > 0 ? 1 : 0;
+        }
+    }
+    sum += land.profit[std::size_t(inside)];
+    QCOMPARE(inOrder.score[inside], sum / 13);
+    QCOMPARE(inOrder.positiveShare[inside], positive / 12.0);
+    QCOMPARE(inOrder.neighbours[0], 6);
+    QVERIFY(!inOrder.edge[0]);
 }
 
 // The generator's report read back as the analysis table sees it: the spike is the best pass by
