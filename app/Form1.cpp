@@ -56,7 +56,7 @@ namespace {
 // Whether every row's pass number reads, as the sorter's number keys read it, as a whole number
 // from 0 to 2^20 and no two rows have the same: then every row gets its key and the keys are
 // all different.
-bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSeparator)
+bool PassNumbersWholeAndDistinct(const PassList& list, const QString& decimalSeparator)
 {
     if (decimalSeparator.size() > 1)
         return false; // such keys are texts, built another way
@@ -125,6 +125,8 @@ public:
         form_.levelRecords_->Clear();
     }
     void SetCaption(const QString& caption) override { form_.setWindowTitle(caption); }
+    void ShowList(bool shown) override { form_.ListView1->SetVisible(shown); }
+    void FocusList() override { form_.ListView1->SetFocus(); }
     void SetProgress(qsizetype maximum, qsizetype value) override
     {
         form_.setProgress(maximum, value);
@@ -307,21 +309,21 @@ Form1::CommandScope::CommandScope(Form1& form)
                                                form.Command4, form.undo,     form.Command5}
 {
     running_ = true;
-    form.ListView1->Model().RestartEventInterval();
+    form.ListView1->Store().RestartEventInterval();
 }
 
 void Form1::startUp()
 {
-    AddPassColumns(*ListView1);
-    AddSortKeyColumn(*ListView1);
+    AddPassColumns(ListView1->Store());
+    AddSortKeyColumn(ListView1->Store());
 
     imglstListImages = HeaderArrowImages();
     ListView1->SetColumnHeaderIcons(imglstListImages);
     sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
-    sorter_->SetUp(*ListView1);
+    sorter_->SetUp(ListView1->Store());
     // Long operations of the list on many rows let the window answer meanwhile; every command
     // that could change the list waits while one runs (CommandScope).
-    ListView1->Model().SetEventPump([this] {
+    ListView1->Store().SetEventPump([this] {
         if (commandRunning_)
             letEventsRun();
     });
@@ -365,7 +367,7 @@ void Form1::Command1_Click()
         const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
-        LoadReport(*services_.dialog, *ListView1, host);
+        LoadReport(*services_.dialog, ListView1->Store(), *ListView1, host);
     }
     parameterBoxFollowsList();
     analysisFollow();
@@ -384,7 +386,7 @@ bool Form1::OpenReport(const QString& path)
         const CommandScope scope(*this);
         analysisBusy();
         ReportHost host(*this);
-        LoadReportFile(path, *ListView1, host);
+        LoadReportFile(path, ListView1->Store(), *ListView1, host);
     }
     parameterBoxFollowsList();
     analysisFollow();
@@ -395,10 +397,9 @@ void Form1::Command2_Click()
 {
     if (commandRunning_)
         return;
-    const SaveOutcome outcome =
-        SaveSettings(*services_.dialog, *ListView1, ParameterBoxText(), decimalSeparator(),
-                     loadedReport_.kind == LoadedReport::XmlExport ? SetFileForm::Utf16
-                                                                   : SetFileForm::Cp1251);
+    const SaveOutcome outcome = SaveSettings(
+        *services_.dialog, ListView1->Store(), *ListView1, ParameterBoxText(), decimalSeparator(),
+        loadedReport_.kind == LoadedReport::XmlExport ? SetFileForm::Utf16 : SetFileForm::Cp1251);
     if (outcome.kind == SaveOutcome::Failed) {
         services_.showWarning(QStringLiteral("Не удалось записать файл настроек\n%1\n\n%2")
                                   .arg(outcome.path, outcome.error));
@@ -417,8 +418,8 @@ void Form1::Command3_Click()
             const CommandScope scope(*this);
             LevelKeeping keeping(*this);
             const FilterStepOutcome outcome =
-                FilterStep(*ListView1, *filterLevel_, services_.programFolder, decimalSeparator(),
-                           columnChoice, comparison, threshold);
+                FilterStep(ListView1->Store(), *filterLevel_, services_.programFolder,
+                           decimalSeparator(), columnChoice, comparison, threshold);
             keeping.Written(outcome.snapshotDigest);
             stepped = outcome.taken;
             problem = outcome.problem;
@@ -457,12 +458,13 @@ void Form1::undo_Click()
         const std::optional<qint64> before = filterLevel_->Level(decimalSeparator());
         quint64 digest = 0;
         problem = StepBack(
-            *ListView1, *filterLevel_, *waitplease, services_.programFolder, decimalSeparator(),
-            [this] { letEventsRun(); }, &digest);
+            ListView1->Store(), [this](bool shown) { ListView1->SetVisible(shown); }, *filterLevel_,
+            *waitplease, services_.programFolder, decimalSeparator(), [this] { letEventsRun(); },
+            &digest);
         const std::optional<qint64> after = filterLevel_->Level(decimalSeparator());
         if (!problem && before && after && *after < *before) {
             loadedReport_.records =
-                levelRecords_->Restore(*after, ListView1->Model(), loadedReport_.records, digest);
+                levelRecords_->Restore(*after, ListView1->Store(), loadedReport_.records, digest);
         }
     }
     parameterBoxFollowsList();
@@ -476,11 +478,11 @@ void Form1::ListView1_ColumnClick(int column)
     if (commandRunning_)
         return;
     const CommandScope scope(*this);
-    const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
+    const qint32 kind = SortKindOfTag(ListView1->Store().ColumnTag(column));
     if (!sorter_) {
         sorter_ =
             std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
-        sorter_->SetUp(*ListView1);
+        sorter_->SetUp(ListView1->Store());
         sortEmptyFiguresLowest();
     }
     // A key that cannot be built leaves the list as it was; the user can go on.
@@ -499,7 +501,7 @@ std::optional<Form1::ShownRecord> Form1::selectedRecord() const
     const std::optional<int> row = ListView1->SelectedItem();
     if (!row || !loadedReport_.records)
         return std::nullopt;
-    return ShownRecord{loadedReport_.records.get(), ListView1->Model().RowOrigin(*row)};
+    return ShownRecord{loadedReport_.records.get(), ListView1->Store().RowOrigin(*row)};
 }
 
 void Form1::showSelectedRowParameters()
@@ -519,7 +521,7 @@ void Form1::parameterBoxFollowsList()
 
 Form1::LevelKeeping::LevelKeeping(Form1& form)
     : form_(form), level_(form.filterLevel_->Level(form.decimalSeparator())),
-      origins_(form.ListView1->Model().RowOrigins())
+      origins_(form.ListView1->Store().RowOrigins())
 {
 }
 
@@ -532,7 +534,7 @@ Form1::LevelKeeping::~LevelKeeping()
 
 void Form1::Text1_Change()
 {
-    Command2->setEnabled(SaveCommandEnabled(Text1->toPlainText(), ListView1->Count()));
+    Command2->setEnabled(SaveCommandEnabled(Text1->toPlainText(), ListView1->Store().Count()));
 }
 
 void Form1::sortByPassNumber()
@@ -542,7 +544,7 @@ void Form1::sortByPassNumber()
     // the second sort's order and keys do not depend on the first at all: the first is left
     // out, and the sorter forgets its column as the first would have made it.
     // A first call that fails leaves the sorter's column as it was, so it is forgotten then too.
-    if (PassNumbersWholeAndDistinct(*ListView1, decimalSeparator()) ||
+    if (PassNumbersWholeAndDistinct(ListView1->Store(), decimalSeparator()) ||
         !sorter_->Sort(true, 2, PassColumnSortType))
         sorter_->ForgetSortColumn();
     (void)sorter_->Sort(true, 1, PassColumnSortType);
@@ -642,7 +644,7 @@ void Form1::closeEvent(QCloseEvent* event)
     // A sort or filter step that lets events run finishes first; the list is not pulled from
     // under it.
     if (!commandRunning_)
-        ListView1->Clear();
+        ListView1->Store().Clear();
     closing_ = true;
     event->accept();
     QCoreApplication::quit();

@@ -30,13 +30,13 @@ public:
 
     SourceRows Rows() const override
     {
-        const ListView& list = *form_.ListView1;
+        const PassList& list = form_.ListView1->Store();
         SourceRows rows;
         const std::shared_ptr<const PassRecords> records = form_.Records();
         if (!records)
             return rows;
         const int count = list.Count();
-        const std::vector<std::uint32_t> origins = list.Model().RowOrigins();
+        const std::vector<std::uint32_t> origins = list.RowOrigins();
         // Texts made on demand (an export's) are taken one at a time as the inputs are read,
         // found by the row's pass text: only while no two rows share one, else each row's own
         // text is given.
@@ -75,20 +75,20 @@ public:
     std::shared_ptr<const PassColumns> Records() const override { return form_.Records(); }
     std::vector<std::uint32_t> ListedRecords() const override
     {
-        return form_.ListView1->Model().RowOrigins();
+        return form_.ListView1->Store().RowOrigins();
     }
     std::optional<std::uint32_t> SelectedRecord() const override
     {
         const std::optional<int> row = form_.ListView1->SelectedItem();
         if (!row)
             return std::nullopt;
-        return form_.ListView1->Model().RowOrigin(*row);
+        return form_.ListView1->Store().RowOrigin(*row);
     }
     void SelectRecord(std::uint32_t record) override
     {
         if (form_.commandRunning_)
             return;
-        const ListModel& list = form_.ListView1->Model();
+        const PassList& list = form_.ListView1->Store();
         for (int row = 1; row <= list.Count(); ++row) {
             if (list.RowOrigin(row) == record) {
                 SelectRow(row);
@@ -102,19 +102,19 @@ public:
         const std::shared_ptr<const PassRecords> records = form_.Records();
         if (form_.commandRunning_ || !records || keepRecord.size() != records->RecordCount())
             return;
-        const ListModel& list = form_.ListView1->Model();
+        const PassList& list = form_.ListView1->Store();
         std::vector<bool> keep(std::size_t(list.Count()));
         for (int row = 1; row <= list.Count(); ++row)
             keep[std::size_t(row - 1)] = keepRecord[list.RowOrigin(row)];
         ApplyFilter(keep, description);
     }
-    int RowCount() const override { return form_.ListView1->Count(); }
+    int RowCount() const override { return form_.ListView1->Store().Count(); }
     QString DecimalSeparator() const override { return form_.decimalSeparator(); }
     bool Busy() const override { return form_.commandRunning_; }
     std::optional<int> SelectedRow() const override { return form_.ListView1->SelectedItem(); }
     void SelectRow(int row) override
     {
-        if (form_.commandRunning_ || row < 1 || row > form_.ListView1->Count())
+        if (form_.commandRunning_ || row < 1 || row > form_.ListView1->Store().Count())
             return;
         form_.ListView1->SetSelected(row);
         form_.showSelectedRowParameters();
@@ -132,13 +132,13 @@ public:
     }
     void ApplyFilter(const std::vector<bool>& keep, const QString& description) override
     {
-        if (form_.commandRunning_ || int(keep.size()) != form_.ListView1->Count())
+        if (form_.commandRunning_ || int(keep.size()) != form_.ListView1->Store().Count())
             return;
         FilterStepOutcome outcome;
         {
             const CommandScope scope(form_);
             LevelKeeping keeping(form_);
-            outcome = FilterStepKeeping(*form_.ListView1, *form_.filterLevel_,
+            outcome = FilterStepKeeping(form_.ListView1->Store(), *form_.filterLevel_,
                                         form_.services_.programFolder, form_.decimalSeparator(),
                                         [&keep](int row) { return keep[std::size_t(row - 1)]; });
             keeping.Written(outcome.snapshotDigest);

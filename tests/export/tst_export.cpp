@@ -36,16 +36,16 @@ QString settingsFilter()
 std::unique_ptr<ListView> makePassList()
 {
     auto list = std::make_unique<ListView>();
-    AddPassColumns(*list);
-    AddSortKeyColumn(*list);
+    AddPassColumns(list->Store());
+    AddSortKeyColumn(list->Store());
     return list;
 }
 
 int addPass(ListView& list, const QString& pass, const QString& profit, const QString& drawdown)
 {
-    const int row = list.Add(pass);
-    list.SetSubItems(row, PassSubItem::Profit, profit);
-    list.SetSubItems(row, PassSubItem::Drawdown, drawdown);
+    const int row = list.Store().Add(pass);
+    list.Store().SetSubItems(row, PassSubItem::Profit, profit);
+    list.Store().SetSubItems(row, PassSubItem::Drawdown, drawdown);
     return row;
 }
 
@@ -205,8 +205,8 @@ void TestExport::parametersOfRow()
     addPass(*list, u"1"_s, u"1"_s, u"1"_s);
     const int row = addPass(*list, passText, u"1"_s, u"1"_s);
 
-    QCOMPARE(ParametersOfRow(*list, selected ? std::optional<int>(row) : std::nullopt, parameters,
-                             Comma),
+    QCOMPARE(ParametersOfRow(list->Store(), selected ? std::optional<int>(row) : std::nullopt,
+                             parameters, Comma),
              expected);
 }
 
@@ -331,9 +331,9 @@ void TestExport::defaultSetFileName()
     addPass(*list, u"1"_s, u"999"_s, u"999"_s);
     const int row = addPass(*list, pass, profit, drawdown);
 
-    QCOMPARE(
-        DefaultSetFileName(*list, selected ? std::optional<int>(row) : std::nullopt, separator),
-        expected);
+    QCOMPARE(DefaultSetFileName(list->Store(), selected ? std::optional<int>(row) : std::nullopt,
+                                separator),
+             expected);
 }
 
 void TestExport::saveOffersDefaultNameAndWritesTheBox()
@@ -349,11 +349,11 @@ void TestExport::saveOffersDefaultNameAndWritesTheBox()
     const int row = addPass(*list, u"17"_s, u"-48,79"_s, u"235,44"_s);
     list->SetSelected(row);
     const QString text1 =
-        throughTheBox(ParametersOfRow(*list, list->SelectedItem(), parameters, Comma));
+        throughTheBox(ParametersOfRow(list->Store(), list->SelectedItem(), parameters, Comma));
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, text1, Comma);
+    const SaveOutcome outcome = SaveSettings(dialog, list->Store(), *list, text1, Comma);
 
     QCOMPARE(outcome.kind, SaveOutcome::Written);
     QCOMPARE(outcome.path, path);
@@ -374,7 +374,8 @@ void TestExport::saveUsesTheNameExactlyAsReturned()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    QCOMPARE(SaveSettings(dialog, *list, u"A=1"_s, Comma).kind, SaveOutcome::Written);
+    QCOMPARE(SaveSettings(dialog, list->Store(), *list, u"A=1"_s, Comma).kind,
+             SaveOutcome::Written);
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Проход 17"_s});
     QCOMPARE(ReadFileBytes(path), QByteArray("A=1\r\n"));
@@ -391,7 +392,7 @@ void TestExport::saveWithoutSelectedRowProposesSettingsSet()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, u"A=1\r\n"_s, Comma);
+    const SaveOutcome outcome = SaveSettings(dialog, list->Store(), *list, u"A=1\r\n"_s, Comma);
 
     QCOMPARE(dialog.shownFileNames, QStringList{u"settings.set"_s});
     QCOMPARE(outcome.kind, SaveOutcome::Written);
@@ -411,7 +412,7 @@ void TestExport::cancelWritesNothing()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{QString()};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, u"A=1\r\n"_s, Comma);
+    const SaveOutcome outcome = SaveSettings(dialog, list->Store(), *list, u"A=1\r\n"_s, Comma);
 
     QCOMPARE(outcome.kind, SaveOutcome::Cancelled);
     QCOMPARE(dialog.shownKinds, QStringList{u"save"_s});
@@ -429,7 +430,8 @@ void TestExport::saveReplacesAWholeLongerFile()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    QCOMPARE(SaveSettings(dialog, *list, u"A=1\r\nB=2\r\n"_s, Comma).kind, SaveOutcome::Written);
+    QCOMPARE(SaveSettings(dialog, list->Store(), *list, u"A=1\r\nB=2\r\n"_s, Comma).kind,
+             SaveOutcome::Written);
 
     QCOMPARE(ReadFileBytes(path), hexBytes("413d310d0a423d320d0a0d0a"));
     // No temporary file is left beside it.
@@ -499,7 +501,8 @@ void TestExport::saveOnAFullDiskKeepsTheOldFile()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, QString(textSize, u'x'), Comma);
+    const SaveOutcome outcome =
+        SaveSettings(dialog, list->Store(), *list, QString(textSize, u'x'), Comma);
 
     QCOMPARE(outcome.kind, SaveOutcome::Failed);
     QCOMPARE(outcome.path, path);
@@ -545,7 +548,7 @@ void TestExport::failedSave()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, u"A=1\r\n"_s, Comma);
+    const SaveOutcome outcome = SaveSettings(dialog, list->Store(), *list, u"A=1\r\n"_s, Comma);
 
     QCOMPARE(outcome.kind, SaveOutcome::Failed);
     QCOMPARE(outcome.path, path);
@@ -573,8 +576,8 @@ void TestExport::savedCyrillicMatchesTheCodePage()
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
     const QString text1 =
-        throughTheBox(ParametersOfRow(*list, list->SelectedItem(), parameters, Dot));
-    QCOMPARE(SaveSettings(dialog, *list, text1, Dot).kind, SaveOutcome::Written);
+        throughTheBox(ParametersOfRow(list->Store(), list->SelectedItem(), parameters, Dot));
+    QCOMPARE(SaveSettings(dialog, list->Store(), *list, text1, Dot).kind, SaveOutcome::Written);
 
     QCOMPARE(dialog.shownFileNames, QStringList{u"10-3.set"_s});
     QCOMPARE(ReadFileBytes(path),
@@ -604,7 +607,7 @@ void TestExport::editedTextIsSaved()
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
     const QString text1 = FromEditorText(box.document()->toRawText());
-    QCOMPARE(SaveSettings(dialog, *list, text1, Comma).kind, SaveOutcome::Written);
+    QCOMPARE(SaveSettings(dialog, list->Store(), *list, text1, Comma).kind, SaveOutcome::Written);
 
     QCOMPARE(ReadFileBytes(path), QByteArray("=1\r\nB=2\r\nC=3\r\nD=\xc6\r\nE=5\r\n"));
 }

@@ -96,17 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // As the step back puts them in the list: room reserved from the check, rows in batches.
     vantrel::ListModel list;
     for (int c = 0; c < vantrel::SnapshotReader::FieldCount; ++c)
-        list.AddColumn(QString::number(c + 1));
-    list.Reserve(std::size_t(check.rows), std::size_t(check.characters));
+        list.Store().AddColumn(QString::number(c + 1));
+    list.Store().Reserve(std::size_t(check.rows), std::size_t(check.characters));
     vantrel::SnapshotReader reader(bytes);
     vantrel::ListRowBatch batch(vantrel::SnapshotReader::FieldCount);
     while (!reader.AtEnd())
         reader.NextInto(batch);
-    list.AddRows(batch);
-    Require(list.Count() == int(model->size()));
-    for (int r = 1; r <= list.Count(); ++r) {
+    list.Store().AddRows(batch);
+    Require(list.Store().Count() == int(model->size()));
+    for (int r = 1; r <= list.Store().Count(); ++r) {
         for (int c = 1; c <= vantrel::SnapshotReader::FieldCount; ++c)
-            Require(list.Cell(r, c) == Decoded((*model)[std::size_t(r - 1)][std::size_t(c - 1)]));
+            Require(list.Store().Cell(r, c) ==
+                    Decoded((*model)[std::size_t(r - 1)][std::size_t(c - 1)]));
     }
     return 0;
 }
