@@ -7,8 +7,8 @@
 // appends to the list. On any bytes the lenient reader still gives no more rows than lines and
 // never more than seven fields.
 #include "filter/Snapshots.h"
+#include "passes/PassList.h"
 #include "platform/Cp1251.h"
-#include "platform/ListModel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -94,20 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // As the step back puts them in the list: room reserved from the check, rows in batches.
-    vantrel::ListModel list;
+    vantrel::PassList list;
     for (int c = 0; c < vantrel::SnapshotReader::FieldCount; ++c)
-        list.Store().AddColumn(QString::number(c + 1));
-    list.Store().Reserve(std::size_t(check.rows), std::size_t(check.characters));
+        list.AddColumn(QString::number(c + 1));
+    list.Reserve(std::size_t(check.rows), std::size_t(check.characters));
     vantrel::SnapshotReader reader(bytes);
     vantrel::ListRowBatch batch(vantrel::SnapshotReader::FieldCount);
     while (!reader.AtEnd())
         reader.NextInto(batch);
-    list.Store().AddRows(batch);
-    Require(list.Store().Count() == int(model->size()));
-    for (int r = 1; r <= list.Store().Count(); ++r) {
+    list.AddRows(batch);
+    Require(list.Count() == int(model->size()));
+    for (int r = 1; r <= list.Count(); ++r) {
         for (int c = 1; c <= vantrel::SnapshotReader::FieldCount; ++c)
-            Require(list.Store().Cell(r, c) ==
-                    Decoded((*model)[std::size_t(r - 1)][std::size_t(c - 1)]));
+            Require(list.Cell(r, c) == Decoded((*model)[std::size_t(r - 1)][std::size_t(c - 1)]));
     }
     return 0;
 }
