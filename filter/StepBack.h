@@ -22,9 +22,10 @@ class PassList;
 // missing, cannot be read (a link among them) or is not sound, the list and the level stay
 // exactly as they are and the text for the user (in Russian) says which level's snapshot failed
 // and how: no level is ever given another level's list, nor a list cut short. Otherwise the
-// result is empty. While the rows are put back, the list is hidden (showList) and the `waitplease`
-// panel shown; letEventsRun is called before the first row and then now and again (never more than
-// once a row), so the panel is painted and the window keeps answering. The caller holds off
+// result is empty. While the rows are put back, the list is hidden (showList(false), and
+// showList(true) after) and the `waitplease` panel shown; letEventsRun is called before the first
+// row and then now and again (never more than once a row), so the panel is painted and the window
+// keeps answering. The caller holds off
 // every other command on the list or its files meanwhile, and letEventsRun must leave the list,
 // the level and the panel alive. At a level that is no whole number of 1 or more nothing happens.
 // When the rows were put back and snapshotDigest is given, it gets the digest (SnapshotDigest) of
