@@ -842,12 +842,17 @@ void PassList::reorderRows(const std::vector<int>& newToOld)
         listener->RowsReordered(newToOld);
 }
 
-std::optional<QStringView> PassList::TextBeyond(int index, int column, qsizetype limit) const
+QString PassList::CellCutShort(int index, int column, qsizetype limit) const
 {
     const CellEntry* cell = entry(index, column);
-    if (!cell || cell->kind == CellEntry::NumberKey || cell->length <= limit)
-        return std::nullopt;
-    return viewOf(*cell).first(limit);
+    if (!cell)
+        return QString();
+    if (cell->kind != CellEntry::NumberKey && cell->length > limit) {
+        QString shown = viewOf(*cell).first(limit).toString();
+        shown.append(QChar(0x2026));
+        return shown;
+    }
+    return textOf(*cell);
 }
 
 } // namespace vantrel

@@ -157,9 +157,9 @@ public:
     // Also picks the image that the headers with a shown image display.
     void SetSortOrder(int order);
 
-    // Whether the cell holds a text longer than the limit, and then its first limit characters;
-    // for views that show a long text cut short.
-    std::optional<QStringView> TextBeyond(int index, int column, qsizetype limit) const;
+    // The cell's text as Cell gives it, but a stored text longer than the limit cut to its first
+    // limit characters and an ellipsis ("…"): for views that paint a long text cut short.
+    QString CellCutShort(int index, int column, qsizetype limit) const;
 
 private:
     struct Column {

@@ -127,14 +127,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.model() != this)
         return {};
-    const int row = index.row() + 1;
-    const int column = index.column() + 1;
-    if (const std::optional<QStringView> start = store_.TextBeyond(row, column, PaintedTextLimit)) {
-        QString shown = start->toString();
-        shown.append(QChar(0x2026));
-        return shown;
-    }
-    return store_.Cell(row, column);
+    return store_.CellCutShort(index.row() + 1, index.column() + 1, PaintedTextLimit);
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
