@@ -358,7 +358,7 @@ std::optional<Form1::ShownRecord> Form1::selectedRecord() const
     const std::optional<int> row = ListView1->SelectedItem();
     if (!row || !Records())
         return std::nullopt;
-    return ShownRecord{Records().get(), ListView1->Model().RowOrigin(*row)};
+    return ShownRecord{Records().get(), ListView1->Store().RowOrigin(*row)};
 }
 
 void Form1::showSelectedRowParameters()
@@ -378,7 +378,7 @@ void Form1::parameterBoxFollowsList()
 
 void Form1::Text1_Change()
 {
-    Command2->setEnabled(SaveCommandEnabled(Text1->toPlainText(), ListView1->Count()));
+    Command2->setEnabled(SaveCommandEnabled(Text1->toPlainText(), ListView1->Store().Count()));
 }
 
 void Form1::setProgress(qsizetype maximum, qsizetype value)

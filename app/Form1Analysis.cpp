@@ -82,13 +82,13 @@ void AnalysisLink::selectionChanged()
 
 SourceRows AnalysisLink::Rows() const
 {
-    const ListView& list = commands_.List();
+    const PassList& list = commands_.List().Store();
     SourceRows rows;
     const std::shared_ptr<const PassRecords> records = commands_.Records();
     if (!records)
         return rows;
     const int count = list.Count();
-    const std::vector<std::uint32_t> origins = list.Model().RowOrigins();
+    const std::vector<std::uint32_t> origins = list.RowOrigins();
     // Texts made on demand (an export's) are taken one at a time as the inputs are read,
     // found by the row's pass text: only while no two rows share one, else each row's own
     // text is given.
@@ -131,7 +131,7 @@ std::shared_ptr<const PassColumns> AnalysisLink::Records() const
 
 std::vector<std::uint32_t> AnalysisLink::ListedRecords() const
 {
-    return commands_.List().Model().RowOrigins();
+    return commands_.List().Store().RowOrigins();
 }
 
 std::optional<std::uint32_t> AnalysisLink::SelectedRecord() const
@@ -139,14 +139,14 @@ std::optional<std::uint32_t> AnalysisLink::SelectedRecord() const
     const std::optional<int> row = commands_.List().SelectedItem();
     if (!row)
         return std::nullopt;
-    return commands_.List().Model().RowOrigin(*row);
+    return commands_.List().Store().RowOrigin(*row);
 }
 
 void AnalysisLink::SelectRecord(std::uint32_t record)
 {
     if (commands_.Running())
         return;
-    const ListModel& list = commands_.List().Model();
+    const PassList& list = commands_.List().Store();
     for (int row = 1; row <= list.Count(); ++row) {
         if (list.RowOrigin(row) == record) {
             SelectRow(row);
@@ -163,7 +163,7 @@ void AnalysisLink::ApplyFilterToRecords(const std::vector<bool>& keepRecord,
 
 int AnalysisLink::RowCount() const
 {
-    return commands_.List().Count();
+    return commands_.List().Store().Count();
 }
 
 QString AnalysisLink::DecimalSeparator() const

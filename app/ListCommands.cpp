@@ -30,7 +30,7 @@ namespace {
 // Whether every row's pass number reads, as the sorter's number keys read it, as a whole number
 // from 0 to 2^20 and no two rows have the same: then every row gets its key and the keys are
 // all different.
-bool PassNumbersWholeAndDistinct(const ListView& list, const QString& decimalSeparator)
+bool PassNumbersWholeAndDistinct(const PassList& list, const QString& decimalSeparator)
 {
     if (decimalSeparator.size() > 1)
         return false; // such keys are texts, built another way
@@ -86,6 +86,8 @@ public:
         form_.sortEmptyFiguresLowest();
     }
     void ShowLoadProblem(const QString& message) override { form_.services_.showWarning(message); }
+    void ShowList(bool shown) override { form_.ListView1->SetVisible(shown); }
+    void FocusList() override { form_.ListView1->SetFocus(); }
 
 private:
     ListCommands& form_;
@@ -95,7 +97,7 @@ ListCommands::CommandScope::CommandScope(ListCommands& commands) : commands_(com
 {
     commands_.commandRunning_ = true;
     emit commands_.BusyChanged(true);
-    commands_.ListView1->Model().RestartEventInterval();
+    commands_.ListView1->Store().RestartEventInterval();
 }
 
 ListCommands::CommandScope::~CommandScope()
@@ -110,16 +112,16 @@ ListCommands::ListCommands(ListCommandsParts parts, Form1Services& services)
       levelRecords_(std::make_unique<LevelRecords>()),
       levelDescriptions_(std::make_unique<LevelDescriptions>())
 {
-    AddPassColumns(*ListView1);
-    AddSortKeyColumn(*ListView1);
+    AddPassColumns(ListView1->Store());
+    AddSortKeyColumn(ListView1->Store());
 
     imglstListImages = HeaderArrowImages();
     ListView1->SetColumnHeaderIcons(imglstListImages);
     sorter_ = std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
-    sorter_->SetUp(*ListView1);
+    sorter_->SetUp(ListView1->Store());
     // Long operations of the list on many rows let the window answer meanwhile; every command
     // that could change the list waits while one runs (CommandScope).
-    ListView1->Model().SetEventPump([this] {
+    ListView1->Store().SetEventPump([this] {
         if (commandRunning_)
             letEventsRun();
     });
@@ -141,7 +143,7 @@ void ListCommands::Load()
     {
         const CommandScope scope(*this);
         ReportHost host(*this);
-        LoadReport(*services_.dialog, *ListView1, host);
+        LoadReport(*services_.dialog, ListView1->Store(), *ListView1, host);
     }
     listChanged();
 }
@@ -158,7 +160,7 @@ bool ListCommands::OpenReport(const QString& path)
     {
         const CommandScope scope(*this);
         ReportHost host(*this);
-        LoadReportFile(path, *ListView1, host);
+        LoadReportFile(path, ListView1->Store(), *ListView1, host);
     }
     listChanged();
     return true;
@@ -169,7 +171,7 @@ void ListCommands::Save()
     if (commandRunning_)
         return;
     const SaveOutcome outcome = SaveSettings(
-        *services_.dialog, *ListView1, parts_.parameterText(), decimalSeparator(),
+        *services_.dialog, ListView1->Store(), *ListView1, parts_.parameterText(), decimalSeparator(),
         loadedReport_.kind == LoadedReport::XmlExport ? SetFileForm::Utf16 : SetFileForm::Cp1251);
     if (outcome.kind == SaveOutcome::Failed) {
         services_.showWarning(QStringLiteral("Не удалось записать файл настроек\n%1\n\n%2")
@@ -201,7 +203,7 @@ void ListCommands::FilterStep()
             const CommandScope scope(*this);
             LevelKeeping keeping(*this);
             const FilterStepOutcome outcome =
-                vantrel::FilterStep(*ListView1, *filterLevel_, services_.programFolder,
+                vantrel::FilterStep(ListView1->Store(), *filterLevel_, services_.programFolder,
                                     decimalSeparator(), columnChoice, comparison, threshold);
             keeping.Written(outcome.snapshotDigest);
             stepped = outcome.taken;
@@ -238,12 +240,13 @@ void ListCommands::StepBack()
         const std::optional<qint64> before = filterLevel_->Level(decimalSeparator());
         quint64 digest = 0;
         problem = vantrel::StepBack(
-            *ListView1, *filterLevel_, parts_.waitPanel, services_.programFolder,
+            ListView1->Store(), [this](bool shown) { ListView1->SetVisible(shown); }, *filterLevel_,
+            parts_.waitPanel, services_.programFolder,
             decimalSeparator(), [this] { letEventsRun(); }, &digest);
         const std::optional<qint64> after = filterLevel_->Level(decimalSeparator());
         if (!problem && before && after && *after < *before) {
             loadedReport_.records =
-                levelRecords_->Restore(*after, ListView1->Model(), loadedReport_.records, digest);
+                levelRecords_->Restore(*after, ListView1->Store(), loadedReport_.records, digest);
         }
     }
     listChanged();
@@ -257,11 +260,11 @@ void ListCommands::Sort(int column)
         return;
     {
         const CommandScope scope(*this);
-        const qint32 kind = SortKindOfTag(ListView1->ColumnTag(column));
+        const qint32 kind = SortKindOfTag(ListView1->Store().ColumnTag(column));
         if (!sorter_) {
             sorter_ =
                 std::make_unique<uSc_ListView_Xtended_Sort>([this] { return decimalSeparator(); });
-            sorter_->SetUp(*ListView1);
+            sorter_->SetUp(ListView1->Store());
             sortEmptyFiguresLowest();
         }
         // A key that cannot be built leaves the list as it was; the user can go on.
@@ -277,7 +280,7 @@ void ListCommands::RowClicked()
 
 void ListCommands::SelectRow(int row)
 {
-    if (commandRunning_ || row < 1 || row > ListView1->Count())
+    if (commandRunning_ || row < 1 || row > ListView1->Store().Count())
         return;
     ListView1->SetSelected(row);
     emit SelectionChanged();
@@ -289,7 +292,7 @@ void ListCommands::ApplyFilterToRecords(const std::vector<bool>& keepRecord,
     const std::shared_ptr<const PassRecords> records = Records();
     if (commandRunning_ || !records || keepRecord.size() != records->RecordCount())
         return;
-    const ListModel& list = ListView1->Model();
+    const PassList& list = ListView1->Store();
     std::vector<bool> keep(std::size_t(list.Count()));
     for (int row = 1; row <= list.Count(); ++row)
         keep[std::size_t(row - 1)] = keepRecord[list.RowOrigin(row)];
@@ -298,13 +301,13 @@ void ListCommands::ApplyFilterToRecords(const std::vector<bool>& keepRecord,
 
 void ListCommands::ApplyFilter(const std::vector<bool>& keep, const QString& description)
 {
-    if (commandRunning_ || int(keep.size()) != ListView1->Count())
+    if (commandRunning_ || int(keep.size()) != ListView1->Store().Count())
         return;
     FilterStepOutcome outcome;
     {
         const CommandScope scope(*this);
         LevelKeeping keeping(*this);
-        outcome = FilterStepKeeping(*ListView1, *filterLevel_, services_.programFolder,
+        outcome = FilterStepKeeping(ListView1->Store(), *filterLevel_, services_.programFolder,
                                     decimalSeparator(),
                                     [&keep](int row) { return keep[std::size_t(row - 1)]; });
         keeping.Written(outcome.snapshotDigest);
@@ -323,7 +326,7 @@ void ListCommands::Closing()
     // A sort or filter step that lets events run finishes first; the list is not pulled from
     // under it.
     if (!commandRunning_)
-        ListView1->Clear();
+        ListView1->Store().Clear();
     closing_ = true;
 }
 
@@ -340,7 +343,7 @@ void ListCommands::describeLevel(const QString& description)
 
 ListCommands::LevelKeeping::LevelKeeping(ListCommands& form)
     : form_(form), level_(form.filterLevel_->Level(form.decimalSeparator())),
-      origins_(form.ListView1->Model().RowOrigins())
+      origins_(form.ListView1->Store().RowOrigins())
 {
 }
 
@@ -358,7 +361,7 @@ void ListCommands::sortByPassNumber()
     // the second sort's order and keys do not depend on the first at all: the first is left
     // out, and the sorter forgets its column as the first would have made it.
     // A first call that fails leaves the sorter's column as it was, so it is forgotten then too.
-    if (PassNumbersWholeAndDistinct(*ListView1, decimalSeparator()) ||
+    if (PassNumbersWholeAndDistinct(ListView1->Store(), decimalSeparator()) ||
         !sorter_->Sort(true, 2, PassColumnSortType))
         sorter_->ForgetSortColumn();
     (void)sorter_->Sort(true, 1, PassColumnSortType);

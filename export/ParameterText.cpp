@@ -1,7 +1,7 @@
 #include "export/ParameterText.h"
 
+#include "passes/PassList.h"
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
 
 #include <algorithm>
 
@@ -79,7 +79,7 @@ ParameterBoxContent ParameterBoxContentOf(QStringView parameterText, qsizetype b
     return {text, true};
 }
 
-QString ParameterTextOfRow(const ListView& list, std::optional<int> row,
+QString ParameterTextOfRow(const PassList& list, std::optional<int> row,
                            const PassParameters& parameters, QStringView decimalSeparator)
 {
     if (!row || *row < 1 || *row > list.Count())
@@ -87,7 +87,7 @@ QString ParameterTextOfRow(const ListView& list, std::optional<int> row,
     return parameters.LookUp(list.Text(*row), decimalSeparator);
 }
 
-QString ParametersOfRow(const ListView& list, std::optional<int> row,
+QString ParametersOfRow(const PassList& list, std::optional<int> row,
                         const PassParameters& parameters, QStringView decimalSeparator)
 {
     return DisplayForm(ParameterTextOfRow(list, row, parameters, decimalSeparator));

@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-class ListView;
+class PassList;
 class PassParameters;
 
 // The display form of a pass's parameter text: one entry per line. Every "; " and then every ";"
@@ -59,11 +59,11 @@ ParameterBoxContent ParameterBoxContentOf(QStringView parameterText,
 // The parameter text stored for the pass of the given row (counted from 1), found through the
 // row's pass number ("007" finds pass 7). Empty when there is no row, or when the pass number has
 // no entry or an empty one.
-QString ParameterTextOfRow(const ListView& list, std::optional<int> row,
+QString ParameterTextOfRow(const PassList& list, std::optional<int> row,
                            const PassParameters& parameters, QStringView decimalSeparator);
 
 // The display form of ParameterTextOfRow.
-QString ParametersOfRow(const ListView& list, std::optional<int> row,
+QString ParametersOfRow(const PassList& list, std::optional<int> row,
                         const PassParameters& parameters, QStringView decimalSeparator);
 
 } // namespace vantrel

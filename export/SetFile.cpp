@@ -1,10 +1,11 @@
 #include "export/SetFile.h"
 
+#include "passes/PassList.h"
 #include "passes/PassTable.h"
+#include "passes/RowSelection.h"
 #include "platform/CommonDialog.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
 #include "platform/WholeFileWriter.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ bool SaveCommandEnabled(const QString& text1, int rowCount)
     return !text1.isEmpty() && rowCount > 0;
 }
 
-QString DefaultSetFileName(const ListView& list, std::optional<int> selectedRow,
+QString DefaultSetFileName(const PassList& list, std::optional<int> selectedRow,
                            QStringView decimalSeparator)
 {
     if (!selectedRow || *selectedRow < 1 || *selectedRow > list.Count())
@@ -105,10 +106,10 @@ SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteW
     return {SaveOutcome::Written, path, {}};
 }
 
-SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QString& text1Crlf,
-                         QStringView decimalSeparator, SetFileForm form)
+SaveOutcome SaveSettings(CommonDialog& dialog, const PassList& list, const RowSelection& selection,
+                         const QString& text1Crlf, QStringView decimalSeparator, SetFileForm form)
 {
-    dialog.SetFileName(DefaultSetFileName(list, list.SelectedItem(), decimalSeparator));
+    dialog.SetFileName(DefaultSetFileName(list, selection.SelectedItem(), decimalSeparator));
     dialog.SetFilter(settingsFilter());
     dialog.ShowSave();
 

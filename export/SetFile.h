@@ -11,7 +11,8 @@
 namespace vantrel {
 
 class CommonDialog;
-class ListView;
+class PassList;
+class RowSelection;
 
 // Whether the save button may act: exactly when the parameter box holds some text and the list
 // holds at least one row. The window asks after every change of the box's text, and only then,
@@ -23,7 +24,7 @@ bool SaveCommandEnabled(const QString& text1, int rowCount);
 // ("-48,79" and "235,44" give "-49-235.set"). When either figure is no number, the row's pass
 // number text as written, if it is plain digits ("007.set"); without a row, or with any other
 // pass number text, "settings.set". The name holds no folder.
-QString DefaultSetFileName(const ListView& list, std::optional<int> selectedRow,
+QString DefaultSetFileName(const PassList& list, std::optional<int> selectedRow,
                            QStringView decimalSeparator);
 
 // The bytes of an expert settings file: the box's text, its lines separated by CR LF, one byte
@@ -59,7 +60,8 @@ SaveOutcome WriteSetFile(const QString& path, QStringView text1Crlf, const ByteW
 // The save button: proposes DefaultSetFileName for the selected row, offers it in the save
 // dialog with the filter "Файл настроек эксперта (*.set)|*.set" and writes the box's text to the
 // path the dialog returns, exactly as returned. Cancel writes nothing.
-SaveOutcome SaveSettings(CommonDialog& dialog, const ListView& list, const QString& text1Crlf,
-                         QStringView decimalSeparator, SetFileForm form = SetFileForm::Cp1251);
+SaveOutcome SaveSettings(CommonDialog& dialog, const PassList& list, const RowSelection& selection,
+                         const QString& text1Crlf, QStringView decimalSeparator,
+                         SetFileForm form = SetFileForm::Cp1251);
 
 } // namespace vantrel

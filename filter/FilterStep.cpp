@@ -2,8 +2,8 @@
 
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
+#include "passes/PassList.h"
 #include "platform/Conversions.h"
-#include "platform/ListView.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ SnapshotRefusal RefusalOf(QByteArrayView bytes, int rows, qint64 limit)
 }
 
 // The pass of the first row with a cell the snapshot format cannot hold; empty when none is.
-QString PassThatBreaksTheFormat(const ListView& list)
+QString PassThatBreaksTheFormat(const PassList& list)
 {
     for (int row = 1; row <= list.Count(); ++row) {
         for (int column = 1; column <= SnapshotReader::FieldCount; ++column) {
@@ -61,7 +61,7 @@ QString PassThatBreaksTheFormat(const ListView& list)
     return {};
 }
 
-QString RefusalText(const SnapshotRefusal& refusal, const ListView& list, qint64 limit)
+QString RefusalText(const SnapshotRefusal& refusal, const PassList& list, qint64 limit)
 {
     const auto megabytes = [](qint64 bytes) {
         return QString::number((bytes + (1 << 20) - 1) >> 20);
@@ -89,7 +89,7 @@ std::optional<double> FilterThreshold(QStringView text, QStringView decimalSepar
     return LocaleNumber(text, u",");
 }
 
-FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
+FilterStepOutcome FilterStepKeeping(PassList& list, FilterLevel& level,
                                     const QString& programFolder, const QString& decimalSeparator,
                                     const std::function<bool(int row)>& keep, qint64 snapshotLimit)
 {
@@ -138,12 +138,12 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
     // The verdicts are taken before the removal starts, so the pass never reads a list in motion.
     std::vector<bool> fails(std::size_t(count) + 1, true);
     for (int i = 1; i <= count; ++i) {
-        list.Model().LetEventsRunIfDue();
+        list.LetEventsRunIfDue();
         fails[std::size_t(i)] = !keep(i);
     }
     constexpr std::size_t kWaitCountsAsRows = 1024;
     while (checked.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        list.Model().LetEventsRunIfDue(kWaitCountsAsRows);
+        list.LetEventsRunIfDue(kWaitCountsAsRows);
     const SnapshotRefusal refusal = checked.get();
     if (refusal.kind != SnapshotRefusal::None)
         return {false, RefusalText(refusal, list, snapshotLimit), std::nullopt};
@@ -161,7 +161,7 @@ FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
             std::nullopt};
 }
 
-FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
+FilterStepOutcome FilterStep(PassList& list, FilterLevel& level, const QString& programFolder,
                              const QString& decimalSeparator, int columnChoice, int comparison,
                              const QString& thresholdText)
 {

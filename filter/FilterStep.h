@@ -11,7 +11,7 @@
 namespace vantrel {
 
 class FilterLevel;
-class ListView;
+class PassList;
 
 // The figure a filter compares: the Combo1 index, 0 to 5, is the sub-item number less one
 // (profit, total trades, profit factor, expected payoff, drawdown, drawdown per cent).
@@ -54,7 +54,7 @@ std::optional<double> FilterThreshold(QStringView text, QStringView decimalSepar
 //     never hands such a threshold on). A value equal to the threshold stays under both
 //     comparisons. A column choice or comparison out of range fails every row.
 // The rows that stay keep their order, cells, sort keys and selection; nothing else changes.
-FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& programFolder,
+FilterStepOutcome FilterStep(PassList& list, FilterLevel& level, const QString& programFolder,
                              const QString& decimalSeparator, int columnChoice, int comparison,
                              const QString& thresholdText);
 
@@ -63,7 +63,7 @@ FilterStepOutcome FilterStep(ListView& list, FilterLevel& level, const QString& 
 // before anything is removed, so it sees the list as it was shown; its answers go unused when
 // the step is refused. FilterStep is this step with the figure test as its keep. snapshotLimit
 // is the bound of part 2 (the step back reads no larger snapshot); tests lower it.
-FilterStepOutcome FilterStepKeeping(ListView& list, FilterLevel& level,
+FilterStepOutcome FilterStepKeeping(PassList& list, FilterLevel& level,
                                     const QString& programFolder, const QString& decimalSeparator,
                                     const std::function<bool(int row)>& keep,
                                     qint64 snapshotLimit = MaxSnapshotBytes);

@@ -1,7 +1,7 @@
 #include "filter/LevelRecords.h"
 
+#include "passes/PassList.h"
 #include "passes/PassRecords.h"
-#include "platform/ListModel.h"
 
 #include <QHash>
 
@@ -13,7 +13,7 @@ namespace vantrel {
 
 namespace {
 
-bool ShowsRecords(const ListModel& list, const std::vector<std::uint32_t>& kept,
+bool ShowsRecords(const PassList& list, const std::vector<std::uint32_t>& kept,
                   const PassRecords& records)
 {
     if (kept.size() != std::size_t(list.Count()))
@@ -32,7 +32,7 @@ bool ShowsRecords(const ListModel& list, const std::vector<std::uint32_t>& kept,
 
 // New records from the list's rows; what only the old records know comes from the first old
 // record of each row's pass text, as the parameters of a pass number were found before.
-std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
+std::shared_ptr<const PassRecords> RecordsOfList(PassList& list,
                                                  const std::shared_ptr<const PassRecords>& old)
 {
     PassRecordsBuilder builder;
@@ -82,7 +82,7 @@ std::shared_ptr<const PassRecords> RecordsOfList(ListModel& list,
 } // namespace
 
 std::shared_ptr<const PassRecords>
-LevelRecords::Restore(qint64 level, ListModel& list,
+LevelRecords::Restore(qint64 level, PassList& list,
                       const std::shared_ptr<const PassRecords>& records,
                       std::optional<quint64> digest)
 {

@@ -11,7 +11,7 @@
 
 namespace vantrel {
 
-class ListModel;
+class PassList;
 class PassRecords;
 
 // The records each filter level's list showed, in its order, kept as a filter step leaves the
@@ -20,7 +20,7 @@ class PassRecords;
 class LevelRecords {
 public:
     // After a filter step from the level: the records its list showed, in order, as
-    // ListModel::RowOrigins gave them before the step, and the digest of the snapshot the step
+    // PassList::RowOrigins gave them before the step, and the digest of the snapshot the step
     // wrote of them (see SnapshotDigest), if it wrote one.
     void Keep(qint64 level, std::vector<std::uint32_t> origins, std::optional<quint64> digest)
     {
@@ -37,7 +37,7 @@ public:
     // text and further figures of the first old record of its pass text, and those are given.
     // The levels from this one up are forgotten, and every level when new records were made. Lets
     // the list's events run as it goes.
-    std::shared_ptr<const PassRecords> Restore(qint64 level, ListModel& list,
+    std::shared_ptr<const PassRecords> Restore(qint64 level, PassList& list,
                                                const std::shared_ptr<const PassRecords>& records,
                                                std::optional<quint64> digest);
 

@@ -1,15 +1,14 @@
 #include "filter/Snapshots.h"
 
-#include <QHash>
-
+#include "passes/PassList.h"
 #include "platform/Cp1251.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
+#include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -96,7 +95,7 @@ struct EncodedLine {
 // after another in the order the records lie in memory, and for each its place (lines, by row).
 // No text of the whole list is made, and a character takes at most one byte, so room is made
 // once per row. Only the window's thread lets events run.
-QByteArray EncodeRecords(const ListModel& model, const std::vector<int>& rowOf, std::size_t first,
+QByteArray EncodeRecords(const PassList& model, const std::vector<int>& rowOf, std::size_t first,
                          std::size_t last, std::uint32_t part, std::vector<EncodedLine>& lines,
                          bool letEventsRun)
 {
@@ -156,9 +155,9 @@ void PlaceLines(const std::vector<QByteArray>& parts, const std::vector<EncodedL
 // the list is all the threads do, and nothing changes it meanwhile (commands wait while the
 // window's thread lets events run). The first range is done by the calling thread, letting
 // events run when it is the window's.
-QByteArray EncodeSnapshot(const ListView& list, bool onTheWindowThread)
+QByteArray EncodeSnapshot(const PassList& list, bool onTheWindowThread)
 {
-    const ListModel& model = list.Model();
+    const PassList& model = list;
     const std::vector<int> rowOf = model.RowsOfRecords();
     const std::size_t rows = std::size_t(list.Count());
     const std::size_t records = rowOf.size();
@@ -203,17 +202,17 @@ QByteArray EncodeSnapshot(const ListView& list, bool onTheWindowThread)
 
 } // namespace
 
-QByteArray SnapshotBytes(const ListView& list)
+QByteArray SnapshotBytes(const PassList& list)
 {
     return EncodeSnapshot(list, true);
 }
 
-QByteArray SnapshotBytesOffTheWindowThread(const ListView& list)
+QByteArray SnapshotBytesOffTheWindowThread(const PassList& list)
 {
     return EncodeSnapshot(list, false);
 }
 
-std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,
+std::optional<QString> WriteSnapshot(const PassList& list, const QString& path,
                                      const ByteWriter& write)
 {
     return WriteSnapshotBytes(path, SnapshotBytes(list), write);

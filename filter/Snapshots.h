@@ -16,7 +16,7 @@
 namespace vantrel {
 
 class ListRowBatch;
-class ListView;
+class PassList;
 
 // Snapshot files keep the pass list of one filter level: snapshot n holds the list as it was
 // before the step that raised the level to n. They live in the program's folder as "<n>.flt".
@@ -36,17 +36,17 @@ QString SnapshotPath(const QString& programFolder, QStringView name);
 std::optional<qint64> SnapshotNumber(QStringView fileName);
 
 // The file contents for the list as it is shown.
-QByteArray SnapshotBytes(const ListView& list);
+QByteArray SnapshotBytes(const PassList& list);
 // The same, for a thread other than the window's, which lets no events run: the window's thread
 // may read the list meanwhile but not change it.
-QByteArray SnapshotBytesOffTheWindowThread(const ListView& list);
+QByteArray SnapshotBytesOffTheWindowThread(const PassList& list);
 // Creates or replaces the file with the list's snapshot through WriteWholeFile: the file is
 // written aside and put in place only when complete and flushed, so a failure (a full disk among
 // them) never leaves a part of it. Nothing is written through a link: a link under the name is
 // replaced by the file (LinkAtPath::Replace), and a folder shared with other users is refused.
 // Gives the error text when the file could not be written; the filter step then goes on without
 // a snapshot and says so. `write` is the tests' seam for a short write.
-std::optional<QString> WriteSnapshot(const ListView& list, const QString& path,
+std::optional<QString> WriteSnapshot(const PassList& list, const QString& path,
                                      const ByteWriter& write = {});
 // The same for bytes already made.
 std::optional<QString> WriteSnapshotBytes(const QString& path, QByteArrayView bytes,

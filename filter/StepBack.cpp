@@ -2,7 +2,7 @@
 
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
-#include "platform/ListView.h"
+#include "passes/PassList.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,10 +20,11 @@ constexpr qint64 kEventsIntervalMs = 30;
 // Rows between two looks at the clock.
 constexpr int kRowsPerClockCheck = 256;
 
-void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
-                 const SnapshotCheck& check, const std::function<void()>& letEventsRun)
+void PutBackRows(PassList& list, const std::function<void(bool shown)>& showList,
+                 QWidget& waitplease, QByteArrayView bytes, const SnapshotCheck& check,
+                 const std::function<void()>& letEventsRun)
 {
-    list.SetVisible(false);
+    showList(false);
     waitplease.show();
     // Reading the snapshot and letting go of a large list take tens of milliseconds each: the
     // window answers between them.
@@ -53,7 +54,7 @@ void PutBackRows(ListView& list, QWidget& waitplease, QByteArrayView bytes,
     }
     list.AddRows(batch);
 
-    list.SetVisible(true);
+    showList(true);
     waitplease.hide();
 }
 
@@ -71,7 +72,8 @@ QString UnreadableReason(const QFileInfo& entry)
 
 } // namespace
 
-std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& waitplease,
+std::optional<QString> StepBack(PassList& list, const std::function<void(bool shown)>& showList,
+                                FilterLevel& level, QWidget& waitplease,
                                 const QString& programFolder, const QString& decimalSeparator,
                                 const std::function<void()>& letEventsRun, quint64* snapshotDigest)
 {
@@ -109,7 +111,7 @@ std::optional<QString> StepBack(ListView& list, FilterLevel& level, QWidget& wai
         digesting =
             std::async(std::launch::async, [&snapshot] { return SnapshotDigest(*snapshot); });
     }
-    PutBackRows(list, waitplease, *snapshot, check, letEventsRun);
+    PutBackRows(list, showList, waitplease, *snapshot, check, letEventsRun);
     if (snapshotDigest)
         *snapshotDigest = digesting.get();
     level.SetLevel(*current - 1, decimalSeparator);

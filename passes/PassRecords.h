@@ -112,7 +112,7 @@ public:
     // lengths per record.
     void AppendLengths(const std::uint32_t* lengths, std::size_t records);
     // The characters of the texts appended by length, one after the other from the first
-    // record's: a list's own buffer (ListModel::ShareTexts), kept alive by the records. False,
+    // record's: a list's own buffer (PassList::ShareTexts), kept alive by the records. False,
     // changing nothing, when it is too short for them or records were appended with their texts.
     bool SetTexts(std::shared_ptr<const std::vector<char16_t>> chars);
     // Whether records were appended by length and wait for SetTexts.

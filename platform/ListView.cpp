@@ -256,7 +256,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     connect(listHeader, &QHeaderView::sectionResized, this,
             [this, listHeader](int section, int, int size) {
                 if (listHeader->UserResizing()) {
-                    model_->SetColumnWidth(section + 1, size);
+                    model_->Store().SetColumnWidth(section + 1, size);
                 }
             });
 
@@ -267,12 +267,12 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     connect(model_, &QAbstractItemModel::columnsInserted, this,
             [this, listHeader](const QModelIndex&, int first, int last) {
                 for (int section = first; section <= last; ++section) {
-                    listHeader->resizeSection(section, model_->ColumnWidth(section + 1));
+                    listHeader->resizeSection(section, model_->Store().ColumnWidth(section + 1));
                 }
             });
     const auto followAllWidths = [this, listHeader] {
-        for (int column = 1; column <= model_->ColumnCount(); ++column) {
-            listHeader->resizeSection(column - 1, model_->ColumnWidth(column));
+        for (int column = 1; column <= model_->Store().ColumnCount(); ++column) {
+            listHeader->resizeSection(column - 1, model_->Store().ColumnWidth(column));
         }
     };
     connect(model_, &QAbstractItemModel::modelReset, this, followAllWidths);
@@ -281,17 +281,17 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     // A sort of every row (the model says so by its hint) leaves nothing to lay out; any other
     // change since the last layout does.
     connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this,
-            [this] { rowsBeforeLayoutChange_ = model_->Count(); });
+            [this] { rowsBeforeLayoutChange_ = model_->Store().Count(); });
     connect(model_, &QAbstractItemModel::layoutChanged, this,
             [this](const QList<QPersistentModelIndex>& parents,
                    QAbstractItemModel::LayoutChangeHint hint) {
                 const bool reordered = parents.isEmpty() &&
                                        hint == QAbstractItemModel::VerticalSortHint &&
-                                       rowsBeforeLayoutChange_ == model_->Count();
+                                       rowsBeforeLayoutChange_ == model_->Store().Count();
                 if (!reordered)
                     changedSinceLayout_ = true;
-                onlyReordered_ =
-                    reordered && !changedSinceLayout_ && rowsAtLastLayout_ == model_->Count();
+                onlyReordered_ = reordered && !changedSinceLayout_ &&
+                                 rowsAtLastLayout_ == model_->Store().Count();
             });
     const auto changed = [this] {
         changedSinceLayout_ = true;
@@ -306,7 +306,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
 
 void ListView::doItemsLayout()
 {
-    if (onlyReordered_ && !changedSinceLayout_ && rowsAtLastLayout_ == model_->Count()) {
+    if (onlyReordered_ && !changedSinceLayout_ && rowsAtLastLayout_ == model_->Store().Count()) {
         onlyReordered_ = false;
         viewport()->update();
         return;
@@ -314,7 +314,7 @@ void ListView::doItemsLayout()
     onlyReordered_ = false;
     QTreeView::doItemsLayout();
     changedSinceLayout_ = false;
-    rowsAtLastLayout_ = model_->Count();
+    rowsAtLastLayout_ = model_->Store().Count();
 }
 
 void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -355,7 +355,7 @@ std::optional<int> ListView::SelectedItem() const
 
 void ListView::SetSelected(int index)
 {
-    if (index < 1 || index > model_->Count()) {
+    if (index < 1 || index > model_->Store().Count()) {
         return;
     }
     const QModelIndex row = model_->index(index - 1, 0);
@@ -410,9 +410,9 @@ QString ListView::ShownCellsOf(int index) const
 {
     QStringList cells;
     QString scratch;
-    for (int column = 1; column <= ColumnCount(); ++column) {
+    for (int column = 1; column <= Store().ColumnCount(); ++column) {
         if (!isColumnHidden(column - 1) && header()->sectionSize(column - 1) > 0)
-            cells.append(model_->CellText(index, column, scratch).toString());
+            cells.append(model_->Store().CellText(index, column, scratch).toString());
     }
     return cells.join(u'\t');
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "passes/RowSelection.h"
 #include "platform/ListModel.h"
 
 #include <QTreeView>
@@ -9,80 +10,32 @@
 namespace vantrel {
 
 // The report-view list: a header row with one line per row below it, whole-row selection of one
-// row at a time. It shows a ListModel that it owns and speaks the list's small vocabulary, the
-// model's operations and the selection, so that the parts of the program need no other class.
-// Rows and columns count from 1 (see ListModel).
-class ListView : public QTreeView {
+// row at a time. It shows a ListModel that it owns, over the pass list (Store), and keeps the
+// selection. Rows and columns count from 1 (see PassList).
+class ListView : public QTreeView, public RowSelection {
     Q_OBJECT
 public:
     explicit ListView(QWidget* parent = nullptr);
 
     ListModel& Model() { return *model_; }
     const ListModel& Model() const { return *model_; }
-
-    // Rows
-    int Add(const QString& text) { return model_->Add(text); }
-    void AddRows(std::vector<QStringList> rows) { model_->AddRows(std::move(rows)); }
-    void AddRows(ListRowBatch& batch) { model_->AddRows(batch); }
-    void Reserve(std::size_t rows, std::size_t characters) { model_->Reserve(rows, characters); }
-    void Clear() { model_->Clear(); }
-    void Remove(int index) { model_->Remove(index); }
-    void RemoveIf(const std::function<bool(int index)>& test) { model_->RemoveIf(test); }
-    int Count() const { return model_->Count(); }
-    QString Text(int index) const { return model_->Text(index); }
-    QString SubItems(int index, int k) const { return model_->SubItems(index, k); }
-    // A cell's text without a copy, valid until the list next changes (see ListModel::CellView).
-    QStringView CellView(int index, int column) const { return model_->CellView(index, column); }
-    std::optional<double> Number(int index, int column, QStringView decimalSeparator) const
-    {
-        return model_->Number(index, column, decimalSeparator);
-    }
-    QStringView CellText(int index, int column, QString& scratch) const
-    {
-        return model_->CellText(index, column, scratch);
-    }
-    void SetSubItems(int index, int k, const QString& text) { model_->SetSubItems(index, k, text); }
-    int RewriteColumn(int column, const std::function<bool(int index, QString& text)>& write)
-    {
-        return model_->RewriteColumn(column, write);
-    }
-    int WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decimalSeparator,
-                        ListModel::EmptyCells empty = ListModel::EmptyCells::NoNumber)
-    {
-        return model_->WriteNumberKeys(keyColumn, sourceColumn, decimalSeparator, empty);
-    }
+    // The rows it shows.
+    PassList& Store() { return model_->Store(); }
+    const PassList& Store() const { return model_->Store(); }
 
     // The selected row, or none. Selecting a row makes it the current one too; selection
     // follows its row through sorting and removals, and is gone when its row is removed.
-    std::optional<int> SelectedItem() const;
-    void SetSelected(int index);
+    std::optional<int> SelectedItem() const override;
+    void SetSelected(int index) override;
     // The row's texts in the columns the user sees (a column of width 0 is none), separated by
     // tabs: what Ctrl+C puts on the clipboard for the selected row.
     QString ShownCellsOf(int index) const;
 
-    // Columns
-    int AddColumn(const QString& caption) { return model_->AddColumn(caption); }
-    int ColumnCount() const { return model_->ColumnCount(); }
-    QString ColumnText(int column) const { return model_->ColumnText(column); }
-    int ColumnWidth(int column) const { return model_->ColumnWidth(column); }
-    void SetColumnWidth(int column, int width) { model_->SetColumnWidth(column, width); }
-    QString ColumnTag(int column) const { return model_->ColumnTag(column); }
-    void SetColumnTag(int column, const QString& tag) { model_->SetColumnTag(column, tag); }
+    // The column-header image list (see ListModel::SetColumnHeaderIcons).
     void SetColumnHeaderIcons(const QList<QPixmap>& images)
     {
         model_->SetColumnHeaderIcons(images);
     }
-    // Shows image SortOrder() of the header icons to the right of the column's caption, or none.
-    void SetHeaderImageShown(int column, bool shown) { model_->SetHeaderImageShown(column, shown); }
-    bool HeaderImageShown(int column) const { return model_->HeaderImageShown(column); }
-
-    // Sorting
-    bool Sorted() const { return model_->Sorted(); }
-    void SetSorted(bool sorted) { model_->SetSorted(sorted); }
-    int SortKey() const { return model_->SortKey(); }
-    void SetSortKey(int key) { model_->SetSortKey(key); }
-    int SortOrder() const { return model_->SortOrder(); }
-    void SetSortOrder(int order) { model_->SetSortOrder(order); }
 
     // Whether the list is shown in its window (a hidden list uncovers what lies behind it).
     bool Visible() const { return !isHidden(); }

@@ -1,11 +1,11 @@
 #include "report/PassListColumns.h"
 
+#include "passes/PassList.h"
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
 
 namespace vantrel {
 
-void AddPassColumns(ListView& list)
+void AddPassColumns(PassList& list)
 {
     for (const QString& caption : PassColumnCaptions) {
         const int column = list.AddColumn(caption);
@@ -13,7 +13,7 @@ void AddPassColumns(ListView& list)
     }
 }
 
-int AddSortKeyColumn(ListView& list)
+int AddSortKeyColumn(PassList& list)
 {
     const int column = list.AddColumn(SortKeyColumnCaption());
     list.SetColumnWidth(column, 0);

@@ -1,10 +1,11 @@
 #include "report/ReportLoad.h"
 
+#include "passes/PassList.h"
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
+#include "passes/RowSelection.h"
 #include "platform/CommonDialog.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
 #include "platform/RegularFile.h"
 #include "report/PassReading.h"
 #include "report/ReportReader.h"
@@ -64,7 +65,7 @@ void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, 
 
 // The records' texts are the list's, appended in the same order: the list shares its buffer with
 // them. A list that cannot share (it should not happen after a load) has its texts copied.
-void GiveListTexts(ListModel& list, PassRecordsBuilder& records)
+void GiveListTexts(PassList& list, PassRecordsBuilder& records)
 {
     if (!records.AwaitsTexts() || records.SetTexts(list.ShareTexts()))
         return;
@@ -93,7 +94,7 @@ constexpr double ReadingShare = 0.8;
 // window events run between batches, when list and table hold every row so far.
 class RowFeeder {
 public:
-    RowFeeder(ListView& list, PassParameters* parameters, PassRecordsBuilder& records,
+    RowFeeder(PassList& list, PassParameters* parameters, PassRecordsBuilder& records,
               ReportLoadHost& host, const ReportReader& reader)
         : list_(list), parameters_(parameters ? std::make_optional<PassParameterWriter>(*parameters)
                                               : std::nullopt),
@@ -133,7 +134,7 @@ public:
     }
 
 private:
-    ListView& list_;
+    PassList& list_;
     std::optional<PassParameterWriter> parameters_;
     PassRecordsBuilder& records_;
     ReportLoadHost& host_;
@@ -176,14 +177,14 @@ enum class ReadOutcome {
 // Reads the rows into the list and the parameter table. The list is replaced (replaceList) only
 // at the first row: up to there the file is scanned as it would be anyway, so a file with no row
 // costs one pass over it and leaves everything as it was, and a report costs nothing more.
-ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters* parameters,
+ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parameters,
                      PassRecordsBuilder& records, ReportLoadHost& host,
                      const std::function<void()>& replaceList, QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
     const FigureMark mark = FigureMarkFor(separator);
     ReportReader reader(path, separator);
-    list.SetVisible(false);
+    host.ShowList(false);
 
     RowFeeder feeder(list, parameters, records, host, reader);
     if (!feeder.TickIfDue())
@@ -217,19 +218,19 @@ ReadOutcome ReadRows(const QString& path, ListView& list, PassParameters* parame
         list.Clear();
         (void)records.Finish();
     }
-    GiveListTexts(list.Model(), records);
+    GiveListTexts(list, records);
     return ReadOutcome::Read;
 }
 
 // Reads an XML export on a thread of its own while the window keeps answering, then, when it
 // holds passes, puts them into the list in place of its rows (replaceList) as a report's rows.
 // What was wrong with the file goes into problems.
-ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* parameters,
+ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* parameters,
                            PassRecordsBuilder& records, ReportLoadHost& host,
                            const std::function<void()>& replaceList, QStringList& problems)
 {
     const QString separator = host.DecimalSeparator();
-    list.SetVisible(false);
+    host.ShowList(false);
 
     // One bar for the two halves: reading the file takes its first part, making the list's
     // texts the rest; it never runs back.
@@ -318,7 +319,7 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* 
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
-    GiveListTexts(list.Model(), records);
+    GiveListTexts(list, records);
     host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path, records.Finish()});
     return ReadOutcome::Read;
 }
@@ -327,39 +328,40 @@ ReadOutcome ReadExportRows(const QString& path, ListView& list, PassParameters* 
 
 namespace {
 
-void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* parameters,
-                       ReportLoadHost& host);
-LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parameters,
-                     ReportLoadHost& host);
+void LoadThroughDialog(CommonDialog& dialog, PassList& list, RowSelection& selection,
+                       PassParameters* parameters, ReportLoadHost& host);
+LoadOutcome LoadFile(const QString& path, PassList& list, RowSelection& selection,
+                     PassParameters* parameters, ReportLoadHost& host);
 
 } // namespace
 
-void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
-                ReportLoadHost& host)
+void LoadReport(CommonDialog& dialog, PassList& list, RowSelection& selection,
+                PassParameters& parameters, ReportLoadHost& host)
 {
-    LoadThroughDialog(dialog, list, &parameters, host);
+    LoadThroughDialog(dialog, list, selection, &parameters, host);
 }
 
-void LoadReport(CommonDialog& dialog, ListView& list, ReportLoadHost& host)
+void LoadReport(CommonDialog& dialog, PassList& list, RowSelection& selection, ReportLoadHost& host)
 {
-    LoadThroughDialog(dialog, list, nullptr, host);
+    LoadThroughDialog(dialog, list, selection, nullptr, host);
 }
 
-LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
+LoadOutcome LoadReportFile(const QString& path, PassList& list, RowSelection& selection,
+                           PassParameters& parameters, ReportLoadHost& host)
+{
+    return LoadFile(path, list, selection, &parameters, host);
+}
+
+LoadOutcome LoadReportFile(const QString& path, PassList& list, RowSelection& selection,
                            ReportLoadHost& host)
 {
-    return LoadFile(path, list, &parameters, host);
-}
-
-LoadOutcome LoadReportFile(const QString& path, ListView& list, ReportLoadHost& host)
-{
-    return LoadFile(path, list, nullptr, host);
+    return LoadFile(path, list, selection, nullptr, host);
 }
 
 namespace {
 
-void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* parameters,
-                       ReportLoadHost& host)
+void LoadThroughDialog(CommonDialog& dialog, PassList& list, RowSelection& selection,
+                       PassParameters* parameters, ReportLoadHost& host)
 {
     dialog.SetFileName(QString());
     dialog.SetFilter(
@@ -368,12 +370,12 @@ void LoadThroughDialog(CommonDialog& dialog, ListView& list, PassParameters* par
     const QString path = dialog.FileName();
     if (path.isEmpty())
         return;
-    if (LoadFile(path, list, parameters, host) == LoadOutcome::Loaded)
+    if (LoadFile(path, list, selection, parameters, host) == LoadOutcome::Loaded)
         dialog.FileUsed();
 }
 
-LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parameters,
-                     ReportLoadHost& host)
+LoadOutcome LoadFile(const QString& path, PassList& list, RowSelection& selection,
+                     PassParameters* parameters, ReportLoadHost& host)
 {
     const bool isExport = LooksLikeSpreadsheetExportFile(path);
     // What belonged to the previous report goes once the file is known to hold passes.
@@ -399,7 +401,7 @@ LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parame
     if (read == ReadOutcome::Stopped)
         return LoadOutcome::Stopped;
     if (read == ReadOutcome::NoPasses) {
-        list.SetVisible(true);
+        host.ShowList(true);
         host.ShowLoadProblem(problems.join(QStringLiteral("\n\n")));
         return LoadOutcome::NoPasses;
     }
@@ -407,10 +409,10 @@ LoadOutcome LoadFile(const QString& path, ListView& list, PassParameters* parame
         host.ReportLoaded({LoadedReport::HtmlReport, {}, {}, path, records.Finish()});
 
     host.SortByPassNumber();
-    list.SetVisible(true);
+    host.ShowList(true);
     if (list.Count() > 0)
-        list.SetSelected(1);
-    list.SetFocus();
+        selection.SetSelected(1);
+    host.FocusList();
     host.ShowSelectedRowParameters();
     host.EnableFilterCommand();
     if (!problems.isEmpty())

@@ -9,7 +9,8 @@
 namespace vantrel {
 
 class CommonDialog;
-class ListView;
+class PassList;
+class RowSelection;
 class PassParameters;
 class PassRecords;
 class SpreadsheetExport;
@@ -24,7 +25,7 @@ struct LoadedReport {
     std::shared_ptr<const SpreadsheetExport> table;  // XmlExport: the export as read
     std::shared_ptr<const ForwardJoin> forward;      // XmlExport: its forward file, if any
     QString path;                                    // the file read
-    // The passes read, record r the list's r-th appended row (see ListModel::RowOrigin): the
+    // The passes read, record r the list's r-th appended row (see PassList::RowOrigin): the
     // seven texts and each record's own parameter text.
     std::shared_ptr<const PassRecords> records;
 };
@@ -41,6 +42,10 @@ public:
     // and disables the step back.
     virtual void ResetFilter() = 0;
     virtual void SetCaption(const QString& caption) = 0;
+    // Hides the list while a load fills it, behind the progress panel, or shows it again.
+    virtual void ShowList(bool shown) = 0;
+    // Gives the list the keyboard focus.
+    virtual void FocusList() = 0;
     // The progress bar, whose minimum is 1: value lies in 1 to maximum. Both may exceed the range
     // of int for huge files; the host scales them.
     virtual void SetProgress(qsizetype maximum, qsizetype value) = 0;
@@ -75,8 +80,8 @@ enum class LoadOutcome {
 // the list) resets the filter levels, empties the list, shows the path in the caption and
 // empties the parameter box (ShowSelectedRowParameters); then appends one row per report row and
 // stores each row's parameters under its pass number, has the rows sorted by pass number, shows
-// the list, selects the top row, gives the list the focus, shows that row's parameters and
-// enables the filter command. A file in which no row is found, or which cannot be opened, is
+// the list, selects the top row (selection), gives the list the focus, shows that row's parameters
+// and enables the filter command. A file in which no row is found, or which cannot be opened, is
 // told to the user (ShowLoadProblem) and changes nothing: the list, its levels, the caption and
 // the parameter box stay as they were. A file that fails to be read to its end after its first
 // row leaves the list empty.
@@ -84,9 +89,10 @@ enum class LoadOutcome {
 // Window events run at most once per row and about every 30 ms, and the rows cut since the last
 // time go into the list in one batch each time. The rows are appended without a sort key; the
 // list gets the report's seven texts from column 1 on.
-void LoadReport(CommonDialog& dialog, ListView& list, PassParameters& parameters,
+void LoadReport(CommonDialog& dialog, PassList& list, RowSelection& selection,
+                PassParameters& parameters, ReportLoadHost& host);
+void LoadReport(CommonDialog& dialog, PassList& list, RowSelection& selection,
                 ReportLoadHost& host);
-void LoadReport(CommonDialog& dialog, ListView& list, ReportLoadHost& host);
 
 // The load after the dialog: what LoadReport does once the dialog gave the path. The command
 // line and a file dropped on the window come in here. The reader is picked by the file's
@@ -95,10 +101,11 @@ void LoadReport(CommonDialog& dialog, ListView& list, ReportLoadHost& host);
 // pass, leaves everything as a file without a row does, and its reason is shown. An export's
 // parameter texts are not stored: the parameter table gets the export as its source, which makes
 // a pass's text from its cells when it is asked for; any other load takes the source away.
-LoadOutcome LoadReportFile(const QString& path, ListView& list, PassParameters& parameters,
-                           ReportLoadHost& host);
+LoadOutcome LoadReportFile(const QString& path, PassList& list, RowSelection& selection,
+                           PassParameters& parameters, ReportLoadHost& host);
 // The same where each pass's parameter text is only its record's (LoadedReport::records), as the
 // window keeps them, and no table by pass number is filled.
-LoadOutcome LoadReportFile(const QString& path, ListView& list, ReportLoadHost& host);
+LoadOutcome LoadReportFile(const QString& path, PassList& list, RowSelection& selection,
+                           ReportLoadHost& host);
 
 } // namespace vantrel

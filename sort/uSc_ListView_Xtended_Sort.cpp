@@ -1,7 +1,7 @@
 #include "sort/uSc_ListView_Xtended_Sort.h"
 
+#include "passes/PassList.h"
 #include "platform/Conversions.h"
-#include "platform/ListView.h"
 
 #include <utility>
 #include <vector>
@@ -48,7 +48,7 @@ bool uSc_ListView_Xtended_Sort::Sort(bool Sorted, qint16 NewSortIndex, qint32 Ne
 
 void uSc_ListView_Xtended_Sort::reverse()
 {
-    ListView& list = *BoundListView;
+    PassList& list = *BoundListView;
     list.SetSorted(false);
     CurrentSortOrder = CurrentSortOrder == 0 ? 1 : 0;
     list.SetSortOrder(CurrentSortOrder);
@@ -58,7 +58,7 @@ void uSc_ListView_Xtended_Sort::reverse()
 
 bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSortType)
 {
-    ListView& list = *BoundListView;
+    PassList& list = *BoundListView;
     const int keyColumn = list.ColumnCount();
     if (buildsKeys(NewSortType) && keyColumn < 2)
         return false;
@@ -74,7 +74,7 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
     list.SetSorted(false);
 
     if (buildsKeys(CurrentSortType)) {
-        const ListModel& model = list.Model();
+        const PassList& model = list;
         // The keys of the previous build are overwritten where they lie. Number keys, the kind
         // every figure column has, are kept as values; the list makes their texts only when they
         // are shown.
@@ -107,10 +107,10 @@ bool uSc_ListView_Xtended_Sort::sortNewColumn(qint16 NewSortIndex, qint32 NewSor
 bool uSc_ListView_Xtended_Sort::numbersReadable(qint16 column, QStringView separator) const
 {
     // The list reads a column's numbers once and keeps them, for the keys to come.
-    return BoundListView->Model().NumbersReadable(column, separator, emptyCells());
+    return BoundListView->NumbersReadable(column, separator, emptyCells());
 }
 
-void uSc_ListView_Xtended_Sort::SetUp(ListView& myListView)
+void uSc_ListView_Xtended_Sort::SetUp(PassList& myListView)
 {
     CurrentSortIndex = 0;
     CurrentSortType = 0;
@@ -130,7 +130,7 @@ void uSc_ListView_Xtended_Sort::SetHeaderIcons(qint16 SortBy)
         ShowHeaderIcon(*BoundListView, column, column == SortBy ? HeaderImageShown : 0);
 }
 
-void uSc_ListView_Xtended_Sort::ShowHeaderIcon(ListView& myListView, qint32 colNumber,
+void uSc_ListView_Xtended_Sort::ShowHeaderIcon(PassList& myListView, qint32 colNumber,
                                                qint32 showImage)
 {
     if (colNumber < 1 || colNumber > myListView.ColumnCount())

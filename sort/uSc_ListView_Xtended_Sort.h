@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ListModel.h"
+#include "passes/PassList.h"
 #include "platform/LocaleInfo.h"
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace vantrel {
 
-class ListView;
+class PassList;
 
 // The sort kinds a column header's tag names (see uSc_ListView_Xtended_Sort for their keys).
 namespace SortKind {
@@ -75,7 +75,7 @@ public:
 
     // Binds the sorter to the list for its whole life and sorts it by column 1 as text, ascending,
     // with the up arrow on column 1.
-    void SetUp(ListView& myListView);
+    void SetUp(PassList& myListView);
 
     // Holds no column as the current one: the next Sort on any column builds its keys anew, as
     // a Sort on another column before it would have made it. Changes nothing else.
@@ -87,7 +87,7 @@ public:
     // Shows the list's header image SortOrder() to the right of the caption of column colNumber
     // when showImage is not 0 (HeaderImageShown), or no image when it is 0. Other column numbers
     // are ignored.
-    void ShowHeaderIcon(ListView& myListView, qint32 colNumber, qint32 showImage);
+    void ShowHeaderIcon(PassList& myListView, qint32 colNumber, qint32 showImage);
 
     // What the sorter holds: the column the list is sorted by (0 for none), the kind its keys
     // were built with, and the order (0 ascending, 1 descending).
@@ -109,16 +109,15 @@ private:
     bool sortNewColumn(qint16 NewSortIndex, qint32 NewSortType);
     // Whether every cell of the column gives a kind-4 key.
     bool numbersReadable(qint16 column, QStringView separator) const;
-    ListModel::EmptyCells emptyCells() const
+    PassList::EmptyCells emptyCells() const
     {
-        return emptyNumbersLowest_ ? ListModel::EmptyCells::Lowest
-                                   : ListModel::EmptyCells::NoNumber;
+        return emptyNumbersLowest_ ? PassList::EmptyCells::Lowest : PassList::EmptyCells::NoNumber;
     }
     void reverse();
 
     DecimalSeparatorSource decimalSeparator_;
 
-    ListView* BoundListView = nullptr;
+    PassList* BoundListView = nullptr;
     qint16 CurrentSortIndex = 0;
     qint32 CurrentSortType = 0;
     qint32 CurrentSortOrder = 0;

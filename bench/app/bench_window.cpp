@@ -142,7 +142,7 @@ void MeasureLoad(benchmark::State& state, const QString& path, QByteArrayView ma
     state.counters["scan_ms"] = Median(scans);
     state.counters["x_scan"] = Median(ratios);
     state.counters["budget_x"] = budget;
-    state.counters["rows"] = form->ListView1->Count();
+    state.counters["rows"] = form->ListView1->Store().Count();
 }
 
 void BM_LoadThroughWindow(benchmark::State& state)

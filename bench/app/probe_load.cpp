@@ -123,7 +123,7 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
     std::printf("%s: %.1f MiB\n", qPrintable(QFileInfo(path).fileName()), fileMiB);
     form->Command1_Click();
     QCoreApplication::processEvents();
-    std::printf("  %d rows listed\n", form->ListView1->Count());
+    std::printf("  %d rows listed\n", form->ListView1->Store().Count());
 
     meter.Measure("analysis, click to table shown", [&] {
         form->Command5_Click();
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         });
         std::printf("  %d rows listed, peak RSS %.0f MiB (%.0f MiB before the load)\n",
-                    form->ListView1->Count(), PeakRssKiB() / 1024.0, before / 1024.0);
+                    form->ListView1->Store().Count(), PeakRssKiB() / 1024.0, before / 1024.0);
         meter.Measure("new column click", [&] {
             form->ListView1_ColumnClick(7);
             QCoreApplication::processEvents();
@@ -216,12 +216,12 @@ int main(int argc, char** argv)
             form->Command3_Click();
             QCoreApplication::processEvents();
         });
-        std::printf("  %d rows left\n", form->ListView1->Count());
+        std::printf("  %d rows left\n", form->ListView1->Store().Count());
         meter.Measure("step back", [&] {
             form->undo_Click();
             QCoreApplication::processEvents();
         });
-        std::printf("  %d rows back\n", form->ListView1->Count());
+        std::printf("  %d rows back\n", form->ListView1->Store().Count());
         meter.Measure("close", [&] {
             form->close();
             delete form;

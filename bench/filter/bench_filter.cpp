@@ -58,10 +58,10 @@ struct Window : test::FilterRig {
 // the rows are not in the order they were added, and the key column holds that column's keys.
 void FillSorted(Window& w, const std::vector<QStringList>& rows)
 {
-    w.list->Clear();
-    w.list->AddRows(rows);
+    w.list->Store().Clear();
+    w.list->Store().AddRows(rows);
     uSc_ListView_Xtended_Sort sorter([] { return kSeparator; });
-    sorter.SetUp(*w.list);
+    sorter.SetUp(w.list->Store());
     (void)sorter.Sort(true, PassColumn::DrawdownPercent, PassColumnSortType);
 }
 
@@ -77,12 +77,12 @@ void BM_FilterStep(benchmark::State& state)
         QApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        FilterStep(*w.list, w.level, w.folder.path(), kSeparator, 0, FilterComparison::Greater,
-                   QStringLiteral("0"));
+        FilterStep(w.list->Store(), w.level, w.folder.path(), kSeparator, 0,
+                   FilterComparison::Greater, QStringLiteral("0"));
         QApplication::processEvents(); // the list shown as it is now
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
-    state.counters["rows_left"] = w.list->Count();
+    state.counters["rows_left"] = w.list->Store().Count();
     state.counters["budget_ms"] = 30;
 }
 
@@ -92,27 +92,30 @@ void BM_SnapshotWrite(benchmark::State& state)
     FillSorted(w, PassRows());
     const QString path = SnapshotPath(w.folder.path(), qint64(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(WriteSnapshot(*w.list, path));
+        benchmark::DoNotOptimize(WriteSnapshot(w.list->Store(), path));
 }
 
 void BM_StepBack(benchmark::State& state)
 {
     Window w;
-    w.list->AddRows(PassRows());
-    FilterStep(*w.list, w.level, w.folder.path(), kSeparator, 0, FilterComparison::Greater,
+    w.list->Store().AddRows(PassRows());
+    FilterStep(w.list->Store(), w.level, w.folder.path(), kSeparator, 0, FilterComparison::Greater,
                QString()); // 1.flt holds every row, the list none
     int eventRuns = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.list->Clear();
+        w.list->Store().Clear();
         w.level.SetLevel(1, kSeparator);
         state.ResumeTiming();
-        StepBack(*w.list, w.level, *w.waitplease, w.folder.path(), kSeparator, [&eventRuns] {
-            ++eventRuns;
-            QApplication::processEvents();
-        });
+        StepBack(
+            w.list->Store(), [&](bool shown) { w.list->SetVisible(shown); }, w.level, *w.waitplease,
+            w.folder.path(), kSeparator,
+            [&eventRuns] {
+                ++eventRuns;
+                QApplication::processEvents();
+            });
     }
-    state.counters["rows"] = w.list->Count();
+    state.counters["rows"] = w.list->Store().Count();
     state.counters["event_runs"] =
         benchmark::Counter(eventRuns, benchmark::Counter::kAvgIterations);
 }

@@ -53,14 +53,14 @@ const std::vector<QStringList>& Rows()
 void MakeColumns(ListModel& model)
 {
     for (int c = 1; c <= ColumnCount; ++c) {
-        model.AddColumn(QStringLiteral("Column %1").arg(c));
+        model.Store().AddColumn(QStringLiteral("Column %1").arg(c));
     }
 }
 
 void Refill(ListModel& model)
 {
-    model.Clear();
-    model.AddRows(Rows());
+    model.Store().Clear();
+    model.Store().AddRows(Rows());
 }
 
 void BM_AddRows(benchmark::State& state)
@@ -75,10 +75,10 @@ void BM_AddRows(benchmark::State& state)
             rows.push_back(QStringList(row.begin(), row.end()));
         }
         state.ResumeTiming();
-        model.AddRows(std::move(rows));
-        benchmark::DoNotOptimize(model.Count());
+        model.Store().AddRows(std::move(rows));
+        benchmark::DoNotOptimize(model.Store().Count());
         state.PauseTiming(); // the rows' destruction is not part of the append
-        model.Clear();
+        model.Store().Clear();
         state.ResumeTiming();
     }
 }
@@ -92,14 +92,14 @@ void BM_Add(benchmark::State& state)
         MakeColumns(model);
         state.ResumeTiming();
         for (const QStringList& row : Rows()) {
-            const int index = model.Add(row[0]);
+            const int index = model.Store().Add(row[0]);
             for (int k = 1; k < ColumnCount; ++k) {
-                model.SetSubItems(index, k, row[k]);
+                model.Store().SetSubItems(index, k, row[k]);
             }
         }
-        benchmark::DoNotOptimize(model.Count());
+        benchmark::DoNotOptimize(model.Store().Count());
         state.PauseTiming();
-        model.Clear();
+        model.Store().Clear();
         state.ResumeTiming();
     }
 }
@@ -110,14 +110,14 @@ void BM_Sort(benchmark::State& state)
 {
     ListModel model;
     MakeColumns(model);
-    model.SetSortKey(KeyColumn - 1);
-    model.SetSortOrder(static_cast<int>(state.range(0)));
+    model.Store().SetSortKey(KeyColumn - 1);
+    model.Store().SetSortOrder(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         Refill(model);
         state.ResumeTiming();
-        model.SetSorted(true);
-        benchmark::DoNotOptimize(model.Text(1));
+        model.Store().SetSorted(true);
+        benchmark::DoNotOptimize(model.Store().Text(1));
     }
 }
 BENCHMARK(BM_Sort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -127,14 +127,14 @@ void BM_SortReversal(benchmark::State& state)
 {
     ListModel model;
     MakeColumns(model);
-    model.AddRows(Rows());
-    model.SetSortKey(KeyColumn - 1);
+    model.Store().AddRows(Rows());
+    model.Store().SetSortKey(KeyColumn - 1);
     int order = 0;
     for (auto _ : state) {
         order = 1 - order;
-        model.SetSortOrder(order);
-        model.SetSorted(true);
-        benchmark::DoNotOptimize(model.Text(1));
+        model.Store().SetSortOrder(order);
+        model.Store().SetSorted(true);
+        benchmark::DoNotOptimize(model.Store().Text(1));
     }
 }
 BENCHMARK(BM_SortReversal)->Unit(benchmark::kMillisecond);
@@ -167,8 +167,9 @@ void BM_RemoveIfHalf(benchmark::State& state)
         Refill(model);
         state.ResumeTiming();
         // The test reads a cell, as the filter step does.
-        model.RemoveIf([&model](int i) { return i % 2 == 0 && !model.SubItems(i, 1).isEmpty(); });
-        benchmark::DoNotOptimize(model.Count());
+        model.Store().RemoveIf(
+            [&model](int i) { return i % 2 == 0 && !model.Store().SubItems(i, 1).isEmpty(); });
+        benchmark::DoNotOptimize(model.Store().Count());
     }
 }
 BENCHMARK(BM_RemoveIfHalf)->Unit(benchmark::kMillisecond);
@@ -177,11 +178,11 @@ void BM_ReadCells(benchmark::State& state)
 {
     ListModel model;
     MakeColumns(model);
-    model.AddRows(Rows());
+    model.Store().AddRows(Rows());
     for (auto _ : state) {
         qsizetype total = 0;
-        for (int i = 1; i <= model.Count(); ++i) {
-            total += model.SubItems(i, 1).size();
+        for (int i = 1; i <= model.Store().Count(); ++i) {
+            total += model.Store().SubItems(i, 1).size();
         }
         benchmark::DoNotOptimize(total);
     }
@@ -192,13 +193,13 @@ void BM_WriteCells(benchmark::State& state)
 {
     ListModel model;
     MakeColumns(model);
-    model.AddRows(Rows());
+    model.Store().AddRows(Rows());
     const QString key = Key(1234.5);
     for (auto _ : state) {
-        for (int i = 1; i <= model.Count(); ++i) {
-            model.SetSubItems(i, KeyColumn - 1, key);
+        for (int i = 1; i <= model.Store().Count(); ++i) {
+            model.Store().SetSubItems(i, KeyColumn - 1, key);
         }
-        benchmark::DoNotOptimize(model.Count());
+        benchmark::DoNotOptimize(model.Store().Count());
     }
 }
 BENCHMARK(BM_WriteCells)->Unit(benchmark::kMillisecond);
@@ -208,17 +209,17 @@ struct ShownList {
     ShownList()
     {
         for (int c = 1; c <= ColumnCount; ++c) {
-            view.AddColumn(QStringLiteral("Column %1").arg(c));
+            view.Store().AddColumn(QStringLiteral("Column %1").arg(c));
         }
-        view.SetColumnWidth(KeyColumn, 0);
+        view.Store().SetColumnWidth(KeyColumn, 0);
         view.resize(700, 450);
         view.show();
         QCoreApplication::processEvents();
     }
     void refill()
     {
-        view.Clear();
-        view.AddRows(Rows());
+        view.Store().Clear();
+        view.Store().AddRows(Rows());
         view.SetSelected(RowCount / 2);
         QCoreApplication::processEvents();
     }
@@ -228,12 +229,12 @@ struct ShownList {
 void BM_ViewSort(benchmark::State& state)
 {
     ShownList list;
-    list.view.SetSortKey(KeyColumn - 1);
+    list.view.Store().SetSortKey(KeyColumn - 1);
     for (auto _ : state) {
         state.PauseTiming();
         list.refill();
         state.ResumeTiming();
-        list.view.SetSorted(true);
+        list.view.Store().SetSorted(true);
         QCoreApplication::processEvents();
     }
 }
@@ -246,7 +247,7 @@ void BM_ViewRemoveIfHalf(benchmark::State& state)
         state.PauseTiming();
         list.refill();
         state.ResumeTiming();
-        list.view.RemoveIf([](int i) { return i % 2 == 0; });
+        list.view.Store().RemoveIf([](int i) { return i % 2 == 0; });
         QCoreApplication::processEvents();
     }
 }
@@ -258,8 +259,8 @@ void BM_ViewWriteCells(benchmark::State& state)
     list.refill();
     const QString key = Key(1234.5);
     for (auto _ : state) {
-        for (int i = 1; i <= list.view.Count(); ++i) {
-            list.view.SetSubItems(i, KeyColumn - 1, key);
+        for (int i = 1; i <= list.view.Store().Count(); ++i) {
+            list.view.Store().SetSubItems(i, KeyColumn - 1, key);
         }
         QCoreApplication::processEvents();
     }
@@ -271,14 +272,14 @@ void BM_ViewAddRows(benchmark::State& state)
     ShownList list;
     for (auto _ : state) {
         state.PauseTiming();
-        list.view.Clear();
+        list.view.Store().Clear();
         std::vector<QStringList> rows;
         for (const QStringList& row : Rows()) {
             rows.push_back(QStringList(row.begin(), row.end()));
         }
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        list.view.AddRows(std::move(rows));
+        list.view.Store().AddRows(std::move(rows));
         QCoreApplication::processEvents();
     }
 }

@@ -46,6 +46,8 @@ public:
     void SortByPassNumber() override {}
     void ShowSelectedRowParameters() override {}
     void EnableFilterCommand() override {}
+    void ShowList(bool) override {}
+    void FocusList() override {}
 };
 
 // A list of the main window's columns, and the load into it as the window runs it: the one place
@@ -54,21 +56,20 @@ public:
 struct LoadedList {
     LoadedList()
     {
-        AddPassColumns(list);
-        AddSortKeyColumn(list);
+        AddPassColumns(list.Store());
+        AddSortKeyColumn(list.Store());
     }
 
     // The rows listed.
     qsizetype Load(const QString& path)
     {
         BenchHost host;
-        if (LoadReportFile(path, list, parameters, host) != LoadOutcome::Loaded)
+        if (LoadReportFile(path, list.Store(), list, host) != LoadOutcome::Loaded)
             return 0;
-        return list.Count();
+        return list.Store().Count();
     }
 
     ListView list;
-    PassParameters parameters;
 };
 
 // The reader alone, for the share of the load that is the reader's: the rows cut, or the

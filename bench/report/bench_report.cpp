@@ -47,6 +47,8 @@ public:
     QString DecimalSeparator() override { return u","_s; }
     void ResetFilter() override {}
     void SetCaption(const QString&) override {}
+    void ShowList(bool) override {}
+    void FocusList() override {}
     void SetProgress(qsizetype, qsizetype) override {}
     bool LetEventsRun() override
     {
@@ -118,15 +120,15 @@ void Load(const QString& path, ListView& list, PassParameters& parameters)
 {
     ChosenFileDialog dialog(path);
     BenchHost host;
-    LoadReport(dialog, list, parameters, host);
+    LoadReport(dialog, list.Store(), list, parameters, host);
 }
 
 void MeasureOneLoad(const QString& path)
 {
     const qint64 fileBytes = QFileInfo(path).size();
     ListView list;
-    AddPassColumns(list);
-    AddSortKeyColumn(list);
+    AddPassColumns(list.Store());
+    AddSortKeyColumn(list.Store());
     list.show();
     PassParameters parameters;
     QCoreApplication::processEvents();
@@ -147,7 +149,7 @@ void MeasureOneLoad(const QString& path)
     const qint64 grepMs = grepClock.elapsed();
 
     std::printf("report: %lld bytes, %d rows listed\n", static_cast<long long>(fileBytes),
-                list.Count());
+                list.Store().Count());
     std::printf("one load, click to list shown: %lld ms (grep -c: %lld ms, %s rows)\n",
                 static_cast<long long>(ms), static_cast<long long>(grepMs),
                 grep.readAllStandardOutput().trimmed().constData());
@@ -213,15 +215,15 @@ int main(int argc, char** argv)
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadReport", [&](benchmark::State& state) {
         ListView list;
-        AddPassColumns(list);
-        AddSortKeyColumn(list);
+        AddPassColumns(list.Store());
+        AddSortKeyColumn(list.Store());
         list.show();
         PassParameters parameters;
         for (auto _ : state) {
             Load(path, list, parameters);
             QCoreApplication::processEvents();
         }
-        state.counters["rows"] = list.Count();
+        state.counters["rows"] = list.Store().Count();
         state.SetBytesProcessed(state.iterations() * bytes.size());
     })->Unit(benchmark::kMillisecond);
 

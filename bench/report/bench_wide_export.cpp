@@ -124,7 +124,7 @@ void PrintPeakMemory()
     const double load = double(afterLoad - before) / file;
     const double both = double(afterAnalysis - before) / file;
     std::printf("wide export: %d passes, %lld bytes, %d rows listed\n", Passes,
-                static_cast<long long>(wide.bytes), form->ListView1->Count());
+                static_cast<long long>(wide.bytes), form->ListView1->Store().Count());
     std::printf("  load peak memory            %8ld KiB, %.2f times the file (budget %.0f)\n",
                 afterLoad - before, load, LoadBudget);
     std::printf("  load + analysis window peak %8ld KiB, %.2f times the file (budget %.0f)\n",
@@ -151,7 +151,7 @@ void BM_LoadWideExport(benchmark::State& state)
         form->Command1_Click();
         QCoreApplication::processEvents();
     }
-    state.counters["rows"] = form->ListView1->Count();
+    state.counters["rows"] = form->ListView1->Store().Count();
     state.SetBytesProcessed(state.iterations() * TheExport().bytes);
 }
 BENCHMARK(BM_LoadWideExport)->Unit(benchmark::kMillisecond)->Iterations(3);

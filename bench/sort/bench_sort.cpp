@@ -35,10 +35,10 @@ QString Money(std::mt19937& random, int limit)
 struct LoadedList {
     LoadedList() : sorter([] { return QStringLiteral(","); })
     {
-        AddPassColumns(list);
-        AddSortKeyColumn(list);
+        AddPassColumns(list.Store());
+        AddSortKeyColumn(list.Store());
         list.SetColumnHeaderIcons(HeaderArrowImages());
-        sorter.SetUp(list);
+        sorter.SetUp(list.Store());
 
         std::mt19937 random(1);
         std::uniform_int_distribution<int> trades(0, 3000);
@@ -49,7 +49,7 @@ struct LoadedList {
                             QString::number(trades(random)), Money(random, 5), Money(random, 50),
                             Money(random, 9000).remove(u'-'), Money(random, 90).remove(u'-')});
         }
-        list.AddRows(std::move(rows));
+        list.Store().AddRows(std::move(rows));
         static_cast<void>(sorter.Sort(true, PassColumn::Profit, PassColumnSortType));
         static_cast<void>(sorter.Sort(true, PassColumn::Pass, PassColumnSortType));
         list.resize(900, 600);

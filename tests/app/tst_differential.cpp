@@ -227,10 +227,10 @@ template <typename Action> void WhenModalOpens(Action action)
 std::vector<Row> ShownRows(const ListView& list)
 {
     std::vector<Row> rows;
-    for (int i = 1; i <= list.Count(); ++i) {
+    for (int i = 1; i <= list.Store().Count(); ++i) {
         Row row;
         for (int c = 1; c <= 8; ++c)
-            row[std::size_t(c - 1)] = list.Model().Cell(i, c);
+            row[std::size_t(c - 1)] = list.Store().Cell(i, c);
         rows.push_back(row);
     }
     return rows;

@@ -28,9 +28,9 @@ namespace {
 
 QStringList Row(const ListView& list, int row)
 {
-    QStringList cells{list.Text(row)};
+    QStringList cells{list.Store().Text(row)};
     for (int k = 1; k <= 6; ++k)
-        cells.append(list.SubItems(row, k));
+        cells.append(list.Store().SubItems(row, k));
     return cells;
 }
 
@@ -96,7 +96,7 @@ private slots:
         const QString path = fixture(u"xml_english.xml"_s, u"english.xml"_s);
         QVERIFY(form->OpenReport(path));
         QCOMPARE(form->windowTitle(), u"Vantrel - "_s + path);
-        QCOMPARE(form->ListView1->Count(), 3);
+        QCOMPARE(form->ListView1->Store().Count(), 3);
         QCOMPARE(Row(*form->ListView1, 1), firstRow);
         QCOMPARE(Row(*form->ListView1, 3), lastRow);
         QCOMPARE(form->Loaded().kind, LoadedReport::XmlExport);
@@ -129,7 +129,7 @@ private slots:
         QFETCH(QStringList, secondRow);
         const auto form = makeForm(separator);
         QVERIFY(form->OpenReport(fixture(u"xml_styled.xml"_s, u"styled.xml"_s)));
-        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->Store().Count(), 2);
         QCOMPARE(Row(*form->ListView1, 1), firstRow);
         QCOMPARE(Row(*form->ListView1, 2), secondRow);
         QVERIFY(warnings_.isEmpty());
@@ -151,11 +151,11 @@ private slots:
                 form->ListView1_ColumnClick(column);
                 QCOMPARE(form->Sorter()->CurrentState().CurrentSortIndex, column);
                 QCOMPARE(form->Sorter()->CurrentState().CurrentSortOrder, order);
-                QVERIFY(list.HeaderImageShown(column));
-                QCOMPARE(list.Model().SortOrder(), order);
+                QVERIFY(list.Store().HeaderImageShown(column));
+                QCOMPARE(list.Store().SortOrder(), order);
                 std::vector<double> values; // empty cells as -infinity
-                for (int row = 1; row <= list.Count(); ++row) {
-                    const QString cell = list.Model().Cell(row, column);
+                for (int row = 1; row <= list.Store().Count(); ++row) {
+                    const QString cell = list.Store().Cell(row, column);
                     values.push_back(cell.isEmpty() ? -qInf()
                                                     : LocaleNumber(cell, u",").value_or(qQNaN()));
                 }
@@ -174,13 +174,13 @@ private slots:
                              "<td>0</td><td>0</td><td>0</td></tr>\r\n</table>");
         QVERIFY(form->OpenReport(report));
         QCOMPARE(form->Loaded().kind, LoadedReport::HtmlReport);
-        QCOMPARE(list.Count(), 2);
+        QCOMPARE(list.Store().Count(), 2);
         const auto before = form->Sorter()->CurrentState();
         QCOMPARE(before.CurrentSortIndex, 1);
         form->ListView1_ColumnClick(4);
         QCOMPARE(form->Sorter()->CurrentState(), before);
-        QCOMPARE(list.Text(1), u"1"_s);
-        QVERIFY(list.HeaderImageShown(1));
+        QCOMPARE(list.Store().Text(1), u"1"_s);
+        QVERIFY(list.Store().HeaderImageShown(1));
     }
 
     void savesThePassInTheNewerTerminalsForm()
@@ -221,7 +221,7 @@ private slots:
         const QString path = fixture(u"xml_joined.xml"_s, u"run.xml"_s);
         fixture(u"xml_joined.forward.xml"_s, u"run.forward.xml"_s);
         QVERIFY(form->OpenReport(path));
-        QCOMPARE(form->ListView1->Count(), 3);
+        QCOMPARE(form->ListView1->Store().Count(), 3);
         QVERIFY(form->Loaded().forward);
         QCOMPARE(form->Loaded().forward->kind, ForwardJoin::Joined);
         QVERIFY(form->Loaded().forward->columns.contains(u"Форвард: Прибыль"_s));
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(form->Records()->StoredBytes() > 0);
         QVERIFY(!form->Records()->ParametersMade());
         QVERIFY(form->OpenReport(fixture(u"xml_sparse_inputs.xml"_s, u"sparse.xml"_s)));
-        QCOMPARE(form->ListView1->Count(), 4);
+        QCOMPARE(form->ListView1->Store().Count(), 4);
         QVERIFY(form->Records()->ParametersMade());
         form->ListView1->SetSelected(1);
         form->ListView1_ItemClick();
@@ -271,11 +271,11 @@ private slots:
             form->ListView1->SetSelected(row);
             form->ListView1_ItemClick();
             QCOMPARE(form->ParameterBoxText(),
-                     form->ListView1->SubItems(row, 1) == u"31"_s
+                     form->ListView1->Store().SubItems(row, 1) == u"31"_s
                          ? u"Период_скользящей_средней=14\r\nLots=\r\nMode=два"_s
                          : u"Период_скользящей_средней=\r\nLots=\r\nMode=один"_s);
         }
-        if (form->ListView1->SubItems(3, 1) != u"31"_s) {
+        if (form->ListView1->Store().SubItems(3, 1) != u"31"_s) {
             form->ListView1->SetSelected(4);
             form->ListView1_ItemClick();
         }
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(table.Number(0, lots), 0.1);
         QVERIFY(table.Empty(1, lots));
         for (const int row : {2, 3}) {
-            const bool second = form->ListView1->SubItems(row + 1, 1) == u"31"_s;
+            const bool second = form->ListView1->Store().SubItems(row + 1, 1) == u"31"_s;
             QCOMPARE(table.Text(row, mode, u","), second ? u"два"_s : u"один"_s);
             if (second)
                 QCOMPARE(table.Number(row, period), 14.0);
@@ -335,22 +335,23 @@ private slots:
         QFETCH(bool, afterStepBack);
         const auto form = makeForm(u"."_s);
         QVERIFY(form->OpenReport(fixture(name, name)));
-        QCOMPARE(form->ListView1->Count(), rows);
+        QCOMPARE(form->ListView1->Store().Count(), rows);
         if (afterStepBack) {
             // A filter step and a step back give every row its own record again.
             std::vector<bool> keep(std::size_t(rows), true);
             keep[1] = false;
             form->AnalysisBridge().ApplyFilterToRecords(keep, u"без второго"_s);
-            QCOMPARE(form->ListView1->Count(), rows - 1);
+            QCOMPARE(form->ListView1->Store().Count(), rows - 1);
             form->undo_Click();
-            QCOMPARE(form->ListView1->Count(), rows);
+            QCOMPARE(form->ListView1->Store().Count(), rows);
         }
         QSet<QString> seen;
         for (int row = 1; row <= rows; ++row) {
             form->ListView1->SetSelected(row);
             form->ListView1_ItemClick();
             const QString id =
-                u"Id="_s + QString::number(int(form->ListView1->SubItems(row, 1).toDouble()));
+                u"Id="_s +
+                QString::number(int(form->ListView1->Store().SubItems(row, 1).toDouble()));
             QCOMPARE(form->ParameterBoxText().section(u"\r\n"_s, 0, 0), id);
             QVERIFY(form->Command2->isEnabled());
             const QString target = QDir(folder_.path()).filePath(u"row%1.set"_s.arg(row));
@@ -383,13 +384,13 @@ private slots:
         QFETCH(QString, said);
         const auto form = makeForm(u","_s);
         QVERIFY(form->OpenReport(test::DataPath(u"report_cyrillic.htm"_s)));
-        const int rows = form->ListView1->Count();
+        const int rows = form->ListView1->Store().Count();
         QVERIFY(rows > 0);
         const QString caption = form->windowTitle();
         const QString box = form->Text1->toPlainText();
         QVERIFY(form->OpenReport(fixture(name, u"bad.xml"_s)));
         // As a file without a pass leaves it: the old list, its caption and its parameters.
-        QCOMPARE(form->ListView1->Count(), rows);
+        QCOMPARE(form->ListView1->Store().Count(), rows);
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->Text1->toPlainText(), box);
         QVERIFY(form->ListView1->Visible());

@@ -56,10 +56,10 @@ QString CommaForm(QString figure)
 QStringList ShownRows(const ListView& list)
 {
     QStringList rows;
-    for (int row = 1; row <= list.Count(); ++row) {
-        QStringList cells{list.Text(row)};
+    for (int row = 1; row <= list.Store().Count(); ++row) {
+        QStringList cells{list.Store().Text(row)};
         for (int k = 1; k <= 6; ++k)
-            cells.append(list.SubItems(row, k));
+            cells.append(list.Store().SubItems(row, k));
         rows.append(cells.join(u';'));
     }
     return rows;
@@ -169,11 +169,11 @@ private slots:
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
 
-        QCOMPARE(form->ListView1->Count(), 0);
-        QCOMPARE(form->ListView1->ColumnCount(), 8);
-        QCOMPARE(form->ListView1->ColumnText(8), u"---Xtra---"_s);
-        QCOMPARE(form->ListView1->ColumnWidth(8), 0);
-        QCOMPARE(form->ListView1->ColumnTag(8), QString());
+        QCOMPARE(form->ListView1->Store().Count(), 0);
+        QCOMPARE(form->ListView1->Store().ColumnCount(), 8);
+        QCOMPARE(form->ListView1->Store().ColumnText(8), u"---Xtra---"_s);
+        QCOMPARE(form->ListView1->Store().ColumnWidth(8), 0);
+        QCOMPARE(form->ListView1->Store().ColumnTag(8), QString());
         QVERIFY(form->Text1->toPlainText().isEmpty());
 
         QVERIFY(form->Command1->isEnabled());
@@ -188,9 +188,9 @@ private slots:
 
         // The sorter's set-up: column 1, ascending, the arrow on column 1 only.
         QCOMPARE(form->Sorter()->CurrentState().CurrentSortIndex, 1);
-        QCOMPARE(form->ListView1->SortOrder(), 0);
+        QCOMPARE(form->ListView1->Store().SortOrder(), 0);
         for (int column = 1; column <= 8; ++column)
-            QCOMPARE(form->ListView1->HeaderImageShown(column), column == 1);
+            QCOMPARE(form->ListView1->Store().HeaderImageShown(column), column == 1);
 
         // The list lies in front of the wait panel, which lies in front of the analysing panel.
         const QObjectList children = form->children();
@@ -255,9 +255,10 @@ private slots:
         load(*form, report(u"shuffled.htm"_s, 300));
         const auto profits = [&form] {
             QList<double> values;
-            for (int row = 1; row <= form->ListView1->Count(); ++row)
-                values.append(
-                    QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble());
+            for (int row = 1; row <= form->ListView1->Store().Count(); ++row)
+                values.append(QString(form->ListView1->Store().SubItems(row, 1))
+                                  .replace(u',', u'.')
+                                  .toDouble());
             return values;
         };
         form->ListView1_ColumnClick(2);
@@ -266,8 +267,8 @@ private slots:
         form->ListView1_ColumnClick(2);
         const QList<double> descending = profits();
         QVERIFY(std::is_sorted(descending.rbegin(), descending.rend()));
-        QVERIFY(form->ListView1->HeaderImageShown(2));
-        QVERIFY(!form->ListView1->HeaderImageShown(1));
+        QVERIFY(form->ListView1->Store().HeaderImageShown(2));
+        QVERIFY(!form->ListView1->Store().HeaderImageShown(1));
     }
 
     void filterStepsAndStepsBackToTheLoadedList()
@@ -281,12 +282,15 @@ private slots:
         QCOMPARE(form->filterfile->text(), u"2"_s);
         QVERIFY(form->undo->isEnabled());
         QCOMPARE(snapshotFiles(), (QStringList{u"1.flt"_s, u"2.flt"_s}));
-        for (int row = 1; row <= form->ListView1->Count(); ++row) {
-            QVERIFY(QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble() >= 0);
-            QVERIFY(QString(form->ListView1->SubItems(row, 6)).replace(u',', u'.').toDouble() <=
-                    20);
+        for (int row = 1; row <= form->ListView1->Store().Count(); ++row) {
+            QVERIFY(
+                QString(form->ListView1->Store().SubItems(row, 1)).replace(u',', u'.').toDouble() >=
+                0);
+            QVERIFY(
+                QString(form->ListView1->Store().SubItems(row, 6)).replace(u',', u'.').toDouble() <=
+                20);
         }
-        QVERIFY(form->ListView1->Count() < loaded.size());
+        QVERIFY(form->ListView1->Store().Count() < loaded.size());
 
         form->undo_Click();
         QCOMPARE(form->filterfile->text(), u"1"_s);
@@ -375,8 +379,8 @@ private slots:
 
         QCOMPARE(dialog_->shownKinds.last(), u"save"_s);
         QCOMPARE(dialog_->shownFilters.last(), u"Файл настроек эксперта (*.set)|*.set"_s);
-        const QString profit = form->ListView1->SubItems(1, 1);
-        const QString drawdown = form->ListView1->SubItems(1, 5);
+        const QString profit = form->ListView1->Store().SubItems(1, 1);
+        const QString drawdown = form->ListView1->Store().SubItems(1, 5);
         const auto whole = [](QString text) {
             return QString::number(
                 static_cast<qint64>(std::floor(text.replace(u',', u'.').toDouble())));
@@ -414,7 +418,7 @@ private slots:
             good, ReportBytes({{"A=1; ", {"1", "10.5", "3", "1.2", "0.5", "4.0", "1.0"}},
                                {"A=2; ", {"2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"}}}));
         load(*form, good);
-        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->Store().Count(), 2);
 
         // Nothing ever writes to it: a blocking open would hold the window here for ever.
         const QString fifo = QDir(folder_.path()).filePath(u"fifo.htm"_s);
@@ -423,7 +427,7 @@ private slots:
         load(*form, fifo);
 
         // As any file that cannot be read: told, the list as it was, and the window free again.
-        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->Store().Count(), 2);
         QCOMPARE(form->windowTitle(), u"Vantrel - "_s + good);
         QVERIFY(!form->CommandRunning());
         QVERIFY(form->ListView1->Visible());
@@ -433,7 +437,7 @@ private slots:
                      warnings_.first().contains(fifo),
                  qPrintable(warnings_.first()));
         load(*form, good);
-        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->Store().Count(), 2);
         QFile::remove(fifo);
     }
 
@@ -450,7 +454,7 @@ private slots:
                              {"A=2; B=3; ", {"2", "-3.0", "4", "0.8", "-0.7", "5.0", "2.0"}}}));
         }
         load(*form, path);
-        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->Store().Count(), 2);
         QCOMPARE(form->ListView1->SelectedItem(), std::optional<int>(1));
 
         // The box holds a short, read-only text with the note; laying out the whole would hold
@@ -515,7 +519,7 @@ private slots:
         load(*form, big);
         QVERIFY(ranDuringLoad);
         QCOMPARE(dialog_->shownKinds, QStringList{u"open"_s});
-        QCOMPARE(form->ListView1->Count(), 40000);
+        QCOMPARE(form->ListView1->Store().Count(), 40000);
         QVERIFY(snapshotFiles().isEmpty());
     }
 
@@ -526,7 +530,7 @@ private slots:
         form->show();
         QTimer::singleShot(0, form.get(), [&form] { form->close(); });
         load(*form, big);
-        QCOMPARE(form->ListView1->Count(), 0);
+        QCOMPARE(form->ListView1->Store().Count(), 0);
         QVERIFY(!form->Command3->isEnabled());
     }
 
@@ -559,7 +563,7 @@ private slots:
         QVERIFY(form->ListView1->Visible());
         // The step back still goes to the loaded list.
         form->undo_Click();
-        QCOMPARE(form->ListView1->Count(), 300);
+        QCOMPARE(form->ListView1->Store().Count(), 300);
     }
 
     // After any change of the list the box offers the selected row's pass, or nothing.
@@ -568,13 +572,14 @@ private slots:
         const auto form = makeForm();
         load(*form, report(u"shuffled.htm"_s, 300));
         const auto selectFirstWithProfit = [&](bool positive) {
-            for (int row = 1; row <= form->ListView1->Count(); ++row) {
-                const double profit =
-                    QString(form->ListView1->SubItems(row, 1)).replace(u',', u'.').toDouble();
+            for (int row = 1; row <= form->ListView1->Store().Count(); ++row) {
+                const double profit = QString(form->ListView1->Store().SubItems(row, 1))
+                                          .replace(u',', u'.')
+                                          .toDouble();
                 if ((profit > 0) == positive) {
                     form->ListView1->SetSelected(row);
                     form->ListView1_ItemClick();
-                    return form->ListView1->Text(row);
+                    return form->ListView1->Store().Text(row);
                 }
             }
             return QString();
@@ -655,7 +660,7 @@ private slots:
         QCOMPARE(enabledDuringLoad, QStringList());
         QVERIFY(!aboutOpened);
 
-        QCOMPARE(form->ListView1->Count(), 40000);
+        QCOMPARE(form->ListView1->Store().Count(), 40000);
         QVERIFY(form->Command1->isEnabled());
         QVERIFY(form->Command2->isEnabled());
         QVERIFY(form->Command3->isEnabled());

@@ -131,12 +131,12 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(window->Table().RowCount(), 40);
         QCOMPARE(window->Model().data(window->Model().index(0, 0)).toString(), firstShown);
-        QVERIFY(form->ListView1->Text(1) != firstShown);
+        QVERIFY(form->ListView1->Store().Text(1) != firstShown);
         form->ListView1->SetSelected(1);
         form->ListView1_ItemClick();
         QCOMPARE(
             window->Table().Text(window->SelectedStorageRow(), AnalysisTable::PassColumn, u","),
-            form->ListView1->Text(1));
+            form->ListView1->Store().Text(1));
 
         // The filter dialog narrows the list: the window follows and lists the level.
         QTimer::singleShot(0, qApp, [] {
@@ -146,7 +146,7 @@ private slots:
             dialog->findChild<QPushButton*>(u"Command2"_s)->click();
         });
         form->Command3_Click();
-        QCOMPARE(form->ListView1->Count(), 31);
+        QCOMPARE(form->ListView1->Store().Count(), 31);
         QCOMPARE(window->CountLabel()->text(), u"показано 31 из 31"_s);
         QVERIFY(window->ShownLevelLines().join(u'\n').contains(u"1: Прибыль Больше 0"_s));
 
@@ -157,7 +157,7 @@ private slots:
         const int shown = int(window->ShownRows().size());
         QVERIFY(shown > 0 && shown < 31);
         window->ApplyButton()->click();
-        QCOMPARE(form->ListView1->Count(), shown);
+        QCOMPARE(form->ListView1->Store().Count(), shown);
         QCOMPARE(form->filterfile->text(), u"2"_s);
         QVERIFY(form->undo->isEnabled());
         QVERIFY(QFile::exists(QDir(folder_.path()).filePath(u"2.flt"_s)));
@@ -171,7 +171,7 @@ private slots:
 
         // "<" takes the level back: rows and the list of levels come back.
         form->undo_Click();
-        QCOMPARE(form->ListView1->Count(), 31);
+        QCOMPARE(form->ListView1->Store().Count(), 31);
         QCOMPARE(window->Table().ListedCount(), 31);
         QCOMPARE(form->Levels().Lines(), QStringList{u"1: Прибыль Больше 0"_s});
         QVERIFY(!window->ShownLevelLines().join(u'\n').contains(u"2:"_s));
@@ -201,8 +201,8 @@ private slots:
         };
         const auto listPasses = [&] {
             QStringList passes;
-            for (int row = 1; row <= form->ListView1->Count(); ++row)
-                passes.append(form->ListView1->Text(row));
+            for (int row = 1; row <= form->ListView1->Store().Count(); ++row)
+                passes.append(form->ListView1->Store().Text(row));
             return passes;
         };
         QCOMPARE(listedPasses(), listPasses());
@@ -215,7 +215,7 @@ private slots:
         for (std::size_t record = 0; record < keep.size(); ++record)
             keep[record] = record % 3 == 0;
         bridge.ApplyFilterToRecords(keep, u"каждый третий"_s);
-        QCOMPARE(form->ListView1->Count(), 14);
+        QCOMPARE(form->ListView1->Store().Count(), 14);
         QCOMPARE(bridge.Records(), records);
         for (const std::uint32_t record : bridge.ListedRecords())
             QVERIFY(record % 3 == 0);
@@ -227,12 +227,12 @@ private slots:
         QCOMPARE(bridge.SelectedRecord(), std::optional(bridge.ListedRecords()[5]));
 
         form->undo_Click();
-        QCOMPARE(form->ListView1->Count(), 40);
+        QCOMPARE(form->ListView1->Store().Count(), 40);
         QCOMPARE(bridge.Records(), records);
         QCOMPARE(listedPasses(), listPasses());
         // The key column is empty again, as a fresh read leaves it.
         for (int row = 1; row <= 40; ++row)
-            QCOMPARE(form->ListView1->Model().Cell(row, 8), QString());
+            QCOMPARE(form->ListView1->Store().Cell(row, 8), QString());
     }
 
     // A snapshot changed on disk comes back as the file says, as new records; each row's
@@ -246,7 +246,7 @@ private slots:
         std::vector<bool> keep(records->RecordCount(), false);
         keep[0] = true;
         bridge.ApplyFilterToRecords(keep, u"один"_s);
-        QCOMPARE(form->ListView1->Count(), 1);
+        QCOMPARE(form->ListView1->Store().Count(), 1);
         const QString snapshot = QDir(folder_.path()).filePath(u"1.flt"_s);
         QByteArray bytes = test::ReadFileBytes(snapshot);
         const qsizetype at = bytes.indexOf("-90");
@@ -255,14 +255,14 @@ private slots:
         test::WriteFileBytes(snapshot, bytes);
 
         form->undo_Click();
-        QCOMPARE(form->ListView1->Count(), 40);
+        QCOMPARE(form->ListView1->Store().Count(), 40);
         const std::shared_ptr<const PassColumns> now = bridge.Records();
         QVERIFY(now != records);
         QCOMPARE(now->RecordCount(), std::size_t(40));
         for (int row = 1; row <= 40; ++row) {
             const std::uint32_t record = bridge.ListedRecords()[std::size_t(row - 1)];
-            QCOMPARE(now->Text(record, 1), form->ListView1->Text(row));
-            const int pass = form->ListView1->Text(row).toInt();
+            QCOMPARE(now->Text(record, 1), form->ListView1->Store().Text(row));
+            const int pass = form->ListView1->Store().Text(row).toInt();
             QVERIFY(now->ParameterText(record).startsWith(
                 u"ТейкПрофит=%1;"_s.arg(10 + (pass % 4) * 10)));
         }
@@ -281,7 +281,7 @@ private slots:
         std::vector<bool> keep(40, false);
         keep[0] = keep[1] = true;
         form->AnalysisBridge().ApplyFilter(keep, u"два"_s);
-        QCOMPARE(form->ListView1->Count(), 2);
+        QCOMPARE(form->ListView1->Store().Count(), 2);
         QCOMPARE(window->Table().ListedCount(), 2);
         const auto* levels = window->findChild<QListWidget*>(u"levels"_s);
         QVERIFY(levels);

@@ -116,17 +116,17 @@ private slots:
         QTest::newRow("sort") << Command([](ListCommands& c) { c.Sort(2); })
                               << QStringList{u"busy"_s, u"idle"_s, u"reordered"_s};
         QTest::newRow("filter step of the analysis window") << Command([](ListCommands& c) {
-            std::vector<bool> keep(std::size_t(c.List().Count()), false);
+            std::vector<bool> keep(std::size_t(c.List().Store().Count()), false);
             keep[0] = true;
             c.ApplyFilter(keep, u"один"_s);
         }) << changed;
         QTest::newRow("filter step by records") << Command([](ListCommands& c) {
-            std::vector<bool> keep(c.List().Count(), true);
+            std::vector<bool> keep(c.List().Store().Count(), true);
             keep[3] = false;
             c.ApplyFilterToRecords(keep, u"без одного"_s);
         }) << changed;
         QTest::newRow("step back") << Command([](ListCommands& c) {
-            std::vector<bool> keep(std::size_t(c.List().Count()), true);
+            std::vector<bool> keep(std::size_t(c.List().Store().Count()), true);
             keep[0] = false;
             c.ApplyFilter(keep, u"без первого"_s);
             c.StepBack();
@@ -174,7 +174,7 @@ private slots:
         QTest::newRow("sort") << Command([](ListCommands& c) { c.Sort(2); });
         QTest::newRow("select") << Command([](ListCommands& c) { c.SelectRow(1); });
         QTest::newRow("filter step of the analysis window") << Command([](ListCommands& c) {
-            c.ApplyFilter(std::vector<bool>(std::size_t(c.List().Count()), false), u"ни одного"_s);
+            c.ApplyFilter(std::vector<bool>(std::size_t(c.List().Store().Count()), false), u"ни одного"_s);
         });
     }
 
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(!boxOpened);
         QCOMPARE(dialogsAfter, dialogsBefore);
         QCOMPARE(heardMeanwhile, QStringList());
-        QCOMPARE(bench->list->Count(), 40000);
+        QCOMPARE(bench->list->Store().Count(), 40000);
         QCOMPARE(bench->heard.count(u"list"_s), 1);
         QCOMPARE(bench->heard.last(), u"list"_s);
         QVERIFY(warnings_.isEmpty());

@@ -63,12 +63,12 @@ private slots:
         QCOMPARE(file.fromExport, fromExport);
         const PassRecords& read = *file.records;
         QCOMPARE(read.RecordCount(), shown.RecordCount());
-        QCOMPARE(file.order.size(), std::size_t(list.Count()));
-        for (int row = 1; row <= list.Count(); ++row) {
+        QCOMPARE(file.order.size(), std::size_t(list.Store().Count()));
+        for (int row = 1; row <= list.Store().Count(); ++row) {
             const std::uint32_t record = file.order[std::size_t(row - 1)];
-            QCOMPARE(record, list.Model().RowOrigin(row));
+            QCOMPARE(record, list.Store().RowOrigin(row));
             for (int column = 1; column <= 7; ++column)
-                QCOMPARE(read.Text(record, column), list.Model().Cell(row, column));
+                QCOMPARE(read.Text(record, column), list.Store().Cell(row, column));
             QCOMPARE(read.ParameterText(record), shown.ParameterText(record));
         }
         QCOMPARE(read.FurtherFigures().size(), shown.FurtherFigures().size());

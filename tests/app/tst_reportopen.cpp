@@ -27,10 +27,10 @@ namespace {
 QStringList ShownRows(const ListView& list)
 {
     QStringList rows;
-    for (int row = 1; row <= list.Count(); ++row) {
-        QStringList cells{list.Text(row)};
+    for (int row = 1; row <= list.Store().Count(); ++row) {
+        QStringList cells{list.Store().Text(row)};
         for (int k = 1; k <= 6; ++k)
-            cells.append(list.SubItems(row, k));
+            cells.append(list.Store().SubItems(row, k));
         rows.append(cells.join(u';'));
     }
     return rows;
@@ -214,11 +214,11 @@ private slots:
         form->Command1_Click();
         QVERIFY(running);
         QVERIFY(!taken);
-        QCOMPARE(form->ListView1->Count(), 30000);
+        QCOMPARE(form->ListView1->Store().Count(), 30000);
         QCOMPARE(form->windowTitle(), u"Vantrel - "_s + otherReport_);
         // Once the load has ended, the same drop is taken.
         QVERIFY(DropFiles(*form->ListView1, {QUrl::fromLocalFile(report_)}));
-        QCOMPARE(form->ListView1->Count(), 120);
+        QCOMPARE(form->ListView1->Store().Count(), 120);
     }
 
     void dropOfNoLocalFileIsNotTaken()
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(DropFiles(*form->ListView1, {QUrl::fromLocalFile(path)}));
         QCOMPARE(warnings_.size(), 1);
         QVERIFY(warnings_.front().contains(u"Не удалось открыть отчет"_s));
-        QCOMPARE(form->ListView1->Count(), 120);
+        QCOMPARE(form->ListView1->Store().Count(), 120);
         QCOMPARE(form->windowTitle(), u"Vantrel - "_s + report_);
     }
 

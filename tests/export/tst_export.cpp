@@ -36,16 +36,16 @@ QString settingsFilter()
 std::unique_ptr<ListView> makePassList()
 {
     auto list = std::make_unique<ListView>();
-    AddPassColumns(*list);
-    AddSortKeyColumn(*list);
+    AddPassColumns(list->Store());
+    AddSortKeyColumn(list->Store());
     return list;
 }
 
 int addPass(ListView& list, const QString& pass, const QString& profit, const QString& drawdown)
 {
-    const int row = list.Add(pass);
-    list.SetSubItems(row, PassSubItem::Profit, profit);
-    list.SetSubItems(row, PassSubItem::Drawdown, drawdown);
+    const int row = list.Store().Add(pass);
+    list.Store().SetSubItems(row, PassSubItem::Profit, profit);
+    list.Store().SetSubItems(row, PassSubItem::Drawdown, drawdown);
     return row;
 }
 
@@ -204,8 +204,8 @@ void TestExport::parametersOfRow()
     addPass(*list, u"1"_s, u"1"_s, u"1"_s);
     const int row = addPass(*list, passText, u"1"_s, u"1"_s);
 
-    QCOMPARE(ParametersOfRow(*list, selected ? std::optional<int>(row) : std::nullopt, parameters,
-                             Comma),
+    QCOMPARE(ParametersOfRow(list->Store(), selected ? std::optional<int>(row) : std::nullopt,
+                             parameters, Comma),
              expected);
 }
 
@@ -330,9 +330,9 @@ void TestExport::defaultSetFileName()
     addPass(*list, u"1"_s, u"999"_s, u"999"_s);
     const int row = addPass(*list, pass, profit, drawdown);
 
-    QCOMPARE(
-        DefaultSetFileName(*list, selected ? std::optional<int>(row) : std::nullopt, separator),
-        expected);
+    QCOMPARE(DefaultSetFileName(list->Store(), selected ? std::optional<int>(row) : std::nullopt,
+                                separator),
+             expected);
 }
 
 // The save button over a list of two passes, 3 and 17, with the dialog's answer, the folder's
@@ -400,11 +400,11 @@ void TestExport::save()
         list->SetSelected(row);
     QCOMPARE(list->SelectedItem().has_value(), selected);
     if (boxOfRow)
-        text1 = throughTheBox(ParametersOfRow(*list, list->SelectedItem(), parameters, Comma));
+        text1 = throughTheBox(ParametersOfRow(list->Store(), list->SelectedItem(), parameters, Comma));
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome saved = SaveSettings(dialog, *list, text1, Comma);
+    const SaveOutcome saved = SaveSettings(dialog, list->Store(), *list, text1, Comma);
 
     QCOMPARE(saved.kind, outcome);
     QCOMPARE(dialog.shownKinds, QStringList{u"save"_s});
@@ -481,7 +481,8 @@ void TestExport::saveOnAFullDiskKeepsTheOldFile()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, QString(textSize, u'x'), Comma);
+    const SaveOutcome outcome =
+        SaveSettings(dialog, list->Store(), *list, QString(textSize, u'x'), Comma);
 
     QCOMPARE(outcome.kind, SaveOutcome::Failed);
     QCOMPARE(outcome.path, path);
@@ -527,7 +528,7 @@ void TestExport::failedSave()
 
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
-    const SaveOutcome outcome = SaveSettings(dialog, *list, u"A=1\r\n"_s, Comma);
+    const SaveOutcome outcome = SaveSettings(dialog, list->Store(), *list, u"A=1\r\n"_s, Comma);
 
     QCOMPARE(outcome.kind, SaveOutcome::Failed);
     QCOMPARE(outcome.path, path);
@@ -555,8 +556,8 @@ void TestExport::savedCyrillicMatchesTheCodePage()
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
     const QString text1 =
-        throughTheBox(ParametersOfRow(*list, list->SelectedItem(), parameters, Dot));
-    QCOMPARE(SaveSettings(dialog, *list, text1, Dot).kind, SaveOutcome::Written);
+        throughTheBox(ParametersOfRow(list->Store(), list->SelectedItem(), parameters, Dot));
+    QCOMPARE(SaveSettings(dialog, list->Store(), *list, text1, Dot).kind, SaveOutcome::Written);
 
     QCOMPARE(dialog.shownFileNames, QStringList{u"10-3.set"_s});
     QCOMPARE(ReadFileBytes(path),
@@ -586,7 +587,7 @@ void TestExport::editedTextIsSaved()
     FakeCommonDialog dialog;
     dialog.answers = QStringList{path};
     const QString text1 = FromEditorText(box.document()->toRawText());
-    QCOMPARE(SaveSettings(dialog, *list, text1, Comma).kind, SaveOutcome::Written);
+    QCOMPARE(SaveSettings(dialog, list->Store(), *list, text1, Comma).kind, SaveOutcome::Written);
 
     QCOMPARE(ReadFileBytes(path), QByteArray("=1\r\nB=2\r\nC=3\r\nD=\xc6\r\nE=5\r\n"));
 }

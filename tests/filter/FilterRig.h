@@ -34,8 +34,8 @@ struct FilterRig {
 
     FilterRig()
     {
-        AddPassColumns(*list);
-        AddSortKeyColumn(*list);
+        AddPassColumns(list->Store());
+        AddSortKeyColumn(list->Store());
         filterfile->hide();
         undo->setEnabled(false);
         waitplease->hide();
@@ -48,18 +48,18 @@ struct FilterRig {
     // Rows of seven texts each; the key column stays empty.
     void Fill(const QList<QStringList>& rows)
     {
-        list->Clear();
-        list->AddRows(std::vector<QStringList>(rows.begin(), rows.end()));
+        list->Store().Clear();
+        list->Store().AddRows(std::vector<QStringList>(rows.begin(), rows.end()));
     }
 
     // Every row with all eight texts, sort key included.
     QList<QStringList> Rows() const
     {
         QList<QStringList> rows;
-        for (int i = 1; i <= list->Count(); ++i) {
-            QStringList row{list->Text(i)};
+        for (int i = 1; i <= list->Store().Count(); ++i) {
+            QStringList row{list->Store().Text(i)};
             for (int k = 1; k <= 7; ++k)
-                row.append(list->SubItems(i, k));
+                row.append(list->Store().SubItems(i, k));
             rows.append(row);
         }
         return rows;
@@ -69,8 +69,8 @@ struct FilterRig {
     QStringList Passes() const
     {
         QStringList passes;
-        for (int i = 1; i <= list->Count(); ++i)
-            passes.append(list->Text(i));
+        for (int i = 1; i <= list->Store().Count(); ++i)
+            passes.append(list->Store().Text(i));
         return passes;
     }
 };

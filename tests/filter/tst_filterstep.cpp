@@ -191,7 +191,8 @@ void TestFilterStep::keepsRowsThatPass()
             rows.append(row);
         }
         rig.Fill(rows);
-        FilterStep(*rig.list, rig.level, rig.Folder(), separator, choice, comparison, threshold);
+        FilterStep(rig.list->Store(), rig.level, rig.Folder(), separator, choice, comparison,
+                   threshold);
         QCOMPARE(rig.Passes(), kept);
         QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
     }
@@ -201,24 +202,24 @@ void TestFilterStep::keptRowsKeepTheirCellsKeysAndSelection()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    for (int i = 1; i <= rig.list->Count(); ++i)
-        rig.list->SetSubItems(i, 7, QStringLiteral("key%1").arg(i));
-    rig.list->SetSortKey(3);
-    rig.list->SetSortOrder(1);
-    rig.list->SetHeaderImageShown(4, true);
+    for (int i = 1; i <= rig.list->Store().Count(); ++i)
+        rig.list->Store().SetSubItems(i, 7, QStringLiteral("key%1").arg(i));
+    rig.list->Store().SetSortKey(3);
+    rig.list->Store().SetSortOrder(1);
+    rig.list->Store().SetHeaderImageShown(4, true);
     rig.list->SetSelected(4);
     const QList<QStringList> before = rig.Rows();
 
     // Profit factor (choice 2) at least 1,00: passes 1, 3, 4, 5.
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 2, Greater,
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 2, Greater,
                QStringLiteral("1,00"));
 
     QCOMPARE(rig.Rows(), (QList<QStringList>{before[0], before[2], before[3], before[4]}));
     QCOMPARE(rig.list->SelectedItem(), std::optional<int>(3));
-    QCOMPARE(rig.list->SortKey(), 3);
-    QCOMPARE(rig.list->SortOrder(), 1);
-    QVERIFY(rig.list->HeaderImageShown(4));
-    QVERIFY(!rig.list->Sorted());
+    QCOMPARE(rig.list->Store().SortKey(), 3);
+    QCOMPARE(rig.list->Store().SortOrder(), 1);
+    QVERIFY(rig.list->Store().HeaderImageShown(4));
+    QVERIFY(!rig.list->Store().Sorted());
 }
 
 // A step at level L writes snapshot L + 1, the one "<" at level L + 1 reads, with the list as it
@@ -286,10 +287,10 @@ void TestFilterStep::stepWritesTheSnapshotAfterItsLevel()
         WriteFileBytes(rig.PathOf(file.key()), file.value());
     if (level > 0)
         rig.level.SetLevel(level, rig.separator);
-    const QByteArray listBefore = SnapshotBytes(*rig.list);
+    const QByteArray listBefore = SnapshotBytes(rig.list->Store());
 
-    const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
-                                                 choice, comparison, threshold);
+    const FilterStepOutcome outcome = FilterStep(rig.list->Store(), rig.level, rig.Folder(),
+                                                 rig.separator, choice, comparison, threshold);
 
     QVERIFY(outcome.taken);
     QCOMPARE(outcome.problem, QString());
@@ -313,8 +314,8 @@ void TestFilterStep::failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList()
     rig.Fill(kLoaded);
     QVERIFY(QDir(rig.Folder()).mkdir(QStringLiteral(".1.flt.vantrel-part")));
 
-    const FilterStepOutcome first = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0,
-                                               Greater, QStringLiteral("0"));
+    const FilterStepOutcome first = FilterStep(rig.list->Store(), rig.level, rig.Folder(),
+                                               rig.separator, 0, Greater, QStringLiteral("0"));
     QVERIFY(first.taken);
     QVERIFY(first.problem.contains(QStringLiteral("1.flt")));
     QVERIFY(first.problem.contains(QStringLiteral("«<»")));
@@ -322,20 +323,23 @@ void TestFilterStep::failedSnapshotIsToldAndNoLevelGetsAnotherLevelsList()
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
     QVERIFY(!rig.Exists(QStringLiteral("1.flt")));
 
-    const FilterStepOutcome second = FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator,
-                                                0, Greater, QStringLiteral("80"));
+    const FilterStepOutcome second = FilterStep(rig.list->Store(), rig.level, rig.Folder(),
+                                                rig.separator, 0, Greater, QStringLiteral("80"));
     QVERIFY(second.taken);
     QCOMPARE(second.problem, QString());
     QCOMPARE(rig.Passes(), Texts({"1", "4"}));
     QVERIFY(!rig.Exists(QStringLiteral("1.flt")));
 
     // "<" from 2 brings back step 1's rows; from 1 there is nothing to go back to, and it says so.
-    QCOMPARE(StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {}),
+    QCOMPARE(StepBack(
+                 rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+                 *rig.waitplease, rig.Folder(), rig.separator, [] {}),
              std::nullopt);
     QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
-    const std::optional<QString> problem =
-        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    const std::optional<QString> problem = StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QVERIFY(problem && problem->contains(QStringLiteral("уровня фильтра 1")));
     QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
@@ -349,7 +353,7 @@ void TestFilterStep::snapshotThatWouldNotReadBackRefusesTheStep_data()
     QTest::addColumn<QString>("told");
     FilterRig loaded;
     loaded.Fill(kLoaded);
-    const qint64 size = SnapshotBytes(*loaded.list).size();
+    const qint64 size = SnapshotBytes(loaded.list->Store()).size();
     QTest::newRow("one byte over the bound") << kLoaded << size - 1 << QStringLiteral("МБ");
     QTest::newRow("at the bound, taken") << kLoaded << size << QString();
     // As a report's cells can hold them (a figure cell "1.5;2.5", a cell over two lines).
@@ -371,7 +375,8 @@ void TestFilterStep::snapshotThatWouldNotReadBackRefusesTheStep()
     const QList<QStringList> before = rig.Rows();
 
     const FilterStepOutcome outcome = FilterStepKeeping(
-        *rig.list, rig.level, rig.Folder(), rig.separator, [](int) { return false; }, limit);
+        rig.list->Store(), rig.level, rig.Folder(), rig.separator, [](int) { return false; },
+        limit);
 
     if (told.isEmpty()) {
         QVERIFY(outcome.taken);
@@ -390,20 +395,25 @@ void TestFilterStep::stepAfterStepBackRewritesSnapshot1()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater,
+               QStringLiteral("0"));
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
     // Sort keys written after the step back must not reach the new snapshot.
-    rig.list->SetSubItems(1, 7, QStringLiteral("key"));
+    rig.list->Store().SetSubItems(1, 7, QStringLiteral("key"));
     WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "older;;;;;;\r\n");
 
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 5, Less, QStringLiteral("5"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 5, Less,
+               QStringLiteral("5"));
 
     QCOMPARE(rig.Passes(), Texts({"1", "3", "5"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
     FilterRig loaded;
     loaded.Fill(kLoaded);
-    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1.flt"))), SnapshotBytes(*loaded.list));
+    QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1.flt"))),
+             SnapshotBytes(loaded.list->Store()));
 }
 
 void TestFilterStep::unwritableFolderStillFilters()
@@ -414,8 +424,9 @@ void TestFilterStep::unwritableFolderStillFilters()
     QFile::setPermissions(rig.Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool writable = CanCreateIn(rig.Folder());
     if (!writable) {
-        const FilterStepOutcome outcome = FilterStep(
-            *rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("50"));
+        const FilterStepOutcome outcome =
+            FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater,
+                       QStringLiteral("50"));
         QVERIFY(outcome.taken);
         QVERIFY(!outcome.problem.isEmpty());
         QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
@@ -424,8 +435,9 @@ void TestFilterStep::unwritableFolderStillFilters()
         QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files), Texts({"5.flt"}));
 
         // The level has no snapshot: "<" says so and keeps the list and the level.
-        QVERIFY(
-            StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {}));
+        QVERIFY(StepBack(
+            rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+            *rig.waitplease, rig.Folder(), rig.separator, [] {}));
         QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
         QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
         QVERIFY(rig.undo->isEnabled());
@@ -447,8 +459,8 @@ void TestFilterStep::fullDiskStillFiltersAndStepBackKeepsTheList()
     FilterRig rig;
     rig.Fill(kLoaded);
 
-    const FilterStepOutcome outcome = FilterStep(*rig.list, rig.level, disk.Path(), rig.separator,
-                                                 0, Greater, QStringLiteral("50"));
+    const FilterStepOutcome outcome = FilterStep(rig.list->Store(), rig.level, disk.Path(),
+                                                 rig.separator, 0, Greater, QStringLiteral("50"));
     QVERIFY(outcome.taken);
     QVERIFY(outcome.problem.contains(QStringLiteral("Не удалось записать снимок")));
     QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
@@ -457,8 +469,9 @@ void TestFilterStep::fullDiskStillFiltersAndStepBackKeepsTheList()
     QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), Texts({"filler"}));
 
     // Level 0 would claim the loaded list: "<" says why it cannot go back and stays.
-    const std::optional<QString> problem =
-        StepBack(*rig.list, rig.level, *rig.waitplease, disk.Path(), rig.separator, [] {});
+    const std::optional<QString> problem = StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, disk.Path(), rig.separator, [] {});
     QVERIFY(problem && problem->contains(QStringLiteral("не найден")));
     QCOMPARE(rig.Passes(), Texts({"1", "4", "5"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
@@ -476,15 +489,21 @@ void TestFilterStep::levelsRunUpAndDownAndRestoreTheLoadedList()
         undoStates.append(rig.undo->isEnabled());
     };
 
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater,
+               QStringLiteral("0"));
     note();
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 4, Less, QStringLiteral("60"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 4, Less,
+               QStringLiteral("60"));
     note();
     QCOMPARE(rig.Passes(), Texts({"1", "3", "5"}));
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     note();
     QCOMPARE(rig.Passes(), Texts({"1", "3", "4", "5"}));
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     note();
 
     QCOMPARE(captions, Texts({"0", "1", "2", "1", "0"}));
@@ -498,27 +517,32 @@ void TestFilterStep::stepBackRestoresSortedOrderOfItsLevel()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater,
+               QStringLiteral("0"));
 
     // Sort by trades, descending, through the key column as the sorter does.
-    for (int i = 1; i <= rig.list->Count(); ++i)
-        rig.list->SetSubItems(i, 7, rig.list->SubItems(i, 2).rightJustified(4, u'0'));
-    rig.list->SetSortKey(7);
-    rig.list->SetSortOrder(1);
-    rig.list->SetSorted(true);
+    for (int i = 1; i <= rig.list->Store().Count(); ++i)
+        rig.list->Store().SetSubItems(i, 7,
+                                      rig.list->Store().SubItems(i, 2).rightJustified(4, u'0'));
+    rig.list->Store().SetSortKey(7);
+    rig.list->Store().SetSortOrder(1);
+    rig.list->Store().SetSorted(true);
     QCOMPARE(rig.Passes(), Texts({"4", "1", "5", "3"}));
 
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 3, Greater, QStringLiteral("3"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 3, Greater,
+               QStringLiteral("3"));
     QCOMPARE(rig.Passes(), Texts({"4", "5"}));
-    QCOMPARE(rig.list->SubItems(1, 7), QStringLiteral("0060"));
+    QCOMPARE(rig.list->Store().SubItems(1, 7), QStringLiteral("0060"));
 
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QCOMPARE(rig.Passes(), Texts({"4", "1", "5", "3"}));
-    for (int i = 1; i <= rig.list->Count(); ++i)
-        QCOMPARE(rig.list->SubItems(i, 7), QString());
-    QVERIFY(rig.list->Sorted());
-    QCOMPARE(rig.list->SortKey(), 7);
-    QCOMPARE(rig.list->SortOrder(), 1);
+    for (int i = 1; i <= rig.list->Store().Count(); ++i)
+        QCOMPARE(rig.list->Store().SubItems(i, 7), QString());
+    QVERIFY(rig.list->Store().Sorted());
+    QCOMPARE(rig.list->Store().SortKey(), 7);
+    QCOMPARE(rig.list->Store().SortOrder(), 1);
     QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
 }
 
@@ -526,18 +550,21 @@ void TestFilterStep::stepBackShowsTheWaitPanelAndLetsEventsRun()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
-    QCOMPARE(rig.list->Count(), 0);
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    QCOMPARE(rig.list->Store().Count(), 0);
 
     int calls = 0;
     bool hiddenListAndPanelShown = true;
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [&] {
-        ++calls;
-        hiddenListAndPanelShown =
-            hiddenListAndPanelShown && !rig.list->Visible() && !rig.waitplease->isHidden();
-        // The level is lowered only once the rows are back.
-        QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
-    });
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator,
+        [&] {
+            ++calls;
+            hiddenListAndPanelShown =
+                hiddenListAndPanelShown && !rig.list->Visible() && !rig.waitplease->isHidden();
+            // The level is lowered only once the rows are back.
+            QCOMPARE(rig.level.Caption(), QStringLiteral("1"));
+        });
     QVERIFY(calls >= 1);
     QVERIFY(calls <= kLoaded.size());
     QVERIFY(hiddenListAndPanelShown);
@@ -550,9 +577,12 @@ void TestFilterStep::stepBackUndoesAStepThatRemovedEverything()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Less, QStringLiteral("n/a"));
-    QCOMPARE(rig.list->Count(), 0);
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Less,
+               QStringLiteral("n/a"));
+    QCOMPARE(rig.list->Store().Count(), 0);
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QCOMPARE(rig.Rows(), WithEmptyKeys(kLoaded));
     QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
 }
@@ -561,16 +591,16 @@ void TestFilterStep::stepBackWithMissingSnapshotKeepsTheList()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    rig.list->SetSubItems(2, 7, QStringLiteral("key"));
+    rig.list->Store().SetSubItems(2, 7, QStringLiteral("key"));
     rig.level.SetLevel(2, rig.separator);
     WriteFileBytes(rig.PathOf(QStringLiteral("1.flt")), "1;;;;;;\r\n");
     QVERIFY(QDir(rig.Folder()).mkdir(QStringLiteral("2.flt"))); // no file to read
     const QList<QStringList> before = rig.Rows();
     bool eventsRan = false;
 
-    const std::optional<QString> problem =
-        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator,
-                 [&] { eventsRan = true; });
+    const std::optional<QString> problem = StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [&] { eventsRan = true; });
 
     QVERIFY(problem && problem->contains(QStringLiteral("уровня фильтра 2")));
     QCOMPARE(rig.Rows(), before);
@@ -621,8 +651,9 @@ void TestFilterStep::damagedSnapshotKeepsListAndLevel()
     }
     const QList<QStringList> before = rig.Rows();
 
-    const std::optional<QString> problem =
-        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    const std::optional<QString> problem = StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
 
     QVERIFY(problem);
     QVERIFY2(problem->contains(told), qPrintable(*problem));
@@ -650,8 +681,9 @@ void TestFilterStep::gibibyteOfLineFeedsKeepsListAndLevel()
     }
     const QList<QStringList> before = rig.Rows();
 
-    const std::optional<QString> problem =
-        StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    const std::optional<QString> problem = StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
 
     QVERIFY(problem && problem->contains(QStringLiteral("повреждён")));
     QCOMPARE(rig.Rows(), before);
@@ -661,10 +693,12 @@ void TestFilterStep::gibibyteOfLineFeedsKeepsListAndLevel()
 void TestFilterStep::stepBackOfEmptySnapshot()
 {
     FilterRig rig;
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
     rig.Fill(kLoaded); // whatever is shown now, the level below had no rows
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
-    QCOMPARE(rig.list->Count(), 0);
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.list->Store().Count(), 0);
     QVERIFY(rig.list->Visible());
     QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
 }
@@ -674,8 +708,10 @@ void TestFilterStep::stepBackAtLevel0DoesNothing()
     FilterRig rig;
     rig.Fill(kLoaded);
     WriteFileBytes(rig.PathOf(QStringLiteral("0.flt")), "x;;;;;;\r\n");
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
-    QCOMPARE(rig.list->Count(), kLoaded.size());
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    QCOMPARE(rig.list->Store().Count(), kLoaded.size());
     QCOMPARE(rig.level.Caption(), QStringLiteral("0"));
 }
 
@@ -689,15 +725,19 @@ void TestFilterStep::levelsBeyond1000()
     WriteFileBytes(rig.PathOf(QStringLiteral("1001.flt")), "1000;2;2;2;2;2;2\r\n");
     rig.level.SetLevel(1001, rig.separator);
 
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QCOMPARE(rig.Passes(), Texts({"1000"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("1000"));
-    StepBack(*rig.list, rig.level, *rig.waitplease, rig.Folder(), rig.separator, [] {});
+    StepBack(
+        rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+        *rig.waitplease, rig.Folder(), rig.separator, [] {});
     QCOMPARE(rig.Passes(), Texts({"999"}));
     QCOMPARE(rig.level.Caption(), QStringLiteral("999"));
 
     // A step from 999 again drops the stale 1000 and 1001 before writing 1000.
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater, QString());
     QCOMPARE(rig.level.Caption(), QStringLiteral("1000"));
     QVERIFY(!rig.Exists(QStringLiteral("1001.flt")));
     QCOMPARE(ReadFileBytes(rig.PathOf(QStringLiteral("1000.flt"))),
@@ -708,8 +748,10 @@ void TestFilterStep::resetDeletesSnapshotsAndLevel()
 {
     FilterRig rig;
     rig.Fill(kLoaded);
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("0"));
-    FilterStep(*rig.list, rig.level, rig.Folder(), rig.separator, 0, Greater, QStringLiteral("80"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater,
+               QStringLiteral("0"));
+    FilterStep(rig.list->Store(), rig.level, rig.Folder(), rig.separator, 0, Greater,
+               QStringLiteral("80"));
     WriteFileBytes(rig.PathOf(QStringLiteral("other.flt")), "x");
     WriteFileBytes(rig.PathOf(QStringLiteral("report.htm")), "x");
     QVERIFY(rig.undo->isEnabled());

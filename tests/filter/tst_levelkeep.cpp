@@ -20,9 +20,9 @@ private slots:
         test::FilterRig rig;
         rig.Fill(test::RowsWithValues({u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
         rig.list->SetSelected(3);
-        const QByteArray before = SnapshotBytes(*rig.list);
+        const QByteArray before = SnapshotBytes(rig.list->Store());
         QList<int> asked;
-        FilterStepKeeping(*rig.list, rig.level, rig.Folder(), rig.separator, [&](int row) {
+        FilterStepKeeping(rig.list->Store(), rig.level, rig.Folder(), rig.separator, [&](int row) {
             asked.append(row);
             return row % 2 == 1;
         });
@@ -38,9 +38,9 @@ private slots:
     {
         test::FilterRig rig;
         rig.Fill(test::RowsWithValues({u"1"_s, u"2"_s}));
-        FilterStepKeeping(*rig.list, rig.level, rig.Folder(), rig.separator,
+        FilterStepKeeping(rig.list->Store(), rig.level, rig.Folder(), rig.separator,
                           [](int) { return false; });
-        QCOMPARE(rig.list->Count(), 0);
+        QCOMPARE(rig.list->Store().Count(), 0);
         QCOMPARE(rig.filterfile->text(), u"1"_s);
     }
 

@@ -140,16 +140,19 @@ private slots:
                      Texts({"8", "-30", "5", "1", "1", "1", "1"}),
                      Texts({"9", "-40", "5", "1", "1", "1", "1"})});
 
-        FilterStep(*first.list, first.level, firstFolder.Path(), u","_s, 0,
+        FilterStep(first.list->Store(), first.level, firstFolder.Path(), u","_s, 0,
                    FilterComparison::Greater, u"0"_s);
-        FilterStep(*second.list, second.level, secondFolder.Path(), u","_s, 0,
+        FilterStep(second.list->Store(), second.level, secondFolder.Path(), u","_s, 0,
                    FilterComparison::Greater, u"0"_s);
         QCOMPARE(first.Passes(), Texts({"1"}));
         QCOMPARE(second.Passes(), Texts({"7"}));
 
-        StepBack(*first.list, first.level, *first.waitplease, firstFolder.Path(), u","_s, [] {});
-        StepBack(*second.list, second.level, *second.waitplease, secondFolder.Path(), u","_s,
-                 [] {});
+        StepBack(
+            first.list->Store(), [&](bool shown) { first.list->SetVisible(shown); }, first.level,
+            *first.waitplease, firstFolder.Path(), u","_s, [] {});
+        StepBack(
+            second.list->Store(), [&](bool shown) { second.list->SetVisible(shown); }, second.level,
+            *second.waitplease, secondFolder.Path(), u","_s, [] {});
         QCOMPARE(first.Passes(), Texts({"1", "2"}));
         QCOMPARE(second.Passes(), Texts({"7", "8", "9"}));
     }
@@ -238,10 +241,12 @@ private slots:
             FilterRig rig;
             rig.Fill({Texts({"1", "10", "5", "1", "1", "1", "1"}),
                       Texts({"2", "-10", "5", "1", "1", "1", "1"})});
-            FilterStep(*rig.list, rig.level, snapshots.Path(), u","_s, 0, FilterComparison::Greater,
-                       u"0"_s);
+            FilterStep(rig.list->Store(), rig.level, snapshots.Path(), u","_s, 0,
+                       FilterComparison::Greater, u"0"_s);
             QVERIFY(QFile::exists(SnapshotPath(snapshots.Path(), qint64(1))));
-            StepBack(*rig.list, rig.level, *rig.waitplease, snapshots.Path(), u","_s, [] {});
+            StepBack(
+                rig.list->Store(), [&](bool shown) { rig.list->SetVisible(shown); }, rig.level,
+                *rig.waitplease, snapshots.Path(), u","_s, [] {});
             QCOMPARE(rig.Passes(), Texts({"1", "2"}));
         }
         QVERIFY(QDir(program.path()).isEmpty());
@@ -367,8 +372,8 @@ private slots:
         // Handed the shared folder all the same, the filter step refuses it and says so.
         FilterRig rig;
         rig.Fill({Texts({"1", "10", "5", "1", "1", "1", "1"})});
-        const FilterStepOutcome outcome =
-            FilterStep(*rig.list, rig.level, shared, u","_s, 0, FilterComparison::Greater, u"0"_s);
+        const FilterStepOutcome outcome = FilterStep(rig.list->Store(), rig.level, shared, u","_s,
+                                                     0, FilterComparison::Greater, u"0"_s);
         QVERIFY(outcome.taken);
         QVERIFY2(outcome.problem.contains(u"общая"_s), qPrintable(outcome.problem));
         QVERIFY(!QFileInfo::exists(planted));

@@ -122,14 +122,14 @@ void TestSnapshots::writesEveryRowByteForByte()
               Row({"3", "-20,15", "12", "0,88", "-1,68", "120,50", "11,02"}),
               Row({"", "", "", "", "", "", ""})});
     // The sort key is not part of a snapshot.
-    rig.list->SetSubItems(1, 7, QStringLiteral("+0000000000017.0000"));
+    rig.list->Store().SetSubItems(1, 7, QStringLiteral("+0000000000017.0000"));
 
     const QString path = rig.PathOf(QStringLiteral("1.flt"));
-    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    QCOMPARE(WriteSnapshot(rig.list->Store(), path), std::nullopt);
     const QByteArray bytes = ReadFileBytes(path);
     QVERIFY(bytes.startsWith("17;152,40;98;1,47;1,56;64,00;5,93\r\n"));
     QCOMPARE(bytes, ReadFileBytes(DataPath(QStringLiteral("snapshot_three_rows.flt"))));
-    QCOMPARE(SnapshotBytes(*rig.list), bytes);
+    QCOMPARE(SnapshotBytes(rig.list->Store()), bytes);
 }
 
 // A list of several threads' worth of rows, sorted so that no row lies where it was added, with
@@ -145,33 +145,33 @@ void TestSnapshots::sortedListWithRemovedRowsByteForByte()
                      QString::number(i % 13)});
     }
     rig.Fill(rows);
-    QCOMPARE(rig.list->WriteNumberKeys(5, 6, u","_s), rig.list->Count());
-    rig.list->SetSortKey(1);
-    rig.list->SetSortOrder(1);
-    rig.list->SetSorted(true);
-    rig.list->SetSorted(false);
-    rig.list->RemoveIf([](int index) { return index % 3 == 0; });
-    QCOMPARE(rig.list->Count(), 70000 - 70000 / 3);
+    QCOMPARE(rig.list->Store().WriteNumberKeys(5, 6, u","_s), rig.list->Store().Count());
+    rig.list->Store().SetSortKey(1);
+    rig.list->Store().SetSortOrder(1);
+    rig.list->Store().SetSorted(true);
+    rig.list->Store().SetSorted(false);
+    rig.list->Store().RemoveIf([](int index) { return index % 3 == 0; });
+    QCOMPARE(rig.list->Store().Count(), 70000 - 70000 / 3);
 
     QByteArray expected;
-    for (int i = 1; i <= rig.list->Count(); ++i) {
+    for (int i = 1; i <= rig.list->Store().Count(); ++i) {
         for (int c = 1; c <= 7; ++c) {
             if (c > 1)
                 expected += ';';
-            expected += EncodeCp1251(rig.list->Model().Cell(i, c));
+            expected += EncodeCp1251(rig.list->Store().Cell(i, c));
         }
         expected += "\r\n";
     }
     QVERIFY(!expected.startsWith("0;"));
-    QCOMPARE(SnapshotBytes(*rig.list), expected);
-    QCOMPARE(SnapshotBytesOffTheWindowThread(*rig.list), expected);
+    QCOMPARE(SnapshotBytes(rig.list->Store()), expected);
+    QCOMPARE(SnapshotBytesOffTheWindowThread(rig.list->Store()), expected);
 }
 
 void TestSnapshots::emptyListGivesEmptyFile()
 {
     FilterRig rig;
     const QString path = rig.PathOf(QStringLiteral("1.flt"));
-    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    QCOMPARE(WriteSnapshot(rig.list->Store(), path), std::nullopt);
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -182,7 +182,7 @@ void TestSnapshots::writeReplacesAnOlderFile()
     const QString path = rig.PathOf(QStringLiteral("2.flt"));
     WriteFileBytes(path, QByteArray(10000, 'x'));
     rig.Fill({Row({"1", "2", "3", "4", "5", "6", "7"})});
-    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    QCOMPARE(WriteSnapshot(rig.list->Store(), path), std::nullopt);
     QCOMPARE(ReadFileBytes(path), QByteArray("1;2;3;4;5;6;7\r\n"));
 }
 
@@ -192,7 +192,7 @@ void TestSnapshots::failedWriteLeavesNoFile()
     rig.Fill({Row({"1", "2", "3", "4", "5", "6", "7"})});
     const QString missingFolder = rig.PathOf(QStringLiteral("gone"));
     const std::optional<QString> error =
-        WriteSnapshot(*rig.list, SnapshotPath(missingFolder, qint64(1)));
+        WriteSnapshot(rig.list->Store(), SnapshotPath(missingFolder, qint64(1)));
     QVERIFY(error.has_value());
     QVERIFY(!error->isEmpty());
     QVERIFY(!QFileInfo::exists(missingFolder));
@@ -200,7 +200,7 @@ void TestSnapshots::failedWriteLeavesNoFile()
     QFile::setPermissions(rig.Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool writable = CanCreateIn(rig.Folder());
     if (!writable) {
-        QVERIFY(WriteSnapshot(*rig.list, rig.PathOf(QStringLiteral("1.flt"))).has_value());
+        QVERIFY(WriteSnapshot(rig.list->Store(), rig.PathOf(QStringLiteral("1.flt"))).has_value());
         QVERIFY(QDir(rig.Folder()).isEmpty());
     }
     QFile::setPermissions(rig.Folder(),
@@ -219,7 +219,7 @@ void TestSnapshots::shortWriteKeepsTheOldSnapshot()
     const auto halfWrite = [](QIODevice& file, QByteArrayView bytes) {
         return file.write(bytes.data(), bytes.size() / 2);
     };
-    const std::optional<QString> error = WriteSnapshot(*rig.list, path, halfWrite);
+    const std::optional<QString> error = WriteSnapshot(rig.list->Store(), path, halfWrite);
     QVERIFY(error && !error->isEmpty());
     QCOMPARE(ReadFileBytes(path), QByteArray("old;;;;;;\r\n"));
     QCOMPARE(QDir(rig.Folder()).entryList(QDir::Files | QDir::Hidden), Texts({"1.flt"}));
@@ -251,7 +251,7 @@ void TestSnapshots::fullDiskKeepsTheOldSnapshot()
     WriteFileBytes(path, "old;;;;;;\r\n");
     QVERIFY(disk.FillLeaving(freeBytes));
 
-    const std::optional<QString> error = WriteSnapshot(*rig.list, path);
+    const std::optional<QString> error = WriteSnapshot(rig.list->Store(), path);
     QVERIFY(error && !error->isEmpty());
     QCOMPARE(ReadSnapshot(path), QByteArray("old;;;;;;\r\n"));
     QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), Texts({"1.flt", "filler"}));
@@ -269,8 +269,8 @@ void TestSnapshots::highBytesRoundTrip()
 
     FilterRig rig;
     rig.Fill(rows);
-    QCOMPARE(rig.list->Text(1), QStringLiteral("Проход"));
-    QCOMPARE(SnapshotBytes(*rig.list), original);
+    QCOMPARE(rig.list->Store().Text(1), QStringLiteral("Проход"));
+    QCOMPARE(SnapshotBytes(rig.list->Store()), original);
 }
 
 void TestSnapshots::parse_data()
@@ -554,7 +554,7 @@ void TestSnapshots::writeReplacesALinkAndNeverWritesThroughIt()
     QVERIFY(QFile::link(target, rig.PathOf(linkName)));
     const QString path = rig.PathOf(u"1.flt"_s);
 
-    QCOMPARE(WriteSnapshot(*rig.list, path), std::nullopt);
+    QCOMPARE(WriteSnapshot(rig.list->Store(), path), std::nullopt);
 
     QVERIFY(!QFileInfo(path).isSymLink());
     QCOMPARE(ReadFileBytes(path), QByteArray("1;2;3;4;5;6;7\r\n"));

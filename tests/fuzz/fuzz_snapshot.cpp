@@ -7,8 +7,8 @@
 // appends to the list. On any bytes the lenient reader still gives no more rows than lines and
 // never more than seven fields.
 #include "filter/Snapshots.h"
+#include "passes/PassList.h"
 #include "platform/Cp1251.h"
-#include "platform/ListModel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // As the step back puts them in the list: room reserved from the check, rows in batches.
-    vantrel::ListModel list;
+    vantrel::PassList list;
     for (int c = 0; c < vantrel::SnapshotReader::FieldCount; ++c)
         list.AddColumn(QString::number(c + 1));
     list.Reserve(std::size_t(check.rows), std::size_t(check.characters));

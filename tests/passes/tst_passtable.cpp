@@ -14,8 +14,8 @@ private slots:
     void columnsCarryCaptionsAndSortKind()
     {
         ListView list;
-        AddPassColumns(list);
-        QCOMPARE(list.ColumnCount(), 7);
+        AddPassColumns(list.Store());
+        QCOMPARE(list.Store().ColumnCount(), 7);
         const QStringList captions{u"Проход"_s,
                                    u"Прибыль"_s,
                                    u"Всего сделок"_s,
@@ -24,8 +24,8 @@ private slots:
                                    u"Просадка $"_s,
                                    u"Просадка %"_s};
         for (int column = 1; column <= 7; ++column) {
-            QCOMPARE(list.ColumnText(column), captions[column - 1]);
-            QCOMPARE(list.ColumnTag(column), u"4"_s);
+            QCOMPARE(list.Store().ColumnText(column), captions[column - 1]);
+            QCOMPARE(list.Store().ColumnTag(column), u"4"_s);
         }
     }
 

@@ -23,16 +23,16 @@ int SignOf(int value)
 void Fill(ListModel& model, int columns, const std::vector<QStringList>& rows)
 {
     for (int c = 1; c <= columns; ++c) {
-        model.AddColumn(QStringLiteral("C%1").arg(c));
+        model.Store().AddColumn(QStringLiteral("C%1").arg(c));
     }
-    model.AddRows(rows);
+    model.Store().AddRows(rows);
 }
 
 QStringList Column(const ListModel& model, int column)
 {
     QStringList texts;
-    for (int i = 1; i <= model.Count(); ++i) {
-        texts << model.Cell(i, column);
+    for (int i = 1; i <= model.Store().Count(); ++i) {
+        texts << model.Store().Cell(i, column);
     }
     return texts;
 }
@@ -40,8 +40,8 @@ QStringList Column(const ListModel& model, int column)
 QStringList Row(const ListModel& model, int index)
 {
     QStringList texts;
-    for (int c = 1; c <= model.ColumnCount(); ++c) {
-        texts << model.Cell(index, c);
+    for (int c = 1; c <= model.Store().ColumnCount(); ++c) {
+        texts << model.Store().Cell(index, c);
     }
     return texts;
 }
@@ -240,27 +240,27 @@ void TestListModel::modelStaysConsistentThroughEveryOperation()
 {
     ListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.Add(QStringLiteral("before columns"));
-    model.AddColumn(QStringLiteral("One"));
-    model.AddColumn(QStringLiteral("Two"));
-    model.Add(QStringLiteral("a"));
-    model.AddRows({{QStringLiteral("c"), QStringLiteral("+3")},
-                   {QStringLiteral("b"), QStringLiteral("+1")},
-                   {QStringLiteral("d")}});
-    model.AddColumn(QStringLiteral("Three"));
-    model.SetSubItems(2, 2, QStringLiteral("x"));
-    model.SetSortKey(1);
-    model.SetSorted(true);
-    model.SetSortOrder(1);
-    model.SetSorted(true);
-    model.RemoveIf([&model](int i) { return model.Text(i) == u"b"_s; });
-    model.Remove(1);
-    model.Remove(model.Count());
+    model.Store().Add(QStringLiteral("before columns"));
+    model.Store().AddColumn(QStringLiteral("One"));
+    model.Store().AddColumn(QStringLiteral("Two"));
+    model.Store().Add(QStringLiteral("a"));
+    model.Store().AddRows({{QStringLiteral("c"), QStringLiteral("+3")},
+                           {QStringLiteral("b"), QStringLiteral("+1")},
+                           {QStringLiteral("d")}});
+    model.Store().AddColumn(QStringLiteral("Three"));
+    model.Store().SetSubItems(2, 2, QStringLiteral("x"));
+    model.Store().SetSortKey(1);
+    model.Store().SetSorted(true);
+    model.Store().SetSortOrder(1);
+    model.Store().SetSorted(true);
+    model.Store().RemoveIf([&model](int i) { return model.Store().Text(i) == u"b"_s; });
+    model.Store().Remove(1);
+    model.Store().Remove(model.Store().Count());
     model.SetColumnHeaderIcons({QPixmap(10, 9)});
-    model.SetHeaderImageShown(2, true);
-    model.Clear();
-    model.Add(QStringLiteral("after clear"));
-    QCOMPARE(model.Count(), 1);
+    model.Store().SetHeaderImageShown(2, true);
+    model.Store().Clear();
+    model.Store().Add(QStringLiteral("after clear"));
+    QCOMPARE(model.Store().Count(), 1);
 }
 
 void TestListModel::bulkOperationsAnnounceOneChange()
@@ -273,20 +273,20 @@ void TestListModel::bulkOperationsAnnounceOneChange()
     for (int i = 0; i < 50; ++i) {
         rows.push_back({QString::number(i), QStringLiteral("+%1").arg(50 - i)});
     }
-    model.AddRows(rows);
+    model.Store().AddRows(rows);
     QCOMPARE(spies.inserted.count(), 1);
     QCOMPARE(spies.inserted.at(0).at(1).toInt(), 0);
     QCOMPARE(spies.inserted.at(0).at(2).toInt(), 49);
 
-    model.SetSortKey(1);
-    model.SetSorted(true);
+    model.Store().SetSortKey(1);
+    model.Store().SetSorted(true);
     QCOMPARE(spies.layout.count(), 1);
-    model.RemoveIf([](int i) { return i % 2 == 0; });
+    model.Store().RemoveIf([](int i) { return i % 2 == 0; });
     QCOMPARE(spies.layout.count(), 2);
-    QCOMPARE(model.Count(), 25);
-    model.RemoveIf([](int) { return false; }); // nothing removed, nothing announced
+    QCOMPARE(model.Store().Count(), 25);
+    model.Store().RemoveIf([](int) { return false; }); // nothing removed, nothing announced
     QCOMPARE(spies.layout.count(), 2);
-    model.Clear();
+    model.Store().Clear();
     QCOMPARE(spies.reset.count(), 1);
 
     QCOMPARE(spies.inserted.count(), 1);
@@ -294,17 +294,17 @@ void TestListModel::bulkOperationsAnnounceOneChange()
     QCOMPARE(spies.moved.count(), 0);
     QCOMPARE(spies.data.count(), 0);
 
-    model.Add(QStringLiteral("one"));
-    model.SetSubItems(1, 1, QStringLiteral("cell"));
+    model.Store().Add(QStringLiteral("one"));
+    model.Store().SetSubItems(1, 1, QStringLiteral("cell"));
     QCOMPARE(spies.data.count(), 1);
     QCOMPARE(spies.data.at(0).at(0).value<QModelIndex>(), model.index(0, 1));
     QCOMPARE(spies.data.at(0).at(1).value<QModelIndex>(), model.index(0, 1));
 
     // A column rewritten in one go, stopped at row 3: one change, the rows from 3 on untouched.
-    model.Add(QStringLiteral("two"));
-    model.Add(QStringLiteral("three"));
-    model.Add(QStringLiteral("four"));
-    const int written = model.RewriteColumn(2, [](int index, QString& text) {
+    model.Store().Add(QStringLiteral("two"));
+    model.Store().Add(QStringLiteral("three"));
+    model.Store().Add(QStringLiteral("four"));
+    const int written = model.Store().RewriteColumn(2, [](int index, QString& text) {
         if (index == 3)
             return false;
         text = QStringLiteral("k%1").arg(index);
@@ -314,10 +314,11 @@ void TestListModel::bulkOperationsAnnounceOneChange()
     QCOMPARE(spies.data.count(), 2);
     QCOMPARE(spies.data.at(1).at(0).value<QModelIndex>(), model.index(0, 1));
     QCOMPARE(spies.data.at(1).at(1).value<QModelIndex>(), model.index(1, 1));
-    QCOMPARE(model.SubItems(1, 1), QStringLiteral("k1"));
-    QCOMPARE(model.SubItems(2, 1), QStringLiteral("k2"));
-    QCOMPARE(model.SubItems(3, 1), QString());
-    QCOMPARE(model.RewriteColumn(3, [](int, QString&) { return true; }), 0); // no such column
+    QCOMPARE(model.Store().SubItems(1, 1), QStringLiteral("k1"));
+    QCOMPARE(model.Store().SubItems(2, 1), QStringLiteral("k2"));
+    QCOMPARE(model.Store().SubItems(3, 1), QString());
+    QCOMPARE(model.Store().RewriteColumn(3, [](int, QString&) { return true; }),
+             0); // no such column
     QCOMPARE(spies.data.count(), 2);
 }
 
@@ -329,10 +330,10 @@ void TestListModel::addColumnKeepsRowsInPlace()
          {{QStringLiteral("a1"), QStringLiteral("a2")},
           {QStringLiteral("b1"), QStringLiteral("b2")},
           {QStringLiteral("c1"), QStringLiteral("c2")}});
-    QCOMPARE(model.AddColumn(QStringLiteral("Third")), 3);
+    QCOMPARE(model.Store().AddColumn(QStringLiteral("Third")), 3);
     QCOMPARE(Row(model, 1), (QStringList{u"a1"_s, u"a2"_s, QString()}));
     QCOMPARE(Row(model, 3), (QStringList{u"c1"_s, u"c2"_s, QString()}));
-    model.SetSubItems(2, 2, QStringLiteral("b3"));
+    model.Store().SetSubItems(2, 2, QStringLiteral("b3"));
     QCOMPARE(Row(model, 2), (QStringList{u"b1"_s, u"b2"_s, u"b3"_s}));
     QCOMPARE(Row(model, 3), (QStringList{u"c1"_s, u"c2"_s, QString()}));
 }
@@ -340,10 +341,10 @@ void TestListModel::addColumnKeepsRowsInPlace()
 void TestListModel::rowTextIsKeptBeforeFirstColumn()
 {
     ListModel model;
-    model.Add(QStringLiteral("early"));
-    QCOMPARE(model.Text(1), u"early"_s);
-    model.AddColumn(QStringLiteral("One"));
-    model.AddColumn(QStringLiteral("Two"));
+    model.Store().Add(QStringLiteral("early"));
+    QCOMPARE(model.Store().Text(1), u"early"_s);
+    model.Store().AddColumn(QStringLiteral("One"));
+    model.Store().AddColumn(QStringLiteral("Two"));
     QCOMPARE(Row(model, 1), (QStringList{u"early"_s, QString()}));
     QCOMPARE(model.data(model.index(0, 0), Qt::DisplayRole).toString(), u"early"_s);
 }
@@ -356,12 +357,12 @@ void TestListModel::addRowsPadsAndCuts()
         {{QStringLiteral("short")},
          {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("dropped")},
          {}});
-    QCOMPARE(model.Count(), 3);
+    QCOMPARE(model.Store().Count(), 3);
     QCOMPARE(Row(model, 1), (QStringList{u"short"_s, QString(), QString()}));
     QCOMPARE(Row(model, 2), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     QCOMPARE(Row(model, 3), (QStringList{QString(), QString(), QString()}));
-    QCOMPARE(model.Add(QStringLiteral("added")), 4);
-    QCOMPARE(model.SubItems(2, 2), u"3"_s);
+    QCOMPARE(model.Store().Add(QStringLiteral("added")), 4);
+    QCOMPARE(model.Store().SubItems(2, 2), u"3"_s);
 }
 
 void TestListModel::reserveBeyondWhatCanBeHadIsOnlyAHint_data()
@@ -382,13 +383,13 @@ void TestListModel::reserveBeyondWhatCanBeHadIsOnlyAHint()
     ListModel model;
     Fill(model, 8, {QStringList{QStringLiteral("1"), QStringLiteral("2")}});
     try {
-        model.Reserve(std::size_t(rows), std::size_t(characters));
+        model.Store().Reserve(std::size_t(rows), std::size_t(characters));
     } catch (...) {
         QFAIL("Reserve threw");
     }
-    model.AddRows({QStringList{QStringLiteral("3")}});
+    model.Store().AddRows({QStringList{QStringLiteral("3")}});
     QCOMPARE(Column(model, 1), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
-    QCOMPARE(model.Cell(1, 2), QStringLiteral("2"));
+    QCOMPARE(model.Store().Cell(1, 2), QStringLiteral("2"));
 }
 
 void TestListModel::outOfRangeAccessIsHarmless()
@@ -396,16 +397,16 @@ void TestListModel::outOfRangeAccessIsHarmless()
     ListModel model;
     Fill(model, 2, {{QStringLiteral("a"), QStringLiteral("b")}});
     ChangeSpies spies(model);
-    QCOMPARE(model.Cell(0, 1), QString());
-    QCOMPARE(model.Cell(2, 1), QString());
-    QCOMPARE(model.SubItems(1, 2), QString());
-    QCOMPARE(model.ColumnText(3), QString());
-    model.SetSubItems(1, 2, QStringLiteral("x"));
-    model.SetSubItems(2, 1, QStringLiteral("x"));
-    model.Remove(0);
-    model.Remove(2);
-    model.SetColumnWidth(5, 10);
-    model.SetHeaderImageShown(0, true);
+    QCOMPARE(model.Store().Cell(0, 1), QString());
+    QCOMPARE(model.Store().Cell(2, 1), QString());
+    QCOMPARE(model.Store().SubItems(1, 2), QString());
+    QCOMPARE(model.Store().ColumnText(3), QString());
+    model.Store().SetSubItems(1, 2, QStringLiteral("x"));
+    model.Store().SetSubItems(2, 1, QStringLiteral("x"));
+    model.Store().Remove(0);
+    model.Store().Remove(2);
+    model.Store().SetColumnWidth(5, 10);
+    model.Store().SetHeaderImageShown(0, true);
     QCOMPARE(Row(model, 1), (QStringList{u"a"_s, u"b"_s}));
     QCOMPARE(spies.data.count() + spies.removed.count(), 0);
 }
@@ -423,8 +424,8 @@ void TestListModel::sortOrdersByValueAndText()
         rows.push_back({QString::number(i), keys[i]});
     }
     Fill(model, 2, rows);
-    model.SetSortKey(1);
-    model.SetSorted(true);
+    model.Store().SetSortKey(1);
+    model.Store().SetSorted(true);
     const QStringList ascending = {QString(),
                                    QStringLiteral("-48,79"),
                                    QStringLiteral("-1"),
@@ -437,8 +438,8 @@ void TestListModel::sortOrdersByValueAndText()
                                    QStringLiteral("b")};
     QCOMPARE(Column(model, 2), ascending);
     // Rows move whole.
-    for (int i = 1; i <= model.Count(); ++i) {
-        QCOMPARE(model.SubItems(i, 1), keys[model.Text(i).toInt()]);
+    for (int i = 1; i <= model.Store().Count(); ++i) {
+        QCOMPARE(model.Store().SubItems(i, 1), keys[model.Store().Text(i).toInt()]);
     }
 }
 
@@ -455,13 +456,13 @@ void TestListModel::sortIsStableBothWays()
         rows.push_back({QString::number(i + 1), keys[i]});
     }
     Fill(model, 2, rows);
-    model.SetSortKey(1);
-    model.SetSorted(true);
+    model.Store().SetSortKey(1);
+    model.Store().SetSorted(true);
     QCOMPARE(Column(model, 1),
              (QStringList{u"2"_s, u"5"_s, u"8"_s, u"1"_s, u"4"_s, u"7"_s, u"3"_s, u"6"_s}));
-    model.SetSorted(false);
-    model.SetSortOrder(1);
-    model.SetSorted(true);
+    model.Store().SetSorted(false);
+    model.Store().SetSortOrder(1);
+    model.Store().SetSorted(true);
     // Descending from the ascending order: equal keys keep the order they had.
     QCOMPARE(Column(model, 1),
              (QStringList{u"3"_s, u"6"_s, u"1"_s, u"4"_s, u"7"_s, u"2"_s, u"5"_s, u"8"_s}));
@@ -503,10 +504,10 @@ void TestListModel::sortMatchesReferenceOnRandomKeys()
                          });
         ListModel model;
         Fill(model, 2, rows);
-        model.SetSortKey(1);
-        model.SetSortOrder(order);
-        model.SetSorted(true);
-        for (int i = 1; i <= model.Count(); ++i) {
+        model.Store().SetSortKey(1);
+        model.Store().SetSortOrder(order);
+        model.Store().SetSorted(true);
+        for (int i = 1; i <= model.Store().Count(); ++i) {
             QCOMPARE(Row(model, i), expected[static_cast<std::size_t>(i - 1)]);
         }
     }
@@ -526,9 +527,9 @@ void TestListModel::sortOnColumnThatDoesNotExistLeavesRows()
     ListModel model;
     Fill(model, 2, {{QStringLiteral("b")}, {QStringLiteral("a")}});
     ChangeSpies spies(model);
-    model.SetSortKey(key);
-    model.SetSorted(true);
-    QVERIFY(model.Sorted());
+    model.Store().SetSortKey(key);
+    model.Store().SetSorted(true);
+    QVERIFY(model.Store().Sorted());
     QCOMPARE(Column(model, 1), (QStringList{u"b"_s, u"a"_s}));
     QCOMPARE(spies.layout.count(), 0);
 }
@@ -537,18 +538,18 @@ void TestListModel::sortedOnSortsAgainAndOffLeavesRows()
 {
     ListModel model;
     Fill(model, 1, {{QStringLiteral("c")}, {QStringLiteral("a")}});
-    model.SetSorted(true);
+    model.Store().SetSorted(true);
     QCOMPARE(Column(model, 1), (QStringList{u"a"_s, u"c"_s}));
-    model.Add(QStringLiteral("b")); // appended at the end although sorting is on
+    model.Store().Add(QStringLiteral("b")); // appended at the end although sorting is on
     QCOMPARE(Column(model, 1), (QStringList{u"a"_s, u"c"_s, u"b"_s}));
-    model.SetSorted(true);
+    model.Store().SetSorted(true);
     QCOMPARE(Column(model, 1), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    model.SetSortOrder(1); // no sort by itself
+    model.Store().SetSortOrder(1); // no sort by itself
     QCOMPARE(Column(model, 1), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    model.SetSorted(false);
-    QVERIFY(!model.Sorted());
+    model.Store().SetSorted(false);
+    QVERIFY(!model.Store().Sorted());
     QCOMPARE(Column(model, 1), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    model.SetSorted(true);
+    model.Store().SetSorted(true);
     QCOMPARE(Column(model, 1), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
 }
 
@@ -570,14 +571,15 @@ void TestListModel::removeIfMatchesBottomUpRemoval()
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QString removed = QString::number(random.bounded(10));
         // The test reads the list itself, as the filter step does.
-        fast.RemoveIf([&fast, &removed](int i) { return fast.SubItems(i, 1) <= removed; });
-        for (int i = naive.Count(); i >= 1; --i) {
-            if (naive.SubItems(i, 1) <= removed) {
-                naive.Remove(i);
+        fast.Store().RemoveIf(
+            [&fast, &removed](int i) { return fast.Store().SubItems(i, 1) <= removed; });
+        for (int i = naive.Store().Count(); i >= 1; --i) {
+            if (naive.Store().SubItems(i, 1) <= removed) {
+                naive.Store().Remove(i);
             }
         }
-        QCOMPARE(fast.Count(), naive.Count());
-        for (int i = 1; i <= naive.Count(); ++i) {
+        QCOMPARE(fast.Store().Count(), naive.Store().Count());
+        for (int i = 1; i <= naive.Store().Count(); ++i) {
             QCOMPARE(Row(fast, i), Row(naive, i));
         }
     }
@@ -594,13 +596,14 @@ void TestListModel::persistentIndexesFollowTheirRows()
     const QPersistentModelIndex r1(model.index(0, 1));
     const QPersistentModelIndex r3(model.index(2, 0));
     const QPersistentModelIndex r4(model.index(3, 0));
-    model.SetSortKey(1);
-    model.SetSorted(true); // r4 r2 r3 r1
+    model.Store().SetSortKey(1);
+    model.Store().SetSorted(true); // r4 r2 r3 r1
     QCOMPARE(r1.row(), 3);
     QCOMPARE(r1.column(), 1);
     QCOMPARE(r3.row(), 2);
     QCOMPARE(r4.row(), 0);
-    model.RemoveIf([&model](int i) { return model.Text(i) == u"r4"_s; }); // r2 r3 r1
+    model.Store().RemoveIf(
+        [&model](int i) { return model.Store().Text(i) == u"r4"_s; }); // r2 r3 r1
     QVERIFY(!r4.isValid());
     QCOMPARE(r3.row(), 1);
     QCOMPARE(r1.row(), 2);
@@ -618,7 +621,7 @@ void TestListModel::headerImageFollowsSortOrder()
     QSignalSpy headerChanged(&model, &QAbstractItemModel::headerDataChanged);
 
     QVERIFY(model.HeaderImage(2).isNull()); // no images yet, none shown
-    model.SetHeaderImageShown(2, true);
+    model.Store().SetHeaderImageShown(2, true);
     QVERIFY(model.HeaderImage(2).isNull()); // the image list lacks image 0
     model.SetColumnHeaderIcons({up, down});
     headerChanged.clear();
@@ -626,17 +629,17 @@ void TestListModel::headerImageFollowsSortOrder()
     QCOMPARE(model.HeaderImage(2).cacheKey(), up.cacheKey());
     QVERIFY(model.HeaderImage(1).isNull());
     QVERIFY(model.HeaderImage(3).isNull());
-    model.SetSortOrder(1);
+    model.Store().SetSortOrder(1);
     QCOMPARE(model.HeaderImage(2).cacheKey(), down.cacheKey());
     QCOMPARE(headerChanged.count(), 1);
     QCOMPARE(headerChanged.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
     QVERIFY(headerChanged.at(0).at(1).toInt() <= 1 && headerChanged.at(0).at(2).toInt() >= 1);
-    model.SetSortOrder(2); // beyond the image list: no image
+    model.Store().SetSortOrder(2); // beyond the image list: no image
     QVERIFY(model.HeaderImage(2).isNull());
-    model.SetSortOrder(0);
+    model.Store().SetSortOrder(0);
 
-    model.SetHeaderImageShown(2, false);
-    model.SetHeaderImageShown(3, true);
+    model.Store().SetHeaderImageShown(2, false);
+    model.Store().SetHeaderImageShown(3, true);
     QVERIFY(model.HeaderImage(2).isNull());
     QCOMPARE(model.HeaderImage(3).cacheKey(), up.cacheKey());
     QCOMPARE(headerChanged.at(headerChanged.count() - 1).at(1).toInt(), 2);
@@ -651,17 +654,17 @@ void TestListModel::columnSettings()
     ListModel model;
     Fill(model, 2, {});
     QSignalSpy widthChanged(&model, &ListModel::columnWidthChanged);
-    QVERIFY(model.ColumnWidth(1) > 0);
-    QCOMPARE(model.ColumnTag(1), QString());
-    model.SetColumnTag(1, QStringLiteral("4"));
-    QCOMPARE(model.ColumnTag(1), u"4"_s);
-    model.SetColumnWidth(2, 0);
-    QCOMPARE(model.ColumnWidth(2), 0);
-    model.SetColumnWidth(1, -5);
-    QCOMPARE(model.ColumnWidth(1), 0);
+    QVERIFY(model.Store().ColumnWidth(1) > 0);
+    QCOMPARE(model.Store().ColumnTag(1), QString());
+    model.Store().SetColumnTag(1, QStringLiteral("4"));
+    QCOMPARE(model.Store().ColumnTag(1), u"4"_s);
+    model.Store().SetColumnWidth(2, 0);
+    QCOMPARE(model.Store().ColumnWidth(2), 0);
+    model.Store().SetColumnWidth(1, -5);
+    QCOMPARE(model.Store().ColumnWidth(1), 0);
     QCOMPARE(widthChanged.count(), 2);
     QCOMPARE(widthChanged.at(0), (QList<QVariant>{2, 0}));
-    model.SetColumnWidth(2, 0); // unchanged: no signal
+    model.Store().SetColumnWidth(2, 0); // unchanged: no signal
     QCOMPARE(widthChanged.count(), 2);
 }
 
@@ -670,36 +673,36 @@ void TestListModel::columnSettings()
 void TestListModel::sharedTextsStayWhereTheyLie()
 {
     ListModel model;
-    model.AddColumn(u"a"_s);
-    model.AddColumn(u"b"_s);
+    model.Store().AddColumn(u"a"_s);
+    model.Store().AddColumn(u"b"_s);
     ListRowBatch batch(2);
     for (int i = 0; i < 5000; ++i) {
         batch.AppendText(QString::number(i % 7));
         batch.AppendText(u"text %1"_s.arg(i));
     }
-    model.AddRows(batch);
-    const auto shared = model.ShareTexts();
+    model.Store().AddRows(batch);
+    const auto shared = model.Store().ShareTexts();
     QVERIFY(shared);
-    QVERIFY(!model.ShareTexts());
+    QVERIFY(!model.Store().ShareTexts());
     QCOMPARE(QStringView(shared->data(), 1), u"0");
-    QCOMPARE(model.Cell(5000, 2), u"text 4999"_s);
-    model.SetSortKey(0);
-    model.SetSorted(true);
-    QCOMPARE(model.Cell(1, 1), u"0"_s);
-    model.RemoveIf([&model](int row) { return model.Cell(row, 1) != u"3"; });
-    QCOMPARE(model.Count(), 714);
-    QCOMPARE(model.Cell(1, 2), u"text 3"_s);
-    QCOMPARE(model.RowOrigin(1), 3u);
-    model.SetSubItems(1, 1, u"mine"_s);
-    QCOMPARE(model.Cell(1, 2), u"mine"_s);
-    QCOMPARE(model.Cell(2, 2), u"text 10"_s);
-    model.Add(u"later"_s);
-    QCOMPARE(model.Cell(model.Count(), 1), u"later"_s);
-    QCOMPARE(model.RowOrigin(model.Count()), 5000u);
-    model.Clear();
-    model.Add(u"again"_s);
-    QVERIFY(model.ShareTexts());
-    QCOMPARE(model.Cell(1, 1), u"again"_s);
+    QCOMPARE(model.Store().Cell(5000, 2), u"text 4999"_s);
+    model.Store().SetSortKey(0);
+    model.Store().SetSorted(true);
+    QCOMPARE(model.Store().Cell(1, 1), u"0"_s);
+    model.Store().RemoveIf([&model](int row) { return model.Store().Cell(row, 1) != u"3"; });
+    QCOMPARE(model.Store().Count(), 714);
+    QCOMPARE(model.Store().Cell(1, 2), u"text 3"_s);
+    QCOMPARE(model.Store().RowOrigin(1), 3u);
+    model.Store().SetSubItems(1, 1, u"mine"_s);
+    QCOMPARE(model.Store().Cell(1, 2), u"mine"_s);
+    QCOMPARE(model.Store().Cell(2, 2), u"text 10"_s);
+    model.Store().Add(u"later"_s);
+    QCOMPARE(model.Store().Cell(model.Store().Count(), 1), u"later"_s);
+    QCOMPARE(model.Store().RowOrigin(model.Store().Count()), 5000u);
+    model.Store().Clear();
+    model.Store().Add(u"again"_s);
+    QVERIFY(model.Store().ShareTexts());
+    QCOMPARE(model.Store().Cell(1, 1), u"again"_s);
 }
 
 QTEST_MAIN(TestListModel)

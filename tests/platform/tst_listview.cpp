@@ -61,8 +61,8 @@ QRect PixelsOf(const QImage& image, QColor colour)
 
 int RowOfText(const ListView& view, const QString& text)
 {
-    for (int i = 1; i <= view.Count(); ++i) {
-        if (view.Text(i) == text) {
+    for (int i = 1; i <= view.Store().Count(); ++i) {
+        if (view.Store().Text(i) == text) {
             return i;
         }
     }
@@ -109,17 +109,17 @@ private:
 void TestListView::init()
 {
     view_ = std::make_unique<ListView>();
-    view_->AddColumn(u"Проход"_s);
-    view_->AddColumn(u"Прибыль"_s);
-    view_->AddColumn(u"Всего сделок"_s);
-    view_->AddColumn(u"---Xtra---"_s);
-    view_->SetColumnWidth(4, 0);
+    view_->Store().AddColumn(u"Проход"_s);
+    view_->Store().AddColumn(u"Прибыль"_s);
+    view_->Store().AddColumn(u"Всего сделок"_s);
+    view_->Store().AddColumn(u"---Xtra---"_s);
+    view_->Store().SetColumnWidth(4, 0);
     std::vector<QStringList> rows;
     for (int i = 1; i <= 40; ++i) {
         rows.push_back({QStringLiteral("r%1").arg(i), QString::number(i * 7 % 40), QString(),
                         QStringLiteral("+%1").arg(100 - i)});
     }
-    view_->AddRows(rows);
+    view_->Store().AddRows(rows);
     view_->resize(500, 300);
     view_->show();
     QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
@@ -142,8 +142,8 @@ void TestListView::looksAndBehavesAsAReportList()
     QVERIFY(view_->header()->sectionsClickable());
     QVERIFY(!view_->header()->stretchLastSection());
     QCOMPARE(&view_->Model(), view_->model());
-    QCOMPARE(view_->ColumnCount(), 4);
-    QCOMPARE(view_->Count(), 40);
+    QCOMPARE(view_->Store().ColumnCount(), 4);
+    QCOMPARE(view_->Store().Count(), 40);
     QVERIFY(!view_->SelectedItem());
 }
 
@@ -176,7 +176,7 @@ void TestListView::itemClickFollowsUserMouseAndKeys()
     QCOMPARE(clicks.last().at(0).toInt(), 1);
 
     // Below the last row there is nothing to choose.
-    view_->RemoveIf([](int i) { return i > 2; });
+    view_->Store().RemoveIf([](int i) { return i > 2; });
     const int beforeEmpty = clicks.count();
     QTest::mouseClick(view_->viewport(), Qt::LeftButton, {},
                       QPoint(10, view_->viewport()->height() - 5));
@@ -199,16 +199,16 @@ void TestListView::noItemClickForProgramChanges()
     view_->SetSelected(7);
     QCOMPARE(view_->SelectedItem(), 7);
     QCOMPARE(view_->currentIndex().row(), 6);
-    view_->SetSortKey(3);
-    view_->SetSorted(true);
-    view_->SetSortOrder(1);
-    view_->SetSorted(true);
-    view_->RemoveIf([](int i) { return i % 3 == 0; });
-    view_->Remove(1);
+    view_->Store().SetSortKey(3);
+    view_->Store().SetSorted(true);
+    view_->Store().SetSortOrder(1);
+    view_->Store().SetSorted(true);
+    view_->Store().RemoveIf([](int i) { return i % 3 == 0; });
+    view_->Store().Remove(1);
     view_->SetSelected(2);
     view_->SetSelected(1000); // no such row: nothing changes
     QCOMPARE(view_->SelectedItem(), 2);
-    view_->Clear();
+    view_->Store().Clear();
     QCOMPARE(clicks.count(), 0);
 }
 
@@ -216,29 +216,29 @@ void TestListView::selectionFollowsItsRow()
 {
     view_->SetSelected(RowOfText(*view_, u"r5"_s));
     // Sorted by the key column, descending: r5 (key +95) moves from row 5 to row 36.
-    view_->SetSortKey(3);
-    view_->SetSortOrder(0);
-    view_->SetSorted(true);
-    QCOMPARE(view_->Text(*view_->SelectedItem()), u"r5"_s);
+    view_->Store().SetSortKey(3);
+    view_->Store().SetSortOrder(0);
+    view_->Store().SetSorted(true);
+    QCOMPARE(view_->Store().Text(*view_->SelectedItem()), u"r5"_s);
     QCOMPARE(view_->SelectedItem(), 36);
     QCOMPARE(view_->currentIndex().row(), 35);
 
-    view_->RemoveIf([](int i) { return i <= 10; });
+    view_->Store().RemoveIf([](int i) { return i <= 10; });
     QCOMPARE(view_->SelectedItem(), 26);
-    QCOMPARE(view_->Text(26), u"r5"_s);
-    view_->Remove(1);
+    QCOMPARE(view_->Store().Text(26), u"r5"_s);
+    view_->Store().Remove(1);
     QCOMPARE(view_->SelectedItem(), 25);
-    QCOMPARE(view_->Text(25), u"r5"_s);
+    QCOMPARE(view_->Store().Text(25), u"r5"_s);
 
-    view_->RemoveIf([this](int i) { return view_->Text(i) == u"r5"_s; });
+    view_->Store().RemoveIf([this](int i) { return view_->Store().Text(i) == u"r5"_s; });
     QVERIFY(!view_->SelectedItem());
 
     view_->SetSelected(3);
-    view_->Remove(3);
+    view_->Store().Remove(3);
     QVERIFY(!view_->SelectedItem());
 
     view_->SetSelected(2);
-    view_->Clear();
+    view_->Store().Clear();
     QVERIFY(!view_->SelectedItem());
 }
 
@@ -251,10 +251,10 @@ void TestListView::reorderedRowsStayWhereTheyAreShown()
     for (int i = 41; i <= 240; ++i)
         more.push_back({QStringLiteral("r%1").arg(i), QString(), QString(),
                         QStringLiteral("+%1").arg(i % 17)});
-    view_->AddRows(more);
-    view_->SetSortKey(3);
-    view_->SetSortOrder(0);
-    view_->SetSorted(true);
+    view_->Store().AddRows(more);
+    view_->Store().SetSortKey(3);
+    view_->Store().SetSortOrder(0);
+    view_->Store().SetSorted(true);
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::processEvents();
         for (const bool bottom : {false, true}) {
@@ -263,20 +263,20 @@ void TestListView::reorderedRowsStayWhereTheyAreShown()
             else
                 view_->scrollToTop();
             QCoreApplication::processEvents();
-            const int row = bottom ? view_->Count() : 1;
+            const int row = bottom ? view_->Store().Count() : 1;
             const QModelIndex under = view_->indexAt(rowCentre(row));
             QCOMPARE(under.row(), row - 1);
-            QCOMPARE(under.data().toString(), view_->Text(row));
+            QCOMPARE(under.data().toString(), view_->Store().Text(row));
         }
         view_->SetSelected(7);
-        const QString chosen = view_->Text(7);
+        const QString chosen = view_->Store().Text(7);
         // the reversal
-        view_->SetSorted(false);
-        view_->SetSortOrder(round % 2 == 0 ? 1 : 0);
-        view_->SetSorted(true);
-        QCOMPARE(view_->Text(*view_->SelectedItem()), chosen);
+        view_->Store().SetSorted(false);
+        view_->Store().SetSortOrder(round % 2 == 0 ? 1 : 0);
+        view_->Store().SetSorted(true);
+        QCOMPARE(view_->Store().Text(*view_->SelectedItem()), chosen);
     }
-    QCOMPARE(view_->Count(), 240);
+    QCOMPARE(view_->Store().Count(), 240);
 }
 
 // The region a widget is asked to paint, collected from its paint events.
@@ -301,17 +301,17 @@ void TestListView::changesToManyRowsArePaintedWhereShown()
     std::vector<QStringList> more;
     for (int i = 41; i <= 2000; ++i)
         more.push_back({QStringLiteral("r%1").arg(i), QString::number(i % 97), QString(), {}});
-    view_->AddRows(more);
-    view_->SetColumnWidth(4, 160);
+    view_->Store().AddRows(more);
+    view_->Store().SetColumnWidth(4, 160);
     for (const int firstShown : {1, 1000, 1990}) {
         view_->scrollTo(view_->model()->index(firstShown - 1, 0), QAbstractItemView::PositionAtTop);
         QCoreApplication::processEvents();
         PaintedRegion painted(view_->viewport());
-        QCOMPARE(view_->WriteNumberKeys(4, 2, u","_s), view_->Count());
+        QCOMPARE(view_->Store().WriteNumberKeys(4, 2, u","_s), view_->Store().Count());
         QCoreApplication::processEvents();
         const QRect viewport = view_->viewport()->rect();
         int cells = 0;
-        for (int row = 0; row < view_->Count(); ++row) {
+        for (int row = 0; row < view_->Store().Count(); ++row) {
             const QRect cell = view_->visualRect(view_->model()->index(row, 3)) & viewport;
             if (cell.isEmpty())
                 continue;
@@ -321,8 +321,8 @@ void TestListView::changesToManyRowsArePaintedWhereShown()
         }
         QVERIFY(cells > 5);
         // Texts again, for the next round.
-        for (int i = 1; i <= view_->Count(); ++i)
-            view_->SetSubItems(i, 3, QStringLiteral("t%1").arg(i));
+        for (int i = 1; i <= view_->Store().Count(); ++i)
+            view_->Store().SetSubItems(i, 3, QStringLiteral("t%1").arg(i));
         QCoreApplication::processEvents();
     }
 }
@@ -336,12 +336,12 @@ void TestListView::headerShowsImageRightOfCaption()
     QPixmap down(10, 9);
     down.fill(downColour);
     view_->SetColumnHeaderIcons({up, down});
-    view_->SetColumnWidth(2, 150);
-    view_->SetHeaderImageShown(2, true);
+    view_->Store().SetColumnWidth(2, 150);
+    view_->Store().SetHeaderImageShown(2, true);
     QHeaderView* header = view_->header();
 
     const int captionEnd = header->sectionViewportPosition(1) +
-                           header->fontMetrics().horizontalAdvance(view_->ColumnText(2));
+                           header->fontMetrics().horizontalAdvance(view_->Store().ColumnText(2));
     const int sectionEnd = header->sectionViewportPosition(2);
     QImage shown = header->grab().toImage();
     QRect image = PixelsOf(shown, upColour);
@@ -351,24 +351,24 @@ void TestListView::headerShowsImageRightOfCaption()
     QVERIFY(qAbs(image.center().y() - header->height() / 2) <= 1);
     QVERIFY(PixelsOf(shown, downColour).isEmpty());
 
-    view_->SetSortOrder(1);
+    view_->Store().SetSortOrder(1);
     shown = header->grab().toImage();
     QVERIFY(PixelsOf(shown, upColour).isEmpty());
     QCOMPARE(PixelsOf(shown, downColour), image);
 
-    view_->SetHeaderImageShown(2, false);
-    view_->SetHeaderImageShown(1, true);
+    view_->Store().SetHeaderImageShown(2, false);
+    view_->Store().SetHeaderImageShown(1, true);
     shown = header->grab().toImage();
     image = PixelsOf(shown, downColour);
     QCOMPARE(image.size(), QSize(10, 9));
     QVERIFY(image.right() < header->sectionViewportPosition(1));
 
-    view_->SetSortOrder(5); // no such image
+    view_->Store().SetSortOrder(5); // no such image
     QVERIFY(PixelsOf(header->grab().toImage(), downColour).isEmpty());
 
     // A caption too long for its column gives way to the image.
-    view_->SetSortOrder(0);
-    view_->SetColumnWidth(1, 40);
+    view_->Store().SetSortOrder(0);
+    view_->Store().SetColumnWidth(1, 40);
     image = PixelsOf(header->grab().toImage(), upColour);
     QCOMPARE(image.size(), QSize(10, 9));
     QVERIFY(image.right() < header->sectionViewportPosition(1));
@@ -377,27 +377,27 @@ void TestListView::headerShowsImageRightOfCaption()
 void TestListView::zeroWidthColumnStaysHidden()
 {
     QHeaderView* header = view_->header();
-    view_->SetColumnWidth(1, 150);
+    view_->Store().SetColumnWidth(1, 150);
     const auto check = [&] {
-        QCOMPARE(view_->ColumnCount(), 4);
+        QCOMPARE(view_->Store().ColumnCount(), 4);
         QCOMPARE(header->count(), 4);
         QCOMPARE(header->sectionSize(3), 0);
         QVERIFY(!header->isSectionHidden(3));
-        QCOMPARE(view_->ColumnWidth(4), 0);
+        QCOMPARE(view_->Store().ColumnWidth(4), 0);
         QCOMPARE(header->sectionSize(0), 150);
-        QCOMPARE(view_->ColumnWidth(1), 150);
+        QCOMPARE(view_->Store().ColumnWidth(1), 150);
     };
     check();
-    view_->SetSortKey(3);
-    view_->SetSorted(true);
+    view_->Store().SetSortKey(3);
+    view_->Store().SetSorted(true);
     check();
-    view_->RemoveIf([](int i) { return i % 2 == 1; });
+    view_->Store().RemoveIf([](int i) { return i % 2 == 1; });
     check();
-    view_->Clear();
+    view_->Store().Clear();
     check();
-    view_->AddRows({{u"a"_s}, {u"b"_s}});
+    view_->Store().AddRows({{u"a"_s}, {u"b"_s}});
     check();
-    QCOMPARE(view_->Text(1), u"a"_s);
+    QCOMPARE(view_->Store().Text(1), u"a"_s);
 }
 
 void TestListView::userCanWidenZeroWidthColumn()
@@ -410,37 +410,37 @@ void TestListView::userCanWidenZeroWidthColumn()
     DragTo(header->viewport(), QPoint(edge + 61, y));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 61, y));
     QCOMPARE(header->sectionSize(3), 60);
-    QCOMPARE(view_->ColumnWidth(4), 60);
-    QCOMPARE(view_->ColumnWidth(3), header->sectionSize(2)); // the neighbour is left alone
+    QCOMPARE(view_->Store().ColumnWidth(4), 60);
+    QCOMPARE(view_->Store().ColumnWidth(3), header->sectionSize(2)); // the neighbour is left alone
 }
 
 void TestListView::widthsGoBothWays()
 {
     QHeaderView* header = view_->header();
-    view_->SetColumnWidth(2, 77);
+    view_->Store().SetColumnWidth(2, 77);
     QCOMPARE(header->sectionSize(1), 77);
 
     // The user drags the right edge of column 1.
     const int edge = header->sectionViewportPosition(1);
     const int y = header->height() / 2;
-    const int width = view_->ColumnWidth(1);
+    const int width = view_->Store().ColumnWidth(1);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 1, y));
     DragTo(header->viewport(), QPoint(edge + 39, y));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 39, y));
     QCOMPARE(header->sectionSize(0), width + 40);
-    QCOMPARE(view_->ColumnWidth(1), width + 40);
-    QCOMPARE(view_->ColumnWidth(2), 77);
+    QCOMPARE(view_->Store().ColumnWidth(1), width + 40);
+    QCOMPARE(view_->Store().ColumnWidth(2), 77);
 
     // A double click on the right edge of column 2 fits it to its contents.
     DoubleClick(header->viewport(), QPoint(header->sectionViewportPosition(2) - 1, y));
     const int fitted = header->sectionSize(1);
     QVERIFY(fitted != 77);
-    QCOMPARE(view_->ColumnWidth(2), fitted);
+    QCOMPARE(view_->Store().ColumnWidth(2), fitted);
 
     // A new column gets the list's default width; the widths last through a reset.
-    view_->AddColumn(u"Extra"_s);
-    QCOMPARE(header->sectionSize(4), view_->ColumnWidth(5));
-    view_->Clear();
+    view_->Store().AddColumn(u"Extra"_s);
+    QCOMPARE(header->sectionSize(4), view_->Store().ColumnWidth(5));
+    view_->Store().Clear();
     QCOMPARE(header->sectionSize(0), width + 40);
     QCOMPARE(header->sectionSize(1), fitted);
     QCOMPARE(header->sectionSize(3), 0);
@@ -459,7 +459,7 @@ void TestListView::columnClickReportsColumn()
     QCOMPARE(Arguments(columns), (QList<int>{2, 1, 1}));
     QCOMPARE(view_->SelectedItem(), 3);
     QCOMPARE(items.count(), 0);
-    QCOMPARE(view_->ColumnWidth(1), header->sectionSize(0));
+    QCOMPARE(view_->Store().ColumnWidth(1), header->sectionSize(0));
 }
 
 // Ctrl+C copies the whole selected row as the list shows it, a tab between cells, so that it

@@ -37,11 +37,13 @@ public:
         return separator_;
     }
     void ResetFilter() override { calls.append(u"ResetFilter"_s); }
+    void ShowList(bool shown) override { list_.SetVisible(shown); }
+    void FocusList() override { list_.SetFocus(); }
     void SetCaption(const QString& text) override
     {
         calls.append(u"SetCaption"_s);
         caption = text;
-        rowsWhenCaptionSet = list_.Count();
+        rowsWhenCaptionSet = list_.Store().Count();
     }
     void SetProgress(qsizetype maximum, qsizetype value) override
     {
@@ -88,18 +90,18 @@ const QStringList LoadCalls = ReplacingCalls + FinishingCalls;
 // The list as the main window shows it: seven pass columns and the hidden key column.
 void SetUpLikeMainWindow(ListView& list)
 {
-    AddPassColumns(list);
-    AddSortKeyColumn(list);
+    AddPassColumns(list.Store());
+    AddSortKeyColumn(list.Store());
     list.show();
 }
 
 QStringList ListRows(const ListView& list)
 {
     QStringList rows;
-    for (int i = 1; i <= list.Count(); ++i) {
-        QStringList cells{list.Text(i)};
+    for (int i = 1; i <= list.Store().Count(); ++i) {
+        QStringList cells{list.Store().Text(i)};
         for (int k = 1; k <= PassSubItem::FigureCount + 1; ++k)
-            cells.append(list.SubItems(i, k));
+            cells.append(list.Store().SubItems(i, k));
         rows.append(cells.join(u'|'));
     }
     return rows;
@@ -118,7 +120,7 @@ QStringList Load(const QString& path, ListView& list, PassParameters& parameters
 {
     FakeCommonDialog dialog;
     dialog.answers = {path};
-    LoadReport(dialog, list, parameters, host);
+    LoadReport(dialog, list.Store(), list, parameters, host);
     return dialog.usedFiles;
 }
 
@@ -156,8 +158,8 @@ void TestReportLoad::cancelChangesNothing()
 {
     ListView list;
     SetUpLikeMainWindow(list);
-    list.Add(u"5"_s);
-    list.SetSubItems(1, 1, u"1,5"_s);
+    list.Store().Add(u"5"_s);
+    list.Store().SetSubItems(1, 1, u"1,5"_s);
     list.SetSelected(1);
     PassParameters parameters;
     parameters.Store(u"5", u",", u"A=1;"_s);
@@ -166,7 +168,7 @@ void TestReportLoad::cancelChangesNothing()
     FakeCommonDialog dialog;
     dialog.SetFileName(u"earlier.htm"_s);
     dialog.answers = {QString()};
-    LoadReport(dialog, list, parameters, host);
+    LoadReport(dialog, list.Store(), list, parameters, host);
 
     QCOMPARE(dialog.shownKinds, QStringList{u"open"_s});
     QCOMPARE(dialog.shownFileNames, QStringList{QString()});
@@ -303,8 +305,8 @@ void TestReportLoad::storesParametersByPassNumber()
 
     // Every row is listed, with its pass number as written.
     QStringList passes;
-    for (int i = 1; i <= list.Count(); ++i)
-        passes.append(list.Text(i));
+    for (int i = 1; i <= list.Store().Count(); ++i)
+        passes.append(list.Store().Text(i));
     QCOMPARE(passes, (QStringList{u"007"_s, u"100000"_s, u"-5"_s, u"99999"_s, u"0"_s,
                                   u"123456789012345678901234567890"_s, u"abc"_s, QString(),
                                   u"-0.5"_s, u"1e3"_s}));
@@ -348,8 +350,8 @@ void TestReportLoad::fileWithoutPassesChangesNothing()
 
     ListView list;
     SetUpLikeMainWindow(list);
-    list.Add(u"5"_s);
-    list.SetSubItems(1, 1, u"1,5"_s);
+    list.Store().Add(u"5"_s);
+    list.Store().SetSubItems(1, 1, u"1,5"_s);
     list.SetSelected(1);
     PassParameters parameters;
     parameters.AcceptAnyPassNumber(true); // as an export left it
@@ -386,7 +388,7 @@ void TestReportLoad::exportProgressNeverRunsBack()
     PassParameters parameters;
     FakeHost host(list, u","_s);
     Load(path, list, parameters, host);
-    QCOMPARE(list.Count(), 60000);
+    QCOMPARE(list.Store().Count(), 60000);
 
     QVERIFY(host.progress.size() >= 3);
     double last = 0;
@@ -409,7 +411,7 @@ void TestReportLoad::closingWindowStopsLoad()
     Load(DataPath(u"report_decimal_marks.htm"_s), list, parameters, host);
 
     QCOMPARE(host.calls, (QStringList{u"DecimalSeparator"_s}));
-    QCOMPARE(list.Count(), 0);
+    QCOMPARE(list.Store().Count(), 0);
     QCOMPARE(parameters.At(17), QString());
 }
 
@@ -426,13 +428,13 @@ void TestReportLoad::tooLargeReportIsTold()
     }
     ListView list;
     SetUpLikeMainWindow(list);
-    list.Add(u"1"_s);
+    list.Store().Add(u"1"_s);
     PassParameters parameters;
     FakeHost host(list, u","_s);
     Load(path, list, parameters, host);
 
     // Told, and the list as it was, as for any file that gives no pass.
-    QCOMPARE(list.Count(), 1);
+    QCOMPARE(list.Store().Count(), 1);
     QVERIFY(list.Visible());
     QCOMPARE(host.problems.size(), 1);
     QVERIFY2(host.problems.front().contains(u"Отчет больше 1 ГБ: такой не читается."_s),
@@ -442,7 +444,7 @@ void TestReportLoad::tooLargeReportIsTold()
     // a report that is read says nothing
     FakeHost readable(list, u","_s);
     Load(DataPath(u"report_decimal_marks.htm"_s), list, parameters, readable);
-    QCOMPARE(list.Count(), 2);
+    QCOMPARE(list.Store().Count(), 2);
     QCOMPARE(readable.problems, QStringList());
 }
 
@@ -481,7 +483,7 @@ void TestReportLoad::laterLoadKeepsOtherParameters()
 
     FakeHost second(list, u","_s);
     Load(twenty, list, parameters, second);
-    QCOMPARE(list.Count(), 20);
+    QCOMPARE(list.Store().Count(), 20);
     const QStringList after = AllParameters(parameters);
     QVERIFY(after.mid(1, 20) != before.mid(1, 20));
     QCOMPARE(after.mid(21), before.mid(21));

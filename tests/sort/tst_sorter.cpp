@@ -32,40 +32,40 @@ constexpr int KeyColumn = PassColumn::SortKey;
 
 // The pass list as the main window builds it: the seven result columns, the hidden key column,
 // the arrows as header images.
-struct PassList {
-    explicit PassList(const QString& separator = QStringLiteral(","))
+struct ListRig {
+    explicit ListRig(const QString& separator = QStringLiteral(","))
         : sorter([separator] { return separator; })
     {
-        AddPassColumns(list);
-        AddSortKeyColumn(list);
+        AddPassColumns(list.Store());
+        AddSortKeyColumn(list.Store());
         list.SetColumnHeaderIcons(HeaderArrowImages());
         tester = std::make_unique<QAbstractItemModelTester>(
             &list.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
     // Rows of texts from column 1 on, appended as a load does.
-    void load(const std::vector<QStringList>& rows) { list.AddRows(rows); }
+    void load(const std::vector<QStringList>& rows) { list.Store().AddRows(rows); }
 
     // A header click as the main window passes it on.
     bool click(int column)
     {
         return sorter.Sort(true, static_cast<qint16>(column),
-                           SortKindOfTag(list.ColumnTag(column)));
+                           SortKindOfTag(list.Store().ColumnTag(column)));
     }
 
     QStringList column(int column) const
     {
         QStringList texts;
-        for (int row = 1; row <= list.Count(); ++row)
-            texts.append(list.Model().Cell(row, column));
+        for (int row = 1; row <= list.Store().Count(); ++row)
+            texts.append(list.Store().Cell(row, column));
         return texts;
     }
 
     QList<int> arrowColumns() const
     {
         QList<int> columns;
-        for (int c = 1; c <= list.ColumnCount(); ++c) {
-            if (list.HeaderImageShown(c))
+        for (int c = 1; c <= list.Store().ColumnCount(); ++c) {
+            if (list.Store().HeaderImageShown(c))
                 columns.append(c);
         }
         return columns;
@@ -267,13 +267,13 @@ void tst_Sorter::keyOfCell()
     QFETCH(QString, text);
     QFETCH(QString, key);
 
-    PassList pass(separator);
-    pass.sorter.SetUp(pass.list);
+    ListRig pass(separator);
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("1")}, PassColumn::Profit, {text}));
     QVERIFY(pass.sorter.Sort(true, PassColumn::Profit, kind));
-    QCOMPARE(pass.list.Model().Cell(1, KeyColumn), key);
-    QCOMPARE(pass.list.Model().Cell(1, PassColumn::Profit), text);
-    QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
+    QCOMPARE(pass.list.Store().Cell(1, KeyColumn), key);
+    QCOMPARE(pass.list.Store().Cell(1, PassColumn::Profit), text);
+    QCOMPARE(pass.list.Store().SortKey(), KeyColumn - 1);
 }
 
 void tst_Sorter::ownTextKinds_data()
@@ -288,46 +288,46 @@ void tst_Sorter::ownTextKinds_data()
 void tst_Sorter::ownTextKinds()
 {
     QFETCH(qint32, kind);
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
                        PassColumn::TotalTrades,
                        {QStringLiteral("9"), QStringLiteral("100"), QStringLiteral("10")}));
-    pass.list.SetSubItems(2, KeyColumn - 1, QStringLiteral("stale"));
+    pass.list.Store().SetSubItems(2, KeyColumn - 1, QStringLiteral("stale"));
 
     QVERIFY(pass.sorter.Sort(true, PassColumn::TotalTrades, kind));
     QCOMPARE(pass.column(PassColumn::TotalTrades),
              QStringList({QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("9")}));
     // No key was written: the one stale key travelled with its row.
     QCOMPARE(pass.column(KeyColumn), QStringList({QString(), QStringLiteral("stale"), QString()}));
-    QCOMPARE(pass.list.SortKey(), PassColumn::TotalTrades - 1);
+    QCOMPARE(pass.list.Store().SortKey(), PassColumn::TotalTrades - 1);
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::TotalTrades, kind, 0}));
     QCOMPARE(pass.arrowColumns(), QList<int>{PassColumn::TotalTrades});
 }
 
 void tst_Sorter::setUpOnEmptyListThenReversal()
 {
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{1, 1, 0}));
-    QVERIFY(pass.list.Sorted());
-    QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
-    QCOMPARE(pass.list.SortOrder(), 0);
+    QVERIFY(pass.list.Store().Sorted());
+    QCOMPARE(pass.list.Store().SortKey(), KeyColumn - 1);
+    QCOMPARE(pass.list.Store().SortOrder(), 0);
     QCOMPARE(pass.arrowColumns(), QList<int>{1});
     QCOMPARE(pass.arrowImage(1), 0);
 
     QVERIFY(pass.click(1));
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{1, 1, 1}));
-    QVERIFY(pass.list.Sorted());
-    QCOMPARE(pass.list.SortOrder(), 1);
+    QVERIFY(pass.list.Store().Sorted());
+    QCOMPARE(pass.list.Store().SortOrder(), 1);
     QCOMPARE(pass.arrowColumns(), QList<int>{1});
     QCOMPARE(pass.arrowImage(1), 1);
 }
 
 void tst_Sorter::threeClicksOnOneColumn()
 {
-    PassList pass(QStringLiteral(","));
-    pass.sorter.SetUp(pass.list);
+    ListRig pass(QStringLiteral(","));
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
         PassColumn::TotalTrades,
@@ -351,9 +351,9 @@ void tst_Sorter::threeClicksOnOneColumn()
         QCOMPARE(pass.column(PassColumn::TotalTrades), click.trades);
         QCOMPARE(pass.sorter.CurrentState(),
                  (Sorter::State{PassColumn::TotalTrades, PassColumnSortType, click.order}));
-        QVERIFY(pass.list.Sorted());
-        QCOMPARE(pass.list.SortOrder(), click.order);
-        QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
+        QVERIFY(pass.list.Store().Sorted());
+        QCOMPARE(pass.list.Store().SortOrder(), click.order);
+        QCOMPARE(pass.list.Store().SortKey(), KeyColumn - 1);
         QCOMPARE(pass.arrowColumns(), QList<int>{PassColumn::TotalTrades});
         QCOMPARE(pass.arrowImage(PassColumn::TotalTrades), click.order);
     }
@@ -362,32 +362,32 @@ void tst_Sorter::threeClicksOnOneColumn()
 
 void tst_Sorter::reversalKeepsTheKeys()
 {
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
                        PassColumn::Profit,
                        {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}));
     QVERIFY(pass.click(PassColumn::Profit));
     // A key that no longer matches its cell, as the reversal must not rebuild it.
-    pass.list.SetSubItems(1, KeyColumn - 1, QStringLiteral("+0000000000100,0000"));
+    pass.list.Store().SetSubItems(1, KeyColumn - 1, QStringLiteral("+0000000000100,0000"));
 
     QVERIFY(pass.sorter.Sort(true, PassColumn::Profit, 1)); // the kind is ignored
     QCOMPARE(pass.column(PassColumn::Profit),
              QStringList({QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("6")}));
-    QCOMPARE(pass.list.Model().Cell(1, KeyColumn), QStringLiteral("+0000000000100,0000"));
+    QCOMPARE(pass.list.Store().Cell(1, KeyColumn), QStringLiteral("+0000000000100,0000"));
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Profit, 4, 1}));
 }
 
 void tst_Sorter::resortRebuildsTheCurrentColumn()
 {
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
                        PassColumn::Profit,
                        {QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("7")}));
     QVERIFY(pass.click(PassColumn::Profit));
     QVERIFY(pass.click(PassColumn::Profit)); // descending: 7 6 5
-    pass.list.SetSubItems(2, KeyColumn - 1, QStringLiteral("garbage"));
+    pass.list.Store().SetSubItems(2, KeyColumn - 1, QStringLiteral("garbage"));
 
     QVERIFY(pass.sorter.Sort(true, -1, 1)); // the current column's own kind is used
     QCOMPARE(pass.column(PassColumn::Profit),
@@ -396,15 +396,15 @@ void tst_Sorter::resortRebuildsTheCurrentColumn()
                                                   QStringLiteral("+0000000000006,0000"),
                                                   QStringLiteral("+0000000000007,0000")}));
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Profit, 4, 0}));
-    QCOMPARE(pass.list.SortOrder(), 0);
+    QCOMPARE(pass.list.Store().SortOrder(), 0);
     QCOMPARE(pass.arrowColumns(), QList<int>{PassColumn::Profit});
     QCOMPARE(pass.arrowImage(PassColumn::Profit), 0);
 }
 
 void tst_Sorter::sortedFalseOnlySwitchesSortingOff()
 {
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")},
                        PassColumn::Profit,
                        {QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("7")}));
@@ -414,12 +414,12 @@ void tst_Sorter::sortedFalseOnlySwitchesSortingOff()
     const QStringList keys = pass.column(KeyColumn);
 
     QVERIFY(pass.sorter.Sort(false, 1, 1));
-    QVERIFY(!pass.list.Sorted());
+    QVERIFY(!pass.list.Store().Sorted());
     QCOMPARE(pass.column(1), passes);
     QCOMPARE(pass.column(KeyColumn), keys);
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Profit, 4, 1}));
-    QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
-    QCOMPARE(pass.list.SortOrder(), 1);
+    QCOMPARE(pass.list.Store().SortKey(), KeyColumn - 1);
+    QCOMPARE(pass.list.Store().SortOrder(), 1);
     QCOMPARE(pass.arrowColumns(), QList<int>{PassColumn::Profit});
     QCOMPARE(pass.arrowImage(PassColumn::Profit), 1);
 }
@@ -449,8 +449,8 @@ void tst_Sorter::negativeValuesSortByValue()
     QFETCH(QString, separator);
     QFETCH(QStringList, profits);
 
-    PassList pass(separator);
-    pass.sorter.SetUp(pass.list);
+    ListRig pass(separator);
+    pass.sorter.SetUp(pass.list.Store());
     // Loaded in an order that text comparison of the keys would not give back.
     QStringList shuffled;
     QStringList passes;
@@ -480,8 +480,8 @@ void tst_Sorter::unreadableCellChangesNothing()
 {
     QFETCH(QString, cell);
 
-    PassList pass(QStringLiteral(","));
-    pass.sorter.SetUp(pass.list);
+    ListRig pass(QStringLiteral(","));
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
         PassColumn::Profit,
@@ -499,9 +499,9 @@ void tst_Sorter::unreadableCellChangesNothing()
         QVERIFY(!pass.click(PassColumn::Profit));
         QCOMPARE(pass.column(1), passes);
         QCOMPARE(pass.column(KeyColumn), passKeys);
-        QVERIFY(pass.list.Sorted());
-        QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
-        QCOMPARE(pass.list.SortOrder(), 1);
+        QVERIFY(pass.list.Store().Sorted());
+        QCOMPARE(pass.list.Store().SortKey(), KeyColumn - 1);
+        QCOMPARE(pass.list.Store().SortOrder(), 1);
         QCOMPARE(pass.sorter.CurrentState(), before);
         QCOMPARE(pass.arrowColumns(), QList<int>{1}); // the down arrow stays on column 1
         QCOMPARE(pass.arrowImage(1), 1);
@@ -509,7 +509,8 @@ void tst_Sorter::unreadableCellChangesNothing()
     // A fresh sort of that column fails alike and keeps it the current one.
     QVERIFY(!pass.sorter.Sort(true, PassColumn::Profit, 4));
     QCOMPARE(pass.sorter.CurrentState(), before);
-    pass.list.SetSubItems(1, PassColumn::Pass - 1, QStringLiteral("x")); // a pass number unread
+    pass.list.Store().SetSubItems(1, PassColumn::Pass - 1,
+                                  QStringLiteral("x")); // a pass number unread
     QVERIFY(!pass.sorter.Sort(true, -1, 0));
     QCOMPARE(pass.sorter.CurrentState(), before);
     QCOMPARE(pass.column(KeyColumn), passKeys);
@@ -531,8 +532,8 @@ void tst_Sorter::emptyNumbersSortLowestWhenSet_data()
 void tst_Sorter::emptyNumbersSortLowestWhenSet()
 {
     QFETCH(int, column);
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.sorter.SetEmptyNumbersLowest(true);
     const QStringList figures = {QStringLiteral("2"), QString(), QStringLiteral("-3"), QString(),
                                  QStringLiteral("0")};
@@ -540,7 +541,7 @@ void tst_Sorter::emptyNumbersSortLowestWhenSet()
                         QStringLiteral("4"), QStringLiteral("5")},
                        PassColumn::ProfitFactor, figures));
     for (int row = 1; row <= 5; ++row)
-        pass.list.SetSubItems(row, column - 1, figures[row - 1]);
+        pass.list.Store().SetSubItems(row, column - 1, figures[row - 1]);
 
     QVERIFY(pass.sorter.Sort(true, static_cast<qint16>(column), 4));
     QCOMPARE(pass.column(1),
@@ -558,7 +559,7 @@ void tst_Sorter::emptyNumbersSortLowestWhenSet()
     QCOMPARE(pass.arrowImage(column), 1);
 
     // A text that is no number still cannot be sorted, and changes nothing.
-    pass.list.SetSubItems(1, PassColumn::Profit - 1, QStringLiteral("n/a"));
+    pass.list.Store().SetSubItems(1, PassColumn::Profit - 1, QStringLiteral("n/a"));
     const QStringList keys = pass.column(KeyColumn);
     QVERIFY(!pass.click(PassColumn::Profit));
     QCOMPARE(pass.column(KeyColumn), keys);
@@ -596,14 +597,14 @@ void tst_Sorter::loaderCallsEndByPassNumber()
     QFETCH(int, clicksBefore);
     QFETCH(bool, firstSucceeds);
 
-    PassList pass(separator);
-    pass.sorter.SetUp(pass.list);
+    ListRig pass(separator);
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("7"), QStringLiteral("8")}, PassColumn::Profit,
                        {QStringLiteral("2"), QStringLiteral("1")}));
     for (int i = 0; i < clicksBefore; ++i)
         QVERIFY(pass.click(PassColumn::Profit));
 
-    pass.list.Clear();
+    pass.list.Store().Clear();
     const QStringList passes = {QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("1"),
                                 QStringLiteral("2")};
     pass.load(passRows(passes, PassColumn::Profit, QStringList(passes.size(), profit)));
@@ -618,16 +619,16 @@ void tst_Sorter::loaderCallsEndByPassNumber()
     QCOMPARE(pass.column(1), QStringList({QStringLiteral("1"), QStringLiteral("2"),
                                           QStringLiteral("3"), QStringLiteral("10")}));
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Pass, 4, 0}));
-    QVERIFY(pass.list.Sorted());
-    QCOMPARE(pass.list.SortOrder(), 0);
+    QVERIFY(pass.list.Store().Sorted());
+    QCOMPARE(pass.list.Store().SortOrder(), 0);
     QCOMPARE(pass.arrowColumns(), QList<int>{1});
     QCOMPARE(pass.arrowImage(1), 0);
 }
 
 void tst_Sorter::widenedKeyColumnSortsOnKeysAsTheyStand()
 {
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
                        PassColumn::Profit,
                        {QStringLiteral("-1"), QStringLiteral("20"), QStringLiteral("3")}));
@@ -637,7 +638,7 @@ void tst_Sorter::widenedKeyColumnSortsOnKeysAsTheyStand()
     pass.load(passRows({QStringLiteral("4")}, PassColumn::Profit, {QStringLiteral("5")}));
     const QStringList keys = pass.column(KeyColumn);
 
-    pass.list.SetColumnWidth(KeyColumn, 120);
+    pass.list.Store().SetColumnWidth(KeyColumn, 120);
     QVERIFY(pass.click(KeyColumn));
     QCOMPARE(pass.column(PassColumn::Profit),
              QStringList({QStringLiteral("5"), QStringLiteral("-1"), QStringLiteral("3"),
@@ -646,7 +647,7 @@ void tst_Sorter::widenedKeyColumnSortsOnKeysAsTheyStand()
     std::reverse(ascendingKeys.begin(), ascendingKeys.end());
     QCOMPARE(pass.column(KeyColumn), ascendingKeys);
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{KeyColumn, 0, 0}));
-    QCOMPARE(pass.list.SortKey(), KeyColumn - 1);
+    QCOMPARE(pass.list.Store().SortKey(), KeyColumn - 1);
     QCOMPARE(pass.arrowColumns(), QList<int>{KeyColumn});
     QCOMPARE(pass.arrowImage(KeyColumn), 0);
 }
@@ -666,8 +667,8 @@ void tst_Sorter::keysReachTheViewsInOneSignal()
 {
     QFETCH(QStringList, profits);
     QFETCH(int, lastKeyRow);
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     // Already in profit order, so the sort itself moves no row and sends no layout change.
     pass.load(passRows({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
                        PassColumn::Profit, profits));
@@ -699,8 +700,8 @@ void tst_Sorter::columnsOutsideTheListChangeNothing_data()
 void tst_Sorter::columnsOutsideTheListChangeNothing()
 {
     QFETCH(int, column);
-    PassList pass;
-    pass.sorter.SetUp(pass.list);
+    ListRig pass;
+    pass.sorter.SetUp(pass.list.Store());
     pass.load(passRows({QStringLiteral("2"), QStringLiteral("1")}, PassColumn::Profit,
                        {QStringLiteral("1"), QStringLiteral("2")}));
     QVERIFY(pass.click(PassColumn::Profit));
@@ -708,14 +709,14 @@ void tst_Sorter::columnsOutsideTheListChangeNothing()
 
     QVERIFY(!pass.sorter.Sort(true, static_cast<qint16>(column), 4));
     QCOMPARE(pass.sorter.CurrentState(), (Sorter::State{PassColumn::Profit, 4, 0}));
-    QVERIFY(pass.list.Sorted());
+    QVERIFY(pass.list.Store().Sorted());
     QCOMPARE(pass.column(KeyColumn), keys);
     QCOMPARE(pass.arrowColumns(), QList<int>{PassColumn::Profit});
 }
 
 void tst_Sorter::sortBeforeSetUpDoesNothing()
 {
-    PassList pass;
+    ListRig pass;
     pass.load(passRows({QStringLiteral("2"), QStringLiteral("1")}, PassColumn::Profit,
                        {QStringLiteral("1"), QStringLiteral("2")}));
     QVERIFY(!pass.sorter.Sort(true, 1, 4));

@@ -1,0 +1,233 @@
+#include "passes/PassList.h"
+
+#include <QTest>
+
+#include <vector>
+
+using namespace vantrel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList Column(const PassList& list, int column)
+{
+    QStringList texts;
+    for (int row = 1; row <= list.Count(); ++row)
+        texts.append(list.Cell(row, column));
+    return texts;
+}
+
+// A view that keeps its own copy of the list's rows and follows it through the listener's calls
+// alone: after every change its copy must be the list's. At each "About" call it checks that it
+// still reads the list as it was.
+class MirrorListener final : public PassListListener {
+public:
+    explicit MirrorListener(const PassList& list) : list_(list) {}
+
+    std::vector<QStringList> rows;
+    std::vector<std::vector<int>> reorderings;
+    bool sawOldListBeforeEachChange = true;
+    int calls = 0;
+
+    std::vector<QStringList> ListRows() const
+    {
+        std::vector<QStringList> all;
+        for (int row = 1; row <= list_.Count(); ++row)
+            all.push_back(rowOf(row));
+        return all;
+    }
+
+    void RowsAboutToBeReset() override { checkOld(); }
+    void RowsReset() override
+    {
+        ++calls;
+        rows.clear();
+    }
+    void RowsAboutToBeAppended(int first, int) override
+    {
+        checkOld();
+        sawOldListBeforeEachChange =
+            sawOldListBeforeEachChange && first == static_cast<int>(rows.size()) + 1;
+    }
+    void RowsAppended(int first, int count) override
+    {
+        ++calls;
+        for (int row = first; row < first + count; ++row)
+            rows.push_back(rowOf(row));
+    }
+    void RowAboutToBeRemoved(int) override { checkOld(); }
+    void RowRemoved(int row) override
+    {
+        ++calls;
+        rows.erase(rows.begin() + (row - 1));
+    }
+    void RowsAboutToBeReordered(const std::vector<int>&) override { checkOld(); }
+    void RowsReordered(const std::vector<int>& newToOld) override
+    {
+        ++calls;
+        reorderings.push_back(newToOld);
+        std::vector<QStringList> reordered;
+        for (const int old : newToOld)
+            reordered.push_back(rows[std::size_t(old)]);
+        rows.swap(reordered);
+    }
+    void CellsChanged(int column, int first, int last) override
+    {
+        ++calls;
+        for (int row = first; row <= last; ++row)
+            rows[std::size_t(row - 1)][column - 1] = list_.Cell(row, column);
+    }
+    void ColumnAboutToBeAdded(int) override {}
+    void ColumnAdded(int) override
+    {
+        ++calls;
+        for (QStringList& row : rows)
+            row.append(QString());
+    }
+    void ColumnWidthChanged(int, int) override { ++calls; }
+    void HeadersChanged(int, int) override { ++calls; }
+
+private:
+    QStringList rowOf(int row) const
+    {
+        QStringList cells;
+        for (int column = 1; column <= list_.ColumnCount(); ++column)
+            cells.append(list_.Cell(row, column));
+        return cells;
+    }
+    void checkOld()
+    {
+        sawOldListBeforeEachChange = sawOldListBeforeEachChange && ListRows() == rows;
+    }
+
+    const PassList& list_;
+};
+
+void Fill(PassList& list, const std::vector<QStringList>& rows)
+{
+    list.AddColumn(u"Проход"_s);
+    list.AddColumn(u"Прибыль"_s);
+    list.AddColumn(u"---Xtra---"_s);
+    list.AddRows(rows);
+}
+
+} // namespace
+
+class TestPassList : public QObject {
+    Q_OBJECT
+private slots:
+    void aListenerFollowsEveryChange();
+    void reorderingsHandBackThePermutation_data();
+    void reorderingsHandBackThePermutation();
+    void onlyTheListenersAddedHear();
+};
+
+void TestPassList::aListenerFollowsEveryChange()
+{
+    PassList list;
+    MirrorListener mirror(list);
+    list.AddListener(mirror);
+    Fill(list, {{u"3"_s, u"10,5"_s}, {u"1"_s, u"-2"_s}, {u"2"_s, u"7"_s}, {u"5"_s, u"0"_s}});
+    list.Add(u"4"_s);
+    QCOMPARE(mirror.rows, mirror.ListRows());
+
+    list.SetSortKey(0);
+    list.SetSorted(true);
+    QCOMPARE(mirror.rows, mirror.ListRows());
+    QCOMPARE(Column(list, 1), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+
+    // The sorter's way: number keys into the hidden column, then a sort by it, both ways.
+    QCOMPARE(list.WriteNumberKeys(3, 2, u",", PassList::EmptyCells::Lowest), 5);
+    list.SetSortKey(2);
+    list.SetSortOrder(1);
+    list.SetSorted(true);
+    QCOMPARE(mirror.rows, mirror.ListRows());
+    QCOMPARE(Column(list, 1), (QStringList{u"3"_s, u"2"_s, u"5"_s, u"1"_s, u"4"_s}));
+
+    list.RemoveIf(
+        [&list](int row) { return list.Cell(row, 1) == u"2" || list.Cell(row, 1) == u"4"; });
+    QCOMPARE(mirror.rows, mirror.ListRows());
+    list.Remove(1);
+    list.SetSubItems(1, 1, u"99"_s);
+    list.RewriteColumn(1, [](int, QString& text) {
+        text.prepend(u'#');
+        return true;
+    });
+    QCOMPARE(mirror.rows, mirror.ListRows());
+    QCOMPARE(Column(list, 1), (QStringList{u"#5"_s, u"#1"_s}));
+
+    list.Clear();
+    QCOMPARE(mirror.rows, mirror.ListRows());
+    QVERIFY(mirror.rows.empty());
+    QVERIFY(mirror.sawOldListBeforeEachChange);
+    list.RemoveListener(mirror);
+}
+
+void TestPassList::reorderingsHandBackThePermutation_data()
+{
+    QTest::addColumn<int>("sortKey");
+    QTest::addColumn<int>("sortOrder");
+    QTest::addColumn<bool>("removeOdd");
+    QTest::addColumn<std::vector<int>>("newToOld");
+
+    // Rows: pass 3, 1, 2, 1 with profits 10,5 / -2 / 7 / -2.
+    QTest::newRow("passes ascending, ties stay") << 0 << 0 << false << std::vector<int>{1, 3, 2, 0};
+    QTest::newRow("passes descending, ties stay")
+        << 0 << 1 << false << std::vector<int>{0, 2, 1, 3};
+    QTest::newRow("profits as texts ascending") << 1 << 0 << false << std::vector<int>{1, 3, 0, 2};
+    QTest::newRow("a removal keeps rows 2 and 4") << 0 << 0 << true << std::vector<int>{1, 3};
+}
+
+void TestPassList::reorderingsHandBackThePermutation()
+{
+    QFETCH(int, sortKey);
+    QFETCH(int, sortOrder);
+    QFETCH(bool, removeOdd);
+    QFETCH(std::vector<int>, newToOld);
+
+    PassList list;
+    Fill(list, {{u"3"_s, u"10,5"_s}, {u"1"_s, u"-2"_s}, {u"2"_s, u"7"_s}, {u"1"_s, u"-2"_s}});
+    const std::vector<std::uint32_t> originsBefore = list.RowOrigins();
+    MirrorListener mirror(list);
+    mirror.rows = mirror.ListRows();
+    list.AddListener(mirror);
+    if (removeOdd) {
+        list.RemoveIf([](int row) { return row % 2 == 1; });
+    } else {
+        list.SetSortKey(sortKey);
+        list.SetSortOrder(sortOrder);
+        list.SetSorted(true);
+    }
+    QCOMPARE(mirror.reorderings.size(), std::size_t(1));
+    QCOMPARE(mirror.reorderings.front(), newToOld);
+    // The permutation is the one the rows took: each row keeps its record.
+    for (std::size_t row = 0; row < newToOld.size(); ++row)
+        QCOMPARE(list.RowOrigin(int(row) + 1), originsBefore[std::size_t(newToOld[row])]);
+    list.RemoveListener(mirror);
+}
+
+void TestPassList::onlyTheListenersAddedHear()
+{
+    PassList list;
+    MirrorListener first(list);
+    MirrorListener second(list);
+    list.AddListener(first);
+    list.AddListener(second);
+    Fill(list, {{u"2"_s, u"1"_s}, {u"1"_s, u"2"_s}});
+    list.RemoveListener(first);
+    const int firstCalls = first.calls;
+    list.SetSorted(true);
+    list.SetColumnWidth(2, 0);
+    QCOMPARE(first.calls, firstCalls);
+    QCOMPARE(second.rows, second.ListRows());
+    QCOMPARE(second.reorderings.size(), std::size_t(1));
+    list.RemoveListener(second);
+
+    // Without any listener the list works the same.
+    list.Add(u"0"_s);
+    list.SetSorted(true);
+    QCOMPARE(Column(list, 1), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestPassList)
+#include "tst_passlist.moc"
