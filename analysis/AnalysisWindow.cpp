@@ -497,9 +497,13 @@ void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table, RowQuery
     syncing_ = true;
     if (appendedColumns_) {
         table->AppendColumns(appendedColumns_(*table));
-        // An order and statistics made beforehand know nothing of the appended columns.
-        prepared = nullptr;
-        statistics = nullptr;
+        // An order and statistics made beforehand know nothing of the appended columns; without
+        // any (no report to compare with) they stand, and the window's thread is spared
+        // ordering and counting a million rows again.
+        if (table->AppendedColumnCount() > 0) {
+            prepared = nullptr;
+            statistics = nullptr;
+        }
     }
     // The table's own order: the main list's as the table is made.
     if (!prepared)
