@@ -484,7 +484,9 @@ void AnalysisWindow::followListed()
         // The score's neighbours are among the rows listed.
         StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
     }
-    refresh(changed);
+    // The same passes listed: the rows shown are the same, and what follows them (a million
+    // rows' charts take long) stays as it is.
+    refresh(changed, changed);
     SourceSelectionChanged();
     // The list stepped: it shows at the top of the table's order, as a new list does.
     view_->doItemsLayout();
@@ -712,7 +714,7 @@ void AnalysisWindow::ConditionsChanged()
     SourceSelectionChanged();
 }
 
-void AnalysisWindow::refresh(bool statistics)
+void AnalysisWindow::refresh(bool statistics, bool rowsChanged)
 {
     if (statistics)
         statistics_->Reset();
@@ -734,7 +736,8 @@ void AnalysisWindow::refresh(bool statistics)
         levels_->addItems(lines);
         levels_->scrollToBottom();
     }
-    emit ShownRowsChanged();
+    if (rowsChanged)
+        emit ShownRowsChanged();
 }
 
 void AnalysisWindow::headerClicked(int section)
