@@ -484,7 +484,9 @@ void AnalysisWindow::followListed()
         // The score's neighbours are among the rows listed.
         StabilityFigureChanged(charts_ ? charts_->FigureColumn() : -1);
     }
-    refresh(changed);
+    // The same passes listed: the rows shown are the same, and what follows them (a million
+    // rows' charts take long) stays as it is.
+    refresh(changed, changed);
     SourceSelectionChanged();
     // The list stepped: it shows at the top of the table's order, as a new list does.
     view_->doItemsLayout();
@@ -497,9 +499,13 @@ void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table, RowQuery
     syncing_ = true;
     if (appendedColumns_) {
         table->AppendColumns(appendedColumns_(*table));
-        // An order and statistics made beforehand know nothing of the appended columns.
-        prepared = nullptr;
-        statistics = nullptr;
+        // An order and statistics made beforehand know nothing of the appended columns; without
+        // any (no report to compare with) they stand, and the window's thread is spared
+        // ordering and counting a million rows again.
+        if (table->AppendedColumnCount() > 0) {
+            prepared = nullptr;
+            statistics = nullptr;
+        }
     }
     // The table's own order: the main list's as the table is made.
     if (!prepared)
@@ -708,7 +714,7 @@ void AnalysisWindow::ConditionsChanged()
     SourceSelectionChanged();
 }
 
-void AnalysisWindow::refresh(bool statistics)
+void AnalysisWindow::refresh(bool statistics, bool rowsChanged)
 {
     if (statistics)
         statistics_->Reset();
@@ -730,7 +736,8 @@ void AnalysisWindow::refresh(bool statistics)
         levels_->addItems(lines);
         levels_->scrollToBottom();
     }
-    emit ShownRowsChanged();
+    if (rowsChanged)
+        emit ShownRowsChanged();
 }
 
 void AnalysisWindow::headerClicked(int section)

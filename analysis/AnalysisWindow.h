@@ -162,7 +162,9 @@ private:
     void followListed();
     void showWork(const QString& caption);
     void setControlsEnabled();
-    void refresh(bool statistics = true);
+    // The labels and the statistics (when asked) of the rows shown; rowsChanged: announces
+    // them (ShownRowsChanged).
+    void refresh(bool statistics = true, bool rowsChanged = true);
     void fillColumnChoice();
     void showConditionOfChoice();
     void boundsEdited();

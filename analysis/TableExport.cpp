@@ -139,32 +139,43 @@ bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm 
     if (!sink(header))
         return false;
     // Pieces of rows made side by side, a few at a time, and handed on in their order: the
-    // table is only read, and the records' columns never change.
+    // table is only read, and the records' columns never change. The next few are made while
+    // the sink takes the last ones.
     constexpr std::size_t PieceRows = 16'384;
     const std::size_t workers =
         std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
-    std::size_t written = 0;
-    while (written < rows.size()) {
+    std::size_t launched = 0;
+    const auto launch = [&] {
         std::vector<std::future<QByteArray>> pieces;
-        for (std::size_t k = 0; k < workers && written + k * PieceRows < rows.size(); ++k) {
-            const std::size_t first = written + k * PieceRows;
+        for (std::size_t k = 0; k < workers && launched < rows.size(); ++k) {
+            const std::size_t first = launched;
             const std::size_t last = std::min(rows.size(), first + PieceRows);
+            launched = last;
             const auto make = [&table, &rows, first, last, separator, &mark] {
                 return CsvLines(table, rows, first, last, separator, mark);
             };
-            pieces.push_back(k == 0 && workers == 1 ? std::async(std::launch::deferred, make)
-                                                    : std::async(std::launch::async, make));
+            pieces.push_back(workers == 1 ? std::async(std::launch::deferred, make)
+                                          : std::async(std::launch::async, make));
         }
+        return pieces;
+    };
+    std::vector<std::future<QByteArray>> pieces = launch();
+    std::size_t written = 0;
+    while (!pieces.empty()) {
+        const std::size_t through = launched;
+        std::vector<std::future<QByteArray>> following = launch();
         bool refused = false;
         for (std::future<QByteArray>& piece : pieces) {
             const QByteArray bytes = piece.get();
             refused = refused || !sink(bytes);
         }
+        // The pieces made ahead are waited for as they go.
         if (refused)
             return false;
-        written = std::min(rows.size(), written + pieces.size() * PieceRows);
+        written = through;
         if (done)
             done->store(written, std::memory_order_relaxed);
+        pieces = std::move(following);
     }
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace vantrel {
 
@@ -227,6 +229,150 @@ InputParser::Build(const std::vector<QString>& passes,
     return build(
         passes.size(), [&](std::size_t r) { return parseMade(passes[r], textOf, serial); },
         decimalSeparator);
+}
+
+namespace {
+
+// One part's columns and, for each constant column, the text of its one value.
+struct PartColumns {
+    std::vector<InputColumn> columns;
+    std::vector<QString> constantTexts; // per column; empty when not constant
+    std::size_t first = 0;              // the part's first row
+    std::size_t rows = 0;
+};
+
+} // namespace
+
+std::vector<InputColumn>
+InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::size_t row)>& textOf,
+                          QStringView decimalSeparator, std::size_t parts)
+{
+    const auto whole = [&] {
+        InputParser parser;
+        return parser.build(
+            rows, [&](std::size_t r) { return parser.parseNew(textOf(r), false); },
+            decimalSeparator);
+    };
+    parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(rows, 1));
+    if (parts < 2)
+        return whole();
+
+    // Each part alone, as a build over its rows would make it.
+    const auto partOf = [&](std::size_t first, std::size_t count) {
+        PartColumns part;
+        part.first = first;
+        part.rows = count;
+        InputParser parser;
+        part.columns = parser.build(
+            count, [&](std::size_t r) { return parser.parseNew(textOf(first + r), false); },
+            decimalSeparator);
+        // A constant column's value is that of the part's first row: its text, to compare
+        // with the other parts' (a number reads the same from "1" and "1.0").
+        part.constantTexts.resize(part.columns.size());
+        if (count > 0) {
+            const Parsed& parsed = parser.parsed_.front();
+            for (std::size_t c = 0; c < part.columns.size(); ++c) {
+                if (!part.columns[c].constant)
+                    continue;
+                for (qint32 p = parsed.first; p < parsed.first + parsed.count; ++p) {
+                    const Piece piece = parser.pieces_[std::size_t(p)];
+                    if (piece.value >= 0 && parser.names_.Text(piece.name) == part.columns[c].name)
+                        part.constantTexts[c] = parser.values_.Text(piece.value);
+                }
+            }
+        }
+        return part;
+    };
+    std::vector<std::future<PartColumns>> running;
+    const std::size_t size = (rows + parts - 1) / parts;
+    for (std::size_t first = 0; first < rows; first += size)
+        running.push_back(
+            std::async(std::launch::async, partOf, first, std::min(size, rows - first)));
+    std::vector<PartColumns> made;
+    for (std::future<PartColumns>& part : running)
+        made.push_back(part.get());
+
+    // The columns in the order their names first appear: the first part's, then each further
+    // part's new ones.
+    QHash<QString, std::size_t> byName;
+    std::vector<QString> names;
+    for (const PartColumns& part : made) {
+        for (const InputColumn& column : part.columns) {
+            if (!byName.contains(column.name)) {
+                byName.insert(column.name, names.size());
+                names.push_back(column.name);
+            }
+        }
+    }
+    if (qsizetype(names.size()) > MaxColumns)
+        return whole();
+
+    // Per joined column, its column in each part (-1 where the part has none).
+    std::vector<std::vector<int>> inPart(names.size(), std::vector<int>(made.size(), -1));
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        for (std::size_t c = 0; c < made[k].columns.size(); ++c)
+            inPart[byName.value(made[k].columns[c].name)][k] = int(c);
+    }
+    std::vector<InputColumn> columns(names.size());
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        InputColumn& column = columns[j];
+        column.name = names[j];
+        bool numeric = true;
+        bool constant = rows > 0;
+        const QString* constantText = nullptr;
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const int c = inPart[j][k];
+            if (c < 0) {
+                constant = false;
+                continue;
+            }
+            const InputColumn& piece = made[k].columns[std::size_t(c)];
+            numeric = numeric && piece.numeric;
+            if (!piece.constant) {
+                constant = false;
+            } else if (constant) {
+                const QString& value = made[k].constantTexts[std::size_t(c)];
+                if (constantText && *constantText != value)
+                    constant = false;
+                constantText = &value;
+            }
+        }
+        column.numeric = numeric;
+        column.constant = constant;
+        if (numeric)
+            column.numbers.assign(rows, std::numeric_limits<double>::quiet_NaN());
+        else
+            column.textIds.assign(rows, -1);
+        QHash<QString, qint32> textIndex;
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const int c = inPart[j][k];
+            if (c < 0)
+                continue;
+            const InputColumn& piece = made[k].columns[std::size_t(c)];
+            if (numeric) {
+                std::copy(piece.numbers.begin(), piece.numbers.end(),
+                          column.numbers.begin() + std::ptrdiff_t(made[k].first));
+                continue;
+            }
+            // Numbers in this part and texts in another: the numbers' texts are gone.
+            if (piece.numeric)
+                return whole();
+            std::vector<qint32> joined(piece.texts.size());
+            for (std::size_t t = 0; t < piece.texts.size(); ++t) {
+                auto found = textIndex.constFind(piece.texts[t]);
+                if (found == textIndex.cend()) {
+                    found = textIndex.insert(piece.texts[t], qint32(column.texts.size()));
+                    column.texts.push_back(piece.texts[t]);
+                }
+                joined[t] = *found;
+            }
+            for (std::size_t r = 0; r < made[k].rows; ++r) {
+                const qint32 id = piece.textIds[r];
+                column.textIds[made[k].first + r] = id < 0 ? -1 : joined[std::size_t(id)];
+            }
+        }
+    }
+    return columns;
 }
 
 std::vector<InputColumn> InputParser::build(std::size_t rows, const RowParse& parseRow,

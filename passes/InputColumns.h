@@ -83,6 +83,15 @@ public:
                                    const std::function<QString(const QString& pass)>& textOf,
                                    quint64 serial, QStringView decimalSeparator);
 
+    // The same for texts made one at a time by textOf from each row, in up to `parts` parts
+    // side by side, each with a parser of its own; the columns are those of one parse over all
+    // rows. Where the parts cannot be joined to the same (more than MaxColumns names in all, a
+    // column numeric in one part and not in another), the rows are parsed again in one go.
+    // textOf is called from several threads at once. Nothing is remembered for later builds.
+    static std::vector<InputColumn>
+    BuildInParts(std::size_t rows, const std::function<QString(std::size_t row)>& textOf,
+                 QStringView decimalSeparator, std::size_t parts);
+
 private:
     struct Piece {
         qint32 name;

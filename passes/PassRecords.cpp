@@ -8,12 +8,15 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace vantrel {
 
 namespace {
 
 constexpr std::size_t TextsPerRecord = LastPassTextColumn;
+// From this many records on the inputs are parsed in parts side by side.
+constexpr std::size_t PartedInputsFrom = 20'000;
 
 double NumberOf(QStringView text, QStringView decimalSeparator)
 {
@@ -72,16 +75,16 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
     const std::lock_guard hold(lock_);
     auto [at, made] = inputs_.try_emplace(decimalSeparator.toString());
     if (made) {
-        // Records stand for their passes here: two records of one pass number have texts of
-        // their own, and each is parsed once anyway.
-        std::vector<QString> names;
-        names.reserve(count_);
-        for (std::size_t record = 0; record < count_; ++record)
-            names.push_back(QString::number(record));
-        InputParser parser;
-        at->second = parser.Build(
-            names, [this](const QString& name) { return ParameterText(name.toULongLong()); }, 0,
-            decimalSeparator);
+        // Each record's text is parsed once: two records of one pass number have texts of
+        // their own. Kept texts are read from several threads at once, a part each; texts made
+        // on demand are made one at a time.
+        const std::size_t parts =
+            madeParameter_ || count_ < PartedInputsFrom
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+        at->second = InputParser::BuildInParts(
+            count_, [this](std::size_t record) { return ParameterText(record); }, decimalSeparator,
+            parts);
     }
     return at->second;
 }

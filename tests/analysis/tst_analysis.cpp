@@ -663,6 +663,26 @@ private slots:
         QTest::newRow("; and ,") << int(CsvForm::SemicolonComma) << ';' << u"100,25"_s;
         QTest::newRow(", and .") << int(CsvForm::CommaPoint) << ',' << u"100.25"_s;
     }
+    // Many rows go out in pieces made side by side, ahead of the ones being written: every row
+    // once, in the order shown.
+    void csvOfManyRowsKeepsTheirOrder()
+    {
+        QStringList lines;
+        constexpr int Count = 120'000;
+        for (int i = 0; i < Count; ++i)
+            lines.append(u"%1;%2;1;1;1;1;1#A=%3"_s.arg(i + 1).arg(Count - i).arg(i % 7));
+        Fixture f(lines);
+        f.query.ClickSort(AnalysisTable::ProfitColumn, false); // pass numbers downwards
+        const QList<QByteArray> rows = CsvBytes(f.query, CsvForm::SemicolonComma).split('\n');
+        QCOMPARE(rows.size(), Count + 2); // the header and the empty piece after the last line
+        for (int i = 0; i < Count; ++i) {
+            const QByteArray pass = rows[i + 1].left(rows[i + 1].indexOf(';'));
+            if (pass.toInt() != Count - i)
+                QFAIL(
+                    qPrintable(u"line %1 has pass %2"_s.arg(i + 2).arg(QString::fromLatin1(pass))));
+        }
+    }
+
     void csvForms()
     {
         QFETCH(int, form);

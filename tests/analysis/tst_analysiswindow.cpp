@@ -618,6 +618,27 @@ private slots:
         QCOMPARE(passes(), u"4 1 3 2"_s);
     }
 
+    // The window opened again over the same list, or a list step that keeps the same passes,
+    // leaves the rows shown alone: the charts and tabs that follow them are not made again
+    // (a million rows' charts take a second of the window's thread).
+    void aListThatStaysTheSameAnnouncesNoNewRows()
+    {
+        ScriptedSource source;
+        source.rows = SampleRows();
+        const auto window = makeWindow(source);
+        QSignalSpy shownChanged(window.get(), &AnalysisWindow::ShownRowsChanged);
+        window->SourceChanged();
+        QCOMPARE(shownChanged.count(), 0);
+        source.listed = std::vector<std::uint32_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+        window->SourceChanged();
+        QCOMPARE(shownChanged.count(), 0);
+        QCOMPARE(window->CountLabel()->text(), u"показано 10 из 10"_s);
+        source.listed = std::vector<std::uint32_t>{8, 1};
+        window->SourceChanged();
+        QCOMPARE(shownChanged.count(), 1);
+        QCOMPARE(window->CountLabel()->text(), u"показано 2 из 2"_s);
+    }
+
     // A large table is built off the window's thread behind a busy bar; the window takes no
     // input meanwhile, and a CSV of many rows is written the same way.
     void buildsAndExportsOffTheThread()

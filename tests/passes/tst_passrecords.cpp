@@ -1,3 +1,4 @@
+#include "passes/InputColumns.h"
 #include "passes/PassRecords.h"
 
 #include <QTest>
@@ -38,11 +39,74 @@ std::shared_ptr<const PassRecords> ThreeRecords()
     return builder.Finish();
 }
 
+// Whether two builds made the same columns, NaN equal to NaN.
+bool SameColumns(const std::vector<InputColumn>& a, const std::vector<InputColumn>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        const InputColumn& x = a[c];
+        const InputColumn& y = b[c];
+        if (x.name != y.name || x.numeric != y.numeric || x.constant != y.constant ||
+            x.textIds != y.textIds || x.texts != y.texts || x.numbers.size() != y.numbers.size())
+            return false;
+        for (std::size_t r = 0; r < x.numbers.size(); ++r) {
+            if (!(x.numbers[r] == y.numbers[r] ||
+                  (std::isnan(x.numbers[r]) && std::isnan(y.numbers[r]))))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPassRecords : public QObject {
     Q_OBJECT
 private slots:
+    // A parse in parts side by side gives the columns of one parse over all rows, also where
+    // a part alone sees a column otherwise than the whole does.
+    void inputsInPartsAreThoseOfOneParse_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("grid") << QStringList{u"A=1; B=0,5"_s, u"A=2; B=1,5"_s, u"A=3; B=2"_s,
+                                             u"A=1; B=0,5"_s, u"A=2; B=7"_s,   u"A=3; B=8"_s};
+        QTest::newRow("one value in every part")
+            << QStringList{u"C=x; A=1"_s, u"C=x; A=2"_s, u"C=x; A=3"_s, u"C=x; A=4"_s};
+        QTest::newRow("one number, two ways of writing it")
+            << QStringList{u"K=1; A=1"_s, u"K=1; A=2"_s, u"K=1.0; A=3"_s, u"K=1.0; A=4"_s};
+        QTest::newRow("numbers in one part, a text in another")
+            << QStringList{u"A=1"_s, u"A=2"_s, u"A=3"_s, u"A=x"_s, u"A=4"_s, u"A=5"_s};
+        QTest::newRow("names first met in a later part")
+            << QStringList{u"A=1"_s, u"A=2"_s, u"A=3; Z=y"_s, u"Q=1; A=4"_s, u"A=5; Z=x"_s};
+        QTest::newRow("texts first met in another order")
+            << QStringList{u"T=b"_s, u"T=a"_s, u"T=c"_s, u"T=a"_s, u"T=d"_s, u"T=b"_s};
+        QTest::newRow("repeats, unnamed pieces, empty values")
+            << QStringList{u"A=1;A=2; x"_s,  u"A=; y; =3"_s,       u""_s,
+                           u"A=4;A=5;A=6"_s, u"  ;; B = a = b "_s, u"A=1"_s};
+        QTest::newRow("a part without rows having a column")
+            << QStringList{u"A=1"_s, u"A=1"_s, u"A=1"_s, u"A=1; B="_s, u"A=1; B=2"_s, u"A=1"_s};
+        QStringList many;
+        for (int i = 0; i < 12; ++i) {
+            QString text;
+            for (int n = 0; n < 100; ++n)
+                text += u"N%1=%2;"_s.arg(i * 100 + n).arg(n);
+            many << text;
+        }
+        QTest::newRow("more names than columns") << many;
+    }
+    void inputsInPartsAreThoseOfOneParse()
+    {
+        QFETCH(QStringList, texts);
+        const std::vector<QString> all(texts.begin(), texts.end());
+        InputParser parser;
+        const std::vector<InputColumn> whole = parser.Build(all, u",");
+        for (const std::size_t parts : {2, 3, 4, 7}) {
+            const std::vector<InputColumn> inParts = InputParser::BuildInParts(
+                all.size(), [&](std::size_t row) { return all[row]; }, u",", parts);
+            QVERIFY2(SameColumns(inParts, whole), qPrintable(u"%1 parts"_s.arg(parts)));
+        }
+    }
     void textsComeBackAsAppended()
     {
         const auto records = ThreeRecords();
