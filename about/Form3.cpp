@@ -1,6 +1,6 @@
 #include "about/Form3.h"
 
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 
 #include "about/AboutSettings.h"
 #include "about/ClickableLabel.h"

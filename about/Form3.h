@@ -2,7 +2,7 @@
 
 #include "about/ClickableLabel.h"
 #include "platform/Clock.h"
-#include "platform/UrlOpener.h"
+#include "widgets/UrlOpener.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 #include "platform/Conversions.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "analysis/AnalysisTable.h"
 #include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
-#include "analysis/TableExport.h"
+#include "analysis/TableCsvWriter.h"
 
 #include <QWidget>
 

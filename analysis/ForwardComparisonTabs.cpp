@@ -4,7 +4,7 @@
 #include "analysis/ComparisonTab.h"
 #include "analysis/ForwardTab.h"
 #include "charts/ChartPanel.h"
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 
 #include <QTabWidget>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "analysis/AnalysisTable.h"
 #include "analysis/RobustRegions.h"
-#include "export/OptimizationSetFile.h"
+#include "setfile/OptimizationSetFile.h"
 
 #include <QHash>
 #include <QString>

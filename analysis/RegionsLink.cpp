@@ -5,8 +5,8 @@
 #include "analysis/RegionsTab.h"
 #include "analysis/ResultTableWidget.h"
 #include "charts/ChartPanel.h"
-#include "export/OptimizationSetFile.h"
-#include "platform/CommonDialog.h"
+#include "setfile/OptimizationSetFile.h"
+#include "widgets/CommonDialog.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QComboBox>

@@ -2,12 +2,12 @@
 
 #include "app/AnalysisLink.h"
 #include "app/ListCommands.h"
-#include "export/ParameterText.h"
-#include "export/SetFile.h"
+#include "setfile/ParameterText.h"
+#include "setfile/SetFile.h"
 #include "passes/PassRecords.h"
-#include "platform/EnabledHold.h"
-#include "platform/Fonts.h"
-#include "platform/ListView.h"
+#include "widgets/EnabledHold.h"
+#include "widgets/Fonts.h"
+#include "widgets/ListView.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 #include "filter/LevelDescriptions.h"
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "platform/Twips.h"
 
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 #include "platform/LocaleInfo.h"
-#include "platform/UrlOpener.h"
+#include "widgets/UrlOpener.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/ListCommands.h"
 
 #include "about/Form3.h"
-#include "export/SetFile.h"
+#include "setfile/SetFile.h"
 #include "filter/FilterLevel.h"
 #include "filter/FilterReset.h"
 #include "filter/FilterStep.h"
@@ -11,7 +11,7 @@
 #include "filter/StepBack.h"
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"

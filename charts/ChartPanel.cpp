@@ -2,7 +2,7 @@
 
 #include "charts/ChartNumbers.h"
 
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QBuffer>

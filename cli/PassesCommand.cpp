@@ -1,6 +1,6 @@
 #include "cli/PassesCommand.h"
 
-#include "analysis/TableExport.h"
+#include "analysis/TableCsvWriter.h"
 #include "cli/PreparedTable.h"
 #include "cli/TableText.h"
 

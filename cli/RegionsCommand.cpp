@@ -4,7 +4,7 @@
 #include "analysis/RobustRegions.h"
 #include "cli/PreparedTable.h"
 #include "cli/TableText.h"
-#include "export/OptimizationSetFile.h"
+#include "setfile/OptimizationSetFile.h"
 #include "platform/WholeFileWriter.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "passes/RowSelection.h"
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 #include "platform/Cp1251.h"
 #include "platform/RegularFile.h"
 #include "report/PassReading.h"

@@ -35,7 +35,7 @@ class QIODevice;
 //         }
 //         table.Warnings();            // rows left out, texts where numbers belong, cut off
 //         const ForwardJoin forward = JoinForwardExport(table, path);  // extra columns
-//         // saving a pass of it: SetFileBytesUtf16 (export/SetFile.h)
+//         // saving a pass of it: SetFileBytesUtf16 (setfile/SetFile.h)
 //     }
 //
 // Nothing here touches the list or a window; the reader is a function of the file's bytes.
@@ -206,7 +206,7 @@ public:
     friend bool operator==(const SpreadsheetExport& a, const SpreadsheetExport& b);
 
 private:
-    friend class SpreadsheetExportBuilder;
+    friend class XmlExportReader;
 
     struct StoredCell {
         quint16 column; // below MaxExportColumns

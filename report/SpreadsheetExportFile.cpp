@@ -3,7 +3,7 @@
 #include "platform/LargeBuffer.h"
 #include "platform/MappedFile.h"
 #include "platform/RegularFile.h"
-#include "report/SpreadsheetExportBuilder.h"
+#include "report/XmlExportReader.h"
 
 #include <QFile>
 

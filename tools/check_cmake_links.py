@@ -7,7 +7,7 @@ to the libraries that hold those headers (headers of no library are followed as 
 includer), and names:
   - a library whose headers a target includes but does not link directly;
   - a library a target links but includes none of.
-A library stands for the libraries of its own folder that it links publicly (vantrel_platform
+A library stands for the libraries of its own folder that it links publicly (vantrel_widgets
 for vantrel_platform_core). Besides the project's libraries it knows libxml2, QCustomPlot,
 libcsv, Google Benchmark, Qt Concurrent, Qt Test and Qt Print Support by their headers; the
 other Qt modules it does not check.
@@ -124,7 +124,7 @@ for name in sorted(targets):
                     from_header.add(k)
     linked = {k: v for k, v in links.get(name, {}).items() if k in known}
     # A library of a folder stands for the libraries of that folder it links publicly (the
-    # widgets' part for its core): linking vantrel_platform is linking platform/.
+    # widgets' part for its core): linking vantrel_widgets is linking platform/.
     covered = set(linked)
     todo = list(linked)
     while todo:

@@ -4,7 +4,7 @@
 // measured in the same run (floor_ratio): the plain work the operation cannot do without.
 #include "analysis/AnalysisWindow.h"
 #include "analysis/RowsAsPassColumns.h"
-#include "analysis/TableExport.h"
+#include "analysis/TableCsvWriter.h"
 
 #include "bench/support/Budget.h"
 

@@ -9,7 +9,7 @@
 #include "app/Form1.h"
 #include "bench/support/MarkerScan.h"
 #include "bench/support/ReportWriter.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 
 #include <QApplication>
 #include <QDir>

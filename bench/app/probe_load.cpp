@@ -11,7 +11,7 @@
 //   probe_load --analysis REPORT [REPORT ...]
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "filter/Snapshots.h"
 #include "filter/StepBack.h"
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
 #include "tests/filter/FilterRig.h"
 

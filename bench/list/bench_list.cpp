@@ -1,7 +1,7 @@
 // The list layer at report size: 100,000 rows of 8 columns, the last holding sort keys of the
 // form the column sorter writes ("+0000000001234,5000").
 
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "platform/SortOrdering.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "bench/support/Budget.h"
 #include "passes/PassTable.h"
 #include "report/PassListColumns.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"

@@ -3,9 +3,9 @@
 // shown and its peak memory is printed.
 
 #include "passes/PassTable.h"
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"

@@ -9,8 +9,8 @@
 
 #include "app/Form1.h"
 #include "bench/support/MarkerScan.h"
-#include "platform/CommonDialog.h"
-#include "platform/ListView.h"
+#include "widgets/CommonDialog.h"
+#include "widgets/ListView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Header clicks on a pass list of report size: a click on a new column (a key for every row, then
 // one sort) and a click on the sort column again (a reversal, one sort on the keys as they stand).
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 #include "sort/HeaderArrows.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"

@@ -4,7 +4,7 @@
 #include "analysis/AnalysisTable.h"
 #include "analysis/RowQuery.h"
 #include "analysis/RowsAsPassColumns.h"
-#include "analysis/TableExport.h"
+#include "analysis/TableCsvWriter.h"
 #include "passes/InputColumns.h"
 #include "platform/Conversions.h"
 

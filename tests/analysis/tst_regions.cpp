@@ -5,7 +5,7 @@
 #include "analysis/NextOptimization.h"
 #include "analysis/RobustRegions.h"
 #include "charts/StabilityScore.h"
-#include "export/OptimizationSetFile.h"
+#include "setfile/OptimizationSetFile.h"
 #include "platform/Cp1251.h"
 
 #include <QRandomGenerator>

@@ -7,7 +7,7 @@
 #include "app/Form1.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "platform/SortOrdering.h"
 #include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "app/Form1.h"
 #include "passes/PassRecords.h"
 #include "platform/Conversions.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/SpreadsheetExport.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
 #include "tests/support/TestSupport.h"

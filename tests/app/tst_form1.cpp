@@ -2,7 +2,7 @@
 // separator, a temporary program folder and a recorder in place of the message box.
 #include "app/Form1.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "sort/uSc_ListView_Xtended_Sort.h"
 #include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"

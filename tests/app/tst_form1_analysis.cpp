@@ -5,7 +5,7 @@
 #include "filter/LevelDescriptions.h"
 #include "passes/PassColumns.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The list's commands without the main window: what each announces and in which order, and the
 // one guard that refuses every command, the About box included, while a load lets events run.
 #include "app/ListCommands.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

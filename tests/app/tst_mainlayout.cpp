@@ -3,7 +3,7 @@
 // keep to the bottom edge).
 #include "app/Form1.h"
 #include "app/WindowGrowth.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFrame>

@@ -2,7 +2,7 @@
 // records with the same texts and parameter texts, in the list's order.
 #include "app/Form1.h"
 #include "passes/PassRecords.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassFileLoad.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // path. And Tab must leave the parameter box instead of typing a tab into the .set text.
 #include "app/CommandLine.h"
 #include "app/Form1.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "passes/PassTable.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "passes/PassTable.h"
 #include "platform/Cp1251.h"
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"

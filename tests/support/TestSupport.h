@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 
 #include <QByteArray>
 #include <QString>

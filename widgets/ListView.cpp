@@ -1,6 +1,6 @@
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "analysis/TableExport.h"
+#include "analysis/TableCsvWriter.h"
 
 #include "platform/Conversions.h"
 

@@ -1,4 +1,4 @@
-#include "report/SpreadsheetExportBuilder.h"
+#include "report/XmlExportReader.h"
 
 #include "platform/LargeBuffer.h"
 #include "report/ExportCellNumbers.h"
@@ -312,7 +312,7 @@ private:
 // table scanner (SpreadsheetTableScanner.h) reads the rows up to the table's end, and a second
 // parser, which reads the head again without acting on it, reads the rest. When the scanner is
 // unsure, or the rest is no well-formed XML, the file is read again the first way.
-class SpreadsheetExportBuilder final : private SpreadsheetRowSink {
+class XmlExportReader final : private SpreadsheetRowSink {
 public:
     // Reads UTF-8 text (see toUtf8); `stop`, when given, is asked between pieces of it.
     SpreadsheetExport Read(QByteArrayView bytes, SpreadsheetParsing parsing,
@@ -340,15 +340,15 @@ private:
         Data
     };
 
-    static SpreadsheetExportBuilder& of(void* self)
+    static XmlExportReader& of(void* self)
     {
-        return *static_cast<SpreadsheetExportBuilder*>(self);
+        return *static_cast<XmlExportReader*>(self);
     }
     static void onStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
                         const xmlChar** attributes)
     {
-        SpreadsheetExportBuilder& builder = of(self);
+        XmlExportReader& builder = of(self);
         if (builder.replaying_)
             return;
         if (builder.headMode_)
@@ -357,7 +357,7 @@ private:
     }
     static void onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     {
-        SpreadsheetExportBuilder& builder = of(self);
+        XmlExportReader& builder = of(self);
         if (builder.replaying_)
             return;
         if (builder.headMode_)
@@ -366,7 +366,7 @@ private:
     }
     static void onText(void* self, const xmlChar* text, int length)
     {
-        SpreadsheetExportBuilder& builder = of(self);
+        XmlExportReader& builder = of(self);
         if (!builder.replaying_)
             builder.characters(reinterpret_cast<const char*>(text), length);
     }
@@ -401,7 +401,7 @@ private:
     std::optional<SpreadsheetTableScan> scanRows(QByteArrayView bytes,
                                                  const SpreadsheetTableScope& scope);
     // Takes the rows another builder read after this one's, as if this one had read them.
-    void appendRowsOf(const SpreadsheetExportBuilder& later, qsizetype rowsBefore);
+    void appendRowsOf(const XmlExportReader& later, qsizetype rowsBefore);
 
     void start(const XmlName& name, const Attributes& attributes);
     // Whether the element is the spreadsheet's one of that name. libxml2 keeps one copy of each
@@ -568,19 +568,19 @@ private:
     quint16 cellStyle_ = 0;
 };
 
-QString SpreadsheetExportBuilder::where() const
+QString XmlExportReader::where() const
 {
     return QStringLiteral("строка %1 файла").arg(xmlSAX2GetLineNumber(parser_));
 }
 
-void SpreadsheetExportBuilder::fail(QString message)
+void XmlExportReader::fail(QString message)
 {
     if (out_.error_.isEmpty())
         out_.error_ = std::move(message);
     stop();
 }
 
-void SpreadsheetExportBuilder::undeclaredEntity(xmlErrorPtr error)
+void XmlExportReader::undeclaredEntity(xmlErrorPtr error)
 {
     const QString message =
         error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("сущность");
@@ -589,7 +589,7 @@ void SpreadsheetExportBuilder::undeclaredEntity(xmlErrorPtr error)
              .arg(message, where()));
 }
 
-void SpreadsheetExportBuilder::attributeDeclared(std::string_view element, std::string_view name,
+void XmlExportReader::attributeDeclared(std::string_view element, std::string_view name,
                                                  int kind, bool hasDefault)
 {
     if (replaying_)
@@ -607,7 +607,7 @@ void SpreadsheetExportBuilder::attributeDeclared(std::string_view element, std::
     attributesDeclared_ = true;
 }
 
-void SpreadsheetExportBuilder::stop()
+void XmlExportReader::stop()
 {
     if (!done_) {
         done_ = true;
@@ -615,7 +615,7 @@ void SpreadsheetExportBuilder::stop()
     }
 }
 
-void SpreadsheetExportBuilder::sheetFails(QString message)
+void XmlExportReader::sheetFails(QString message)
 {
     if (sheetIsNamed_) {
         fail(std::move(message));
@@ -626,13 +626,13 @@ void SpreadsheetExportBuilder::sheetFails(QString message)
         sheetError_ = std::move(message);
 }
 
-void SpreadsheetExportBuilder::dropRow()
+void XmlExportReader::dropRow()
 {
     out_.cells_.resize(rowFirst_);
     out_.text_.resize(rowFirst_ == 0 ? 0 : out_.cells_.back().end);
 }
 
-SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, SpreadsheetParsing parsing,
+SpreadsheetExport XmlExportReader::Read(QByteArrayView bytes, SpreadsheetParsing parsing,
                                                  const ReadStopRequest* stop)
 {
     stop_ = stop;
@@ -664,13 +664,13 @@ SpreadsheetExport SpreadsheetExportBuilder::Read(QByteArrayView bytes, Spreadshe
     headMode_ = false;
     if (paused_) {
         if (!scanTable(bytes))
-            return SpreadsheetExportBuilder().Read(bytes, SpreadsheetParsing::XmlParserOnly, stop);
+            return XmlExportReader().Read(bytes, SpreadsheetParsing::XmlParserOnly, stop);
         out_.tableScanned_ = true;
     }
     return finish(bytes.size());
 }
 
-bool SpreadsheetExportBuilder::scanTable(QByteArrayView bytes)
+bool XmlExportReader::scanTable(QByteArrayView bytes)
 {
     SpreadsheetTableScope scope;
     for (auto& [depth, declaration] : namespaces_)
@@ -698,7 +698,7 @@ bool SpreadsheetExportBuilder::scanTable(QByteArrayView bytes)
 }
 
 std::optional<SpreadsheetTableScan>
-SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableScope& scope)
+XmlExportReader::scanRows(QByteArrayView bytes, const SpreadsheetTableScope& scope)
 {
     // A large table is read in parts at once, each cut at a row's start tag near its place. Each
     // part but the last must arrive at its cut between two rows, or the cut was no row's start
@@ -723,11 +723,11 @@ SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableS
     }
 
     // Each later part's builder starts as the head left it.
-    std::vector<std::unique_ptr<SpreadsheetExportBuilder>> later;
+    std::vector<std::unique_ptr<XmlExportReader>> later;
     std::vector<std::future<SpreadsheetTableScan>> scans;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        later.push_back(std::make_unique<SpreadsheetExportBuilder>(*this));
-        SpreadsheetExportBuilder& builder = *later.back();
+        later.push_back(std::make_unique<XmlExportReader>(*this));
+        XmlExportReader& builder = *later.back();
         builder.out_.text_.reserve(out_.text_.capacity() / std::size_t(parts));
         builder.out_.cells_.reserve(out_.cells_.capacity() / std::size_t(parts));
         const qsizetype stop = k + 1 < cuts.size() ? cuts[k + 1] : -1;
@@ -756,7 +756,7 @@ SpreadsheetExportBuilder::scanRows(QByteArrayView bytes, const SpreadsheetTableS
     return std::nullopt;
 }
 
-void SpreadsheetExportBuilder::appendRowsOf(const SpreadsheetExportBuilder& later,
+void XmlExportReader::appendRowsOf(const XmlExportReader& later,
                                             qsizetype rowsBefore)
 {
     const SpreadsheetExport& from = later.out_;
@@ -793,7 +793,7 @@ void SpreadsheetExportBuilder::appendRowsOf(const SpreadsheetExportBuilder& late
     place_ = later.place_;
 }
 
-void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
+void XmlExportReader::feed(QByteArrayView bytes, bool finish)
 {
     const qsizetype base = bytes.data() - fileBytes_.data();
     for (qsizetype at = 0; !done_;) {
@@ -832,7 +832,7 @@ void SpreadsheetExportBuilder::feed(QByteArrayView bytes, bool finish)
     }
 }
 
-SpreadsheetExport SpreadsheetExportBuilder::finish(qsizetype total)
+SpreadsheetExport XmlExportReader::finish(qsizetype total)
 {
     if (brokenInTable_) {
         if (!rootSeen_) {
@@ -892,7 +892,7 @@ SpreadsheetExport SpreadsheetExportBuilder::finish(qsizetype total)
     return std::move(out_);
 }
 
-void SpreadsheetExportBuilder::trackNamespaces(int count, const xmlChar** namespaces)
+void XmlExportReader::trackNamespaces(int count, const xmlChar** namespaces)
 {
     ++elementDepth_;
     for (int k = 0; k < count; ++k) {
@@ -902,14 +902,14 @@ void SpreadsheetExportBuilder::trackNamespaces(int count, const xmlChar** namesp
     }
 }
 
-void SpreadsheetExportBuilder::leaveNamespaces()
+void XmlExportReader::leaveNamespaces()
 {
     while (!namespaces_.empty() && namespaces_.back().first == elementDepth_)
         namespaces_.pop_back();
     --elementDepth_;
 }
 
-bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
+bool XmlExportReader::pauseForScanner(const XmlName& row)
 {
     // Asked once: at the first pass's row, or never.
     headMode_ = false;
@@ -947,7 +947,7 @@ bool SpreadsheetExportBuilder::pauseForScanner(const XmlName& row)
     return true;
 }
 
-void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attributes)
+void XmlExportReader::start(const XmlName& name, const Attributes& attributes)
 {
     if (skipDepth_ > 0) {
         ++skipDepth_;
@@ -1081,7 +1081,7 @@ void SpreadsheetExportBuilder::start(const XmlName& name, const Attributes& attr
     }
 }
 
-void SpreadsheetExportBuilder::characters(const char* text, int length)
+void XmlExportReader::characters(const char* text, int length)
 {
     if (skipDepth_ > 0)
         return;
@@ -1105,7 +1105,7 @@ void SpreadsheetExportBuilder::characters(const char* text, int length)
     }
 }
 
-void SpreadsheetExportBuilder::end()
+void XmlExportReader::end()
 {
     if (skipDepth_ > 0) {
         --skipDepth_;
@@ -1159,7 +1159,7 @@ void SpreadsheetExportBuilder::end()
     }
 }
 
-void SpreadsheetExportBuilder::startRow()
+void XmlExportReader::startRow()
 {
     place_ = Place::Row;
     ++rowNumber_;
@@ -1169,7 +1169,7 @@ void SpreadsheetExportBuilder::startRow()
     rowFirst_ = quint32(out_.cells_.size());
 }
 
-quint16 SpreadsheetExportBuilder::styleNumber(std::optional<std::string_view> styleId)
+quint16 XmlExportReader::styleNumber(std::optional<std::string_view> styleId)
 {
     if (!styleId)
         return 0;
@@ -1201,7 +1201,7 @@ quint16 SpreadsheetExportBuilder::styleNumber(std::optional<std::string_view> st
     return found->second;
 }
 
-void SpreadsheetExportBuilder::resolveStyles()
+void XmlExportReader::resolveStyles()
 {
     const auto decimalsOf = [this](const std::string& name) {
         // Through the parents to the first style with a format; a chain that goes on and on
@@ -1223,7 +1223,7 @@ void SpreadsheetExportBuilder::resolveStyles()
         out_.styleDecimals_[k] = qint8(decimalsOf(styleNames_[k]));
 }
 
-void SpreadsheetExportBuilder::startCell(std::optional<std::string_view> index,
+void XmlExportReader::startCell(std::optional<std::string_view> index,
                                          std::optional<std::string_view> mergeAcrossText,
                                          std::optional<std::string_view> styleId)
 {
@@ -1250,7 +1250,7 @@ void SpreadsheetExportBuilder::startCell(std::optional<std::string_view> index,
     headerCell_.clear();
 }
 
-void SpreadsheetExportBuilder::endCell()
+void XmlExportReader::endCell()
 {
     if (!headerRead_) {
         if (cellColumn_ >= 0) {
@@ -1271,7 +1271,7 @@ void SpreadsheetExportBuilder::endCell()
     out_.cells_.push_back({quint16(cellColumn_), cellStyle_, quint32(out_.text_.size())});
 }
 
-void SpreadsheetExportBuilder::endRow()
+void XmlExportReader::endRow()
 {
     if (!headerRead_) {
         if (!rowHasCell_) {
@@ -1324,7 +1324,7 @@ void SpreadsheetExportBuilder::endRow()
     out_.passNumbers_.push_back(*pass);
 }
 
-void SpreadsheetExportBuilder::finishHeader()
+void XmlExportReader::finishHeader()
 {
     headerRead_ = true;
     columnCount_ = int(headerTexts_.size());
@@ -1350,7 +1350,7 @@ void SpreadsheetExportBuilder::finishHeader()
         sheetFails(QStringLiteral("в таблице нет столбца Profit (Прибыль)"));
 }
 
-void SpreadsheetExportBuilder::finishSheet()
+void XmlExportReader::finishSheet()
 {
     inSheet_ = false;
     if (!headerRead_)
@@ -1358,7 +1358,7 @@ void SpreadsheetExportBuilder::finishSheet()
     out_.rowFirstCell_.push_back(quint32(out_.cells_.size()));
 }
 
-void SpreadsheetExportBuilder::warnAboutRows()
+void XmlExportReader::warnAboutRows()
 {
     if (badPassRows_ > 0) {
         out_.warnings_.append(QStringLiteral("пропущено строк без номера прохода (в столбце Pass "
@@ -1390,13 +1390,13 @@ SpreadsheetExport ReadSpreadsheetText(QByteArrayView bytes, SpreadsheetParsing p
 {
     const Utf8Text text = toUtf8(bytes);
     if (!text.error.isEmpty())
-        return SpreadsheetExportBuilder::Failed(text.error);
-    return SpreadsheetExportBuilder().Read(text.bytes, parsing, stop);
+        return XmlExportReader::Failed(text.error);
+    return XmlExportReader().Read(text.bytes, parsing, stop);
 }
 
 SpreadsheetExport FailedSpreadsheetExport(QString message)
 {
-    return SpreadsheetExportBuilder::Failed(std::move(message));
+    return XmlExportReader::Failed(std::move(message));
 }
 
 } // namespace vantrel

@@ -1,4 +1,4 @@
-#include "platform/EnabledHold.h"
+#include "widgets/EnabledHold.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 
 #include <QDir>
 #include <QFile>

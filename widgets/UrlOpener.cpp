@@ -1,4 +1,4 @@
-#include "platform/UrlOpener.h"
+#include "widgets/UrlOpener.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "export/ParameterText.h"
+#include "setfile/ParameterText.h"
 
 #include "passes/PassList.h"
 #include "passes/PassTable.h"

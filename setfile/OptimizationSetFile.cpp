@@ -1,4 +1,4 @@
-#include "export/OptimizationSetFile.h"
+#include "setfile/OptimizationSetFile.h"
 
 #include "platform/Cp1251.h"
 

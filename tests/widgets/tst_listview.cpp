@@ -1,4 +1,4 @@
-#include "platform/ListView.h"
+#include "widgets/ListView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

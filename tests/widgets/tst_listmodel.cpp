@@ -1,4 +1,4 @@
-#include "platform/ListModel.h"
+#include "widgets/ListModel.h"
 #include "platform/SortOrdering.h"
 
 #include <QAbstractItemModelTester>

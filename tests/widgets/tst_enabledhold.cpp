@@ -1,5 +1,5 @@
 // Buttons held off by a running command look disabled and come back as the program left them.
-#include "platform/EnabledHold.h"
+#include "widgets/EnabledHold.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "passes/RowSelection.h"
-#include "platform/ListModel.h"
+#include "widgets/ListModel.h"
 
 #include <QTreeView>
 

@@ -1,7 +1,7 @@
 // The open and the save dialog each come back to the folder they last returned a file from,
 // kept between runs, and speak Russian. The settings live in a test INI file, never in the
 // user's own.
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "export/SetFile.h"
+#include "setfile/SetFile.h"
 
 #include "passes/PassList.h"
 #include "passes/PassTable.h"
 #include "passes/RowSelection.h"
-#include "platform/CommonDialog.h"
+#include "widgets/CommonDialog.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
 #include "platform/WholeFileWriter.h"

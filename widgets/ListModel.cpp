@@ -1,4 +1,4 @@
-#include "platform/ListModel.h"
+#include "widgets/ListModel.h"
 
 namespace vantrel {
 
