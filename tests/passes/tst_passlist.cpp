@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+
 #include <vector>
 
 using namespace vantrel;
@@ -120,6 +124,7 @@ private slots:
     void reorderingsHandBackThePermutation_data();
     void reorderingsHandBackThePermutation();
     void onlyTheListenersAddedHear();
+    void compactionKeepsALargeSortedList();
 };
 
 void TestPassList::aListenerFollowsEveryChange()
@@ -230,4 +235,78 @@ void TestPassList::onlyTheListenersAddedHear()
 }
 
 QTEST_GUILESS_MAIN(TestPassList)
+// A large list sorted by number keys, narrowed and rewritten until its storage is compacted
+// (dead records and wasted characters beyond their thresholds), against a plain model of its rows:
+// every row keeps its texts, its key and its record, in the order the model says.
+void TestPassList::compactionKeepsALargeSortedList()
+{
+    constexpr int kRows = 30000;
+    struct Row {
+        QString pass;
+        QString profit;
+        double value;
+        std::uint32_t record;
+    };
+    std::vector<Row> model;
+    std::vector<QStringList> rows;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < kRows; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Distinct values, so that either direction has one stable order.
+        const qint64 cents = qint64(seed % 2000000) * kRows + i - qint64(1000000) * kRows;
+        const QString profit = QString::number(double(cents) / 100, 'f', 2).replace(u'.', u',');
+        model.push_back({QString::number(i), profit, double(cents) / 100, std::uint32_t(i)});
+        rows.push_back({model.back().pass, profit});
+    }
+    PassList list;
+    Fill(list, rows);
+    QCOMPARE(list.WriteNumberKeys(3, 2, u","), kRows);
+    list.SetSortKey(2);
+    list.SetSortOrder(0);
+    list.SetSorted(true);
+    std::stable_sort(model.begin(), model.end(),
+                     [](const Row& a, const Row& b) { return a.value < b.value; });
+
+    const auto sameRows = [&](const char* step) {
+        QVERIFY2(list.Count() == int(model.size()), step);
+        for (int r = 0; r < list.Count(); ++r) {
+            const Row& row = model[std::size_t(r)];
+            if (list.Text(r + 1) != row.pass || list.SubItems(r + 1, 1) != row.profit ||
+                list.RowOrigin(r + 1) != row.record || list.Cell(r + 1, 3).isEmpty())
+                QFAIL(qPrintable(u"%1: row %2"_s.arg(QString::fromLatin1(step)).arg(r + 1)));
+        }
+    };
+    sameRows("sorted");
+
+    // Four rows in five go: far more dead records than live ones.
+    std::vector<bool> keep(model.size());
+    for (std::size_t r = 0; r < model.size(); ++r)
+        keep[r] = model[r].record % 5 == 0;
+    list.RemoveIf([&](int row) { return !keep[std::size_t(row - 1)]; });
+    std::vector<Row> kept;
+    for (std::size_t r = 0; r < model.size(); ++r) {
+        if (keep[r])
+            kept.push_back(model[r]);
+    }
+    model = kept;
+    QCOMPARE(list.RowsOfRecords().size(), model.size()); // compacted: only live records left
+    sameRows("narrowed");
+
+    // Each rewrite of the profits leaves the last ones' characters behind.
+    for (int round = 0; round < 3; ++round) {
+        list.RewriteColumn(2, [&](int row, QString& text) {
+            text = model[std::size_t(row - 1)].profit + QString(20 * (round + 1), u' ');
+            return true;
+        });
+    }
+    for (Row& row : model)
+        row.profit += QString(60, u' ');
+    sameRows("rewritten");
+
+    list.SetSortOrder(1);
+    list.SetSorted(true);
+    std::reverse(model.begin(), model.end());
+    sameRows("descending");
+}
+
 #include "tst_passlist.moc"
