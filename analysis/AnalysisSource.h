@@ -1,6 +1,7 @@
 #pragma once
 
 #include "passes/PassColumns.h"
+#include "passes/PassTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@ namespace vantrel {
 // The main list as it stands, in its order, one entry per row: the texts as shown.
 struct SourceRows {
     std::vector<QString> pass;                   // column 1
-    std::array<std::vector<QString>, 6> figures; // sub-items 1 to 6
+    std::array<std::vector<QString>, PassSubItem::FigureCount> figures; // sub-items 1 to 6
     std::vector<QString> parameters;             // the stored parameter text of the row's pass
     // Instead of `parameters` (which is then empty): the text of a pass, made when it is asked
     // for. An XML export makes its texts from its cells, and all of a wide export's texts at once

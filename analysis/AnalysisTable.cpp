@@ -1,6 +1,7 @@
 #include "analysis/AnalysisTable.h"
 
 #include "analysis/RowsAsPassColumns.h"
+#include "passes/PassTable.h"
 
 #include "platform/Conversions.h"
 
@@ -82,18 +83,11 @@ AnalysisTable::AnalysisTable(std::shared_ptr<const PassColumns> records,
                              QStringView decimalSeparator)
     : records_(std::move(records)), rowCount_(records_ ? int(records_->RecordCount()) : 0)
 {
-    static const QString figureNames[7] = {QStringLiteral("Проход"),
-                                           QStringLiteral("Прибыль"),
-                                           QStringLiteral("Всего сделок"),
-                                           QStringLiteral("Прибыльность"),
-                                           QStringLiteral("Матожидание выигрыша"),
-                                           QStringLiteral("Просадка $"),
-                                           QStringLiteral("Просадка %")};
     const std::size_t n = std::size_t(rowCount_);
     const std::vector<double> none;
-    for (int c = 0; c < 7; ++c) {
+    for (int c = 0; c < PassColumn::VisibleCount; ++c) {
         TableColumn column;
-        column.name = figureNames[c];
+        column.name = PassColumnCaptions[std::size_t(c)];
         column.role = c == 0 ? ColumnRole::Pass : ColumnRole::Figure;
         if (records_)
             column.numbers = SharedColumn<double>(

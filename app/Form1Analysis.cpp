@@ -107,7 +107,7 @@ SourceRows AnalysisLink::Rows() const
         figure.reserve(std::size_t(count));
     for (int i = 1; i <= count; ++i) {
         rows.pass.push_back(list.Text(i));
-        for (int k = 1; k <= 6; ++k)
+        for (int k = 1; k <= PassSubItem::FigureCount; ++k)
             rows.figures[std::size_t(k - 1)].push_back(list.SubItems(i, k));
         if (!made)
             rows.parameters.push_back(records->ParameterText(origins[std::size_t(i - 1)]));
