@@ -60,6 +60,8 @@ ForwardTab::ForwardTab(QWidget* parent) : QWidget(parent)
     view_ = new QTableWidget(left);
     view_->setObjectName(QStringLiteral("forwardTable"));
     view_->verticalHeader()->hide();
+    // The figures' values stay in sight however narrow the tab: the names give way first.
+    view_->horizontalHeader()->setStretchLastSection(false);
     leftLayout->addWidget(view_, 1);
     verdict_ = new QLabel(left);
     verdict_->setObjectName(QStringLiteral("forwardVerdict"));
@@ -123,6 +125,10 @@ void ForwardTab::SetResult(const ForwardVerdict& verdict, std::vector<int> rows,
     forward_ = std::move(forward);
     table_ = ForwardVerdictTable(verdict);
     ShowResultTable(*view_, table_, decimalSeparator);
+    if (view_->columnCount() == 2) {
+        view_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        view_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    }
     // The verdict ends with what the figures cannot tell, which stands on its own line below.
     QString text = ForwardVerdictText(verdict, decimalSeparator);
     const QString limits = ForwardVerdictLimits();
@@ -161,6 +167,8 @@ void ForwardTab::SetResult(const ForwardVerdict& verdict, std::vector<int> rows,
     plot_->rescaleAxes();
     plot_->xAxis->scaleRange(1.06);
     plot_->yAxis->scaleRange(1.06);
+    // Results run to five digits and more: a few ticks, so that their labels do not run together.
+    plot_->xAxis->ticker()->setTickCount(4);
     drawMark();
 }
 
