@@ -7,12 +7,13 @@
 // temporary folder, or in VANTREL_BENCH_FILES when set, where they are kept for the next run.
 
 #include "bench/support/Budget.h"
+#include "bench/support/QuietLoadHost.h"
 #include "passes/PassTable.h"
 #include "report/PassListColumns.h"
-#include "widgets/ListView.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
+#include "widgets/ListView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,25 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A main window that lets events run like the real one and sorts nothing.
-class BenchHost final : public ReportLoadHost {
-public:
-    QString DecimalSeparator() override { return u","_s; }
-    void ResetFilter() override {}
-    void SetCaption(const QString&) override {}
-    void SetProgress(qsizetype, qsizetype) override {}
-    bool LetEventsRun() override
-    {
-        QCoreApplication::processEvents();
-        return true;
-    }
-    void SortByPassNumber() override {}
-    void ShowSelectedRowParameters() override {}
-    void EnableFilterCommand() override {}
-    void ShowList(bool) override {}
-    void FocusList() override {}
-};
-
 // A list of the main window's columns, and the load into it as the window runs it: the one place
 // that knows the list's interface. The list lives on after the load, as the window's does; the
 // next load into an empty list does not pay for freeing it.
@@ -63,7 +45,7 @@ struct LoadedList {
     // The rows listed.
     qsizetype Load(const QString& path)
     {
-        BenchHost host;
+        bench::QuietLoadHost host;
         if (LoadReportFile(path, list.Store(), list, host) != LoadOutcome::Loaded)
             return 0;
         return list.Store().Count();
@@ -104,9 +86,8 @@ struct Kind {
 
 QString MakeFile(const QDir& folder, const Kind& kind, int passes)
 {
-    const QString path = folder.filePath(u"%1-%2.%3"_s.arg(QString::fromLatin1(kind.name))
-                                             .arg(passes)
-                                             .arg(kind.extension));
+    const QString path = folder.filePath(
+        u"%1-%2.%3"_s.arg(QString::fromLatin1(kind.name)).arg(passes).arg(kind.extension));
     if (QFileInfo::exists(path))
         return path;
     const QString written = path + u".part"_s;
@@ -123,39 +104,42 @@ QString MakeFile(const QDir& folder, const Kind& kind, int passes)
 void RegisterLoad(const Kind& kind, int passes, const QString& path)
 {
     const QString name = u"%1Load/%2"_s.arg(QString::fromLatin1(kind.name)).arg(passes);
-    benchmark::RegisterBenchmark(
-        name.toStdString().c_str(),
-        [kind, passes, path](benchmark::State& state) {
-            // Just before the load, so that both meet the machine in the same state.
-            const double floorMs = bench::FloorMs([&] { Grep(kind.marker, path); });
-            qsizetype rows = 0;
-            std::unique_ptr<LoadedList> loaded;
-            bench::MeasureAgainstBudget(
-                state, kind.budgetRatio * floorMs, floorMs,
-                [&] {
-                    loaded.reset();
-                    loaded = std::make_unique<LoadedList>();
-                },
-                [&] { rows = loaded->Load(path); });
-            if (rows != passes)
-                state.SkipWithError("the load did not list every pass");
-            state.counters["MiB"] = double(QFileInfo(path).size()) / double(1 << 20);
-        })
+    benchmark::RegisterBenchmark(name.toStdString().c_str(),
+                                 [kind, passes, path](benchmark::State& state) {
+                                     // Just before the load, so that both meet the machine in the
+                                     // same state.
+                                     const double floorMs =
+                                         bench::FloorMs([&] { Grep(kind.marker, path); });
+                                     qsizetype rows = 0;
+                                     std::unique_ptr<LoadedList> loaded;
+                                     bench::MeasureAgainstBudget(
+                                         state, kind.budgetRatio * floorMs, floorMs,
+                                         [&] {
+                                             loaded.reset();
+                                             loaded = std::make_unique<LoadedList>();
+                                         },
+                                         [&] { rows = loaded->Load(path); });
+                                     if (rows != passes)
+                                         state.SkipWithError("the load did not list every pass");
+                                     state.counters["MiB"] =
+                                         double(QFileInfo(path).size()) / double(1 << 20);
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(passes >= 1000000 ? 3 : 10);
     // No budget of its own: the reader's part of the load, beside the same floor.
     const QString readName = u"%1ReaderOnly/%2"_s.arg(QString::fromLatin1(kind.name)).arg(passes);
-    benchmark::RegisterBenchmark(
-        readName.toStdString().c_str(),
-        [kind, passes, path](benchmark::State& state) {
-            const double floorMs = bench::FloorMs([&] { Grep(kind.marker, path); });
-            qsizetype rows = 0;
-            const bool isExport = kind.extension == u"xml"_s;
-            bench::MeasureAgainstBudget(state, 0, floorMs,
-                                        [&] { rows = ReadOnly(path, isExport); });
-            if (rows != passes)
-                state.SkipWithError("the reader did not give every pass");
-        })
+    benchmark::RegisterBenchmark(readName.toStdString().c_str(),
+                                 [kind, passes, path](benchmark::State& state) {
+                                     const double floorMs =
+                                         bench::FloorMs([&] { Grep(kind.marker, path); });
+                                     qsizetype rows = 0;
+                                     const bool isExport = kind.extension == u"xml"_s;
+                                     bench::MeasureAgainstBudget(state, 0, floorMs, [&] {
+                                         rows = ReadOnly(path, isExport);
+                                     });
+                                     if (rows != passes)
+                                         state.SkipWithError("the reader did not give every pass");
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(passes >= 1000000 ? 3 : 10);
 }

@@ -2,14 +2,15 @@
 // for the row marker. Before the benchmarks run, one load is timed from the click to the list
 // shown and its peak memory is printed.
 
+#include "bench/support/QuietLoadHost.h"
 #include "passes/PassTable.h"
-#include "widgets/CommonDialog.h"
 #include "platform/Cp1251.h"
-#include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
 #include "tests/support/ReportScanner.h"
+#include "widgets/CommonDialog.h"
+#include "widgets/ListView.h"
 
 #include <QApplication>
 #include <QByteArrayView>
@@ -39,25 +40,6 @@ public:
 
 private:
     QString path_;
-};
-
-// A main window that lets events run like the real one and sorts nothing.
-class BenchHost final : public ReportLoadHost {
-public:
-    QString DecimalSeparator() override { return u","_s; }
-    void ResetFilter() override {}
-    void SetCaption(const QString&) override {}
-    void ShowList(bool) override {}
-    void FocusList() override {}
-    void SetProgress(qsizetype, qsizetype) override {}
-    bool LetEventsRun() override
-    {
-        QCoreApplication::processEvents();
-        return true;
-    }
-    void SortByPassNumber() override {}
-    void ShowSelectedRowParameters() override {}
-    void EnableFilterCommand() override {}
 };
 
 long PeakRssKiB()
@@ -119,7 +101,7 @@ qsizetype ScanRows(QStringView text)
 void Load(const QString& path, ListView& list, PassParameters& parameters)
 {
     ChosenFileDialog dialog(path);
-    BenchHost host;
+    bench::QuietLoadHost host;
     LoadReport(dialog, list.Store(), list, parameters, host);
 }
 

@@ -7,10 +7,10 @@
 #include "app/Form1.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
-#include "widgets/ListView.h"
 #include "platform/SortOrdering.h"
 #include "tests/support/ReportWriter.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/ListView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,9 +73,8 @@ std::vector<ReportPass> RandomPasses(QRandomGenerator& random, int count)
                 figure = QString::number(random.bounded(0, 50));
             pass.figures[std::size_t(k)] = figure;
         }
-        pass.parameters = u"A=%1; B=%2; C=Текст %3"_s.arg(random.bounded(100))
-                              .arg(random.bounded(5))
-                              .arg(i);
+        pass.parameters =
+            u"A=%1; B=%2; C=Текст %3"_s.arg(random.bounded(100)).arg(random.bounded(5)).arg(i);
         passes.push_back(pass);
     }
     return passes;
@@ -270,6 +269,21 @@ double FigureOf(const QString& text, const QString& separator)
     return std::nan("");
 }
 
+// The main window's surroundings for a run: the given separator and folder, a scripted file
+// dialog (answers), no message boxes.
+Form1Services QuietServices(const QString& separator, const QString& folder,
+                            test::FakeCommonDialog*& answers)
+{
+    Form1Services services;
+    auto dialog = std::make_unique<test::FakeCommonDialog>();
+    answers = dialog.get();
+    services.dialog = std::move(dialog);
+    services.decimalSeparator = [separator] { return separator; };
+    services.programFolder = folder;
+    services.showWarning = [](const QString&) {};
+    return services;
+}
+
 } // namespace
 
 class TestDifferential : public QObject {
@@ -296,28 +310,22 @@ private slots:
         const QString path = QDir(folder.path()).filePath(u"report.htm"_s);
         const std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
         test::WriteFileBytes(path, ReportBytes(passes));
-
-        Form1Services services;
-        auto dialog = std::make_unique<test::FakeCommonDialog>();
-        test::FakeCommonDialog* answers = dialog.get();
-        services.dialog = std::move(dialog);
-        services.decimalSeparator = [separator] { return separator; };
-        services.programFolder = folder.path();
-        services.showWarning = [](const QString&) {};
+        test::FakeCommonDialog* answers = nullptr;
+        Form1Services services = QuietServices(separator, folder.path(), answers);
         Form1 form(std::move(services));
         ReferenceList reference(separator);
 
         const auto check = [&](const QString& step) {
             const std::vector<Row> shown = ShownRows(*form.ListView1);
             QVERIFY2(shown.size() == reference.rows.size(),
-                     qPrintable(step + u": %1 rows, expected %2"_s.arg(shown.size())
-                                           .arg(reference.rows.size())));
+                     qPrintable(
+                         step +
+                         u": %1 rows, expected %2"_s.arg(shown.size()).arg(reference.rows.size())));
             for (std::size_t i = 0; i < shown.size(); ++i) {
-                QVERIFY2(shown[i] == reference.rows[i],
-                         qPrintable(step + u", row %1:\n  shown    %2\n  expected %3"_s
-                                               .arg(i + 1)
-                                               .arg(Describe(shown[i]),
-                                                    Describe(reference.rows[i]))));
+                QVERIFY2(
+                    shown[i] == reference.rows[i],
+                    qPrintable(step + u", row %1:\n  shown    %2\n  expected %3"_s.arg(i + 1).arg(
+                                          Describe(shown[i]), Describe(reference.rows[i]))));
             }
         };
 
@@ -338,9 +346,8 @@ private slots:
                 const int comparison = random.bounded(2);
                 QString threshold;
                 if (!reference.rows.empty() && random.bounded(5) != 0) {
-                    threshold = reference.rows[std::size_t(random.bounded(
-                                                   qsizetype(reference.rows.size())))]
-                                              [std::size_t(choice + 1)];
+                    threshold = reference.rows[std::size_t(
+                        random.bounded(qsizetype(reference.rows.size())))][std::size_t(choice + 1)];
                 } else {
                     threshold = random.bounded(2) ? u"0"_s : u"abc"_s;
                 }
@@ -383,14 +390,8 @@ private slots:
         const QString path = QDir(folder.path()).filePath(u"report.htm"_s);
         const std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
         test::WriteFileBytes(path, ReportBytes(passes));
-
-        Form1Services services;
-        auto dialog = std::make_unique<test::FakeCommonDialog>();
-        test::FakeCommonDialog* answers = dialog.get();
-        services.dialog = std::move(dialog);
-        services.decimalSeparator = [separator] { return separator; };
-        services.programFolder = folder.path();
-        services.showWarning = [](const QString&) {};
+        test::FakeCommonDialog* answers = nullptr;
+        Form1Services services = QuietServices(separator, folder.path(), answers);
         QTemporaryDir settings;
         services.analysisSettings = [&settings] {
             return std::make_unique<QSettings>(QDir(settings.path()).filePath(u"a.ini"_s),
