@@ -5,6 +5,7 @@
 #include "about/AboutSettings.h"
 #include "about/ClickableLabel.h"
 #include "platform/Conversions.h"
+#include "platform/Twips.h"
 
 #include <QColor>
 #include <QFont>
@@ -28,13 +29,8 @@ namespace vantrel {
 
 namespace {
 
-// The box is laid out in twips, 15 to a pixel.
-constexpr QRect FromTwips(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
-constexpr QSize ClientSize{6495 / 15, 2925 / 15};
+// The box is laid out in twips.
+constexpr QSize ClientSize{TwipsToPixels(6495), TwipsToPixels(2925)};
 
 const QColor PureBlue{0, 0, 255};
 
@@ -88,12 +84,12 @@ QString AddressCaption(QStringView address)
 Form3::Form3(QWidget* parent, const QPixmap& programIcon, Clock clock, UrlOpener openUrl)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Image1(MakeLabel(this, QStringLiteral("Image1"), FromTwips(120, 270, 1920, 1920))),
-      Label1(MakeLabel(this, QStringLiteral("Label1"), FromTwips(2280, 270, 3255, 255))),
-      Label4(MakeLink(this, QStringLiteral("Label4"), FromTwips(2280, 510, 1335, 255))),
-      Label2(MakeLabel(this, QStringLiteral("Label2"), FromTwips(2280, 750, 3375, 375))),
-      Label10(MakeLabel(this, QStringLiteral("Label10"), FromTwips(2280, 1110, 3945, 855))),
-      Picture1(MakeLink(this, QStringLiteral("Picture1"), FromTwips(5130, 270, 1125, 645))),
+      Image1(MakeLabel(this, QStringLiteral("Image1"), TwipsRect(120, 270, 1920, 1920))),
+      Label1(MakeLabel(this, QStringLiteral("Label1"), TwipsRect(2280, 270, 3255, 255))),
+      Label4(MakeLink(this, QStringLiteral("Label4"), TwipsRect(2280, 510, 1335, 255))),
+      Label2(MakeLabel(this, QStringLiteral("Label2"), TwipsRect(2280, 750, 3375, 375))),
+      Label10(MakeLabel(this, QStringLiteral("Label10"), TwipsRect(2280, 1110, 3945, 855))),
+      Picture1(MakeLink(this, QStringLiteral("Picture1"), TwipsRect(5130, 270, 1125, 645))),
       Command1(new QPushButton(this)), m_openUrl(std::move(openUrl))
 {
     InitAboutResources();
@@ -148,7 +144,7 @@ Form3::Form3(QWidget* parent, const QPixmap& programIcon, Clock clock, UrlOpener
     Picture1->raise();
 
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(FromTwips(4890, 2280, 1335, 375));
+    Command1->setGeometry(TwipsRect(4890, 2280, 1335, 375));
     Command1->setText(QStringLiteral("Закрыть"));
     Command1->setDefault(true);
 
