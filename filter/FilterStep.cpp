@@ -16,6 +16,13 @@
 
 namespace vantrel {
 
+QStringList FilterColumnNames()
+{
+    return {QStringLiteral("Прибыль"),      QStringLiteral("Всего сделок"),
+            QStringLiteral("Прибыльность"), QStringLiteral("Матожидания выигрыша"),
+            QStringLiteral("Просадка $"),   QStringLiteral("Просадка %")};
+}
+
 namespace {
 
 bool Stays(std::optional<double> value, std::optional<double> threshold, int comparison)

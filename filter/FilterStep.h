@@ -3,6 +3,7 @@
 #include "filter/Snapshots.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -16,6 +17,9 @@ class PassList;
 // The figure a filter compares: the Combo1 index, 0 to 5, is the sub-item number less one
 // (profit, total trades, profit factor, expected payoff, drawdown, drawdown per cent).
 inline constexpr int FilterColumnChoices = 6;
+// The figures as the filter dialog offers them and the level descriptions name them. Item 3 reads
+// "Матожидания" although its column is captioned "Матожидание".
+QStringList FilterColumnNames();
 
 // The comparison of a filter: the Combo2 index.
 namespace FilterComparison {

@@ -39,10 +39,7 @@ Form2::Form2(QWidget* parent, OkHandler onOk, QString decimalSeparator)
     setFixedSize(TwipsRect(0, 0, 6030, 1170).size());
     setModal(true);
 
-    // Item 3 reads "Матожидания" although its column is captioned "Матожидание".
-    Combo1->addItems({QStringLiteral("Прибыль"), QStringLiteral("Всего сделок"),
-                      QStringLiteral("Прибыльность"), QStringLiteral("Матожидания выигрыша"),
-                      QStringLiteral("Просадка $"), QStringLiteral("Просадка %")});
+    Combo1->addItems(FilterColumnNames());
     Combo2->addItems({QStringLiteral("Больше"), QStringLiteral("Меньше")});
     Combo1->setEditable(false);
     Combo2->setEditable(false);

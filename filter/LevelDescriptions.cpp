@@ -42,12 +42,9 @@ QStringList LevelDescriptions::Lines() const
 QString LevelDescriptions::OfFilterDialog(int columnChoice, int comparison,
                                           const QString& threshold)
 {
-    static const std::array<QString, FilterColumnChoices> figures = {
-        QStringLiteral("Прибыль"),      QStringLiteral("Всего сделок"),
-        QStringLiteral("Прибыльность"), QStringLiteral("Матожидания выигрыша"),
-        QStringLiteral("Просадка $"),   QStringLiteral("Просадка %")};
+    const QStringList figures = FilterColumnNames();
     const QString figure = columnChoice >= 0 && columnChoice < FilterColumnChoices
-                               ? figures[std::size_t(columnChoice)]
+                               ? figures[columnChoice]
                                : QStringLiteral("?");
     const QString how = comparison == FilterComparison::Greater ? QStringLiteral("Больше")
                         : comparison == FilterComparison::Less  ? QStringLiteral("Меньше")
