@@ -269,6 +269,14 @@ double FigureOf(const QString& text, const QString& separator)
     return std::nan("");
 }
 
+// A report of 1 to 249 random passes written to path; the passes it holds.
+std::vector<ReportPass> WriteRandomReport(QRandomGenerator& random, const QString& path)
+{
+    std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
+    test::WriteFileBytes(path, ReportBytes(passes));
+    return passes;
+}
+
 // The main window's surroundings for a run: the given separator and folder, a scripted file
 // dialog (answers), no message boxes.
 Form1Services QuietServices(const QString& separator, const QString& folder,
@@ -308,8 +316,7 @@ private slots:
         QRandomGenerator random(static_cast<quint32>(seed));
         QTemporaryDir folder;
         const QString path = QDir(folder.path()).filePath(u"report.htm"_s);
-        const std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
-        test::WriteFileBytes(path, ReportBytes(passes));
+        const std::vector<ReportPass> passes = WriteRandomReport(random, path);
         test::FakeCommonDialog* answers = nullptr;
         Form1Services services = QuietServices(separator, folder.path(), answers);
         Form1 form(std::move(services));
@@ -388,8 +395,7 @@ private slots:
         QRandomGenerator random(static_cast<quint32>(seed));
         QTemporaryDir folder;
         const QString path = QDir(folder.path()).filePath(u"report.htm"_s);
-        const std::vector<ReportPass> passes = RandomPasses(random, random.bounded(1, 250));
-        test::WriteFileBytes(path, ReportBytes(passes));
+        const std::vector<ReportPass> passes = WriteRandomReport(random, path);
         test::FakeCommonDialog* answers = nullptr;
         Form1Services services = QuietServices(separator, folder.path(), answers);
         QTemporaryDir settings;
