@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +47,19 @@ private:
     QString path_;
     QString savePath_;
 };
+
+// The resident memory now, from the kernel's own count.
+long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
 
 long PeakRssKiB()
 {
@@ -123,13 +137,16 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
     std::printf("%s: %.1f MiB\n", qPrintable(QFileInfo(path).fileName()), fileMiB);
     form->Command1_Click();
     QCoreApplication::processEvents();
-    std::printf("  %d rows listed\n", form->ListView1->Store().Count());
+    std::printf("  %d rows listed, resident %ld MiB, peak %ld MiB\n",
+                form->ListView1->Store().Count(), ResidentKiB() / 1024, PeakRssKiB() / 1024);
 
     meter.Measure("analysis, click to table shown", [&] {
         form->Command5_Click();
         WaitForAnalysis(*form->Analysis());
     });
     vantrel::AnalysisWindow& window = *form->Analysis();
+    std::printf("  analysis window open: resident %ld MiB, peak %ld MiB\n", ResidentKiB() / 1024,
+                PeakRssKiB() / 1024);
     // The same sort, from the same column, with the window open and closed.
     form->ListView1_ColumnClick(2);
     QCoreApplication::processEvents();
@@ -154,6 +171,7 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
         window.ExportCsvThroughDialog(vantrel::CsvForm::SemicolonComma);
         WaitForAnalysis(window);
     });
+    std::printf("  after the CSV: resident %ld MiB\n", ResidentKiB() / 1024);
     std::printf("  CSV %.1f MiB\n",
                 static_cast<double>(QFileInfo(csvPath).size()) / (1024.0 * 1024.0));
     const double peakMiB = PeakRssKiB() / 1024.0;
