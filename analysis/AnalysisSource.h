@@ -77,17 +77,6 @@ public:
     // What narrowed the list, one line per filter level above 0 ("1: Прибыль Больше 0").
     virtual QStringList LevelLines() const = 0;
 
-    // The rows as texts, which the window read before it read Records(); they go once nothing
-    // reads them.
-    // Every row of the main list at the current filter level, in its order.
-    virtual SourceRows Rows() const = 0;
-    virtual std::optional<int> SelectedRow() const = 0;
-    // Selects the row in the main list, scrolls it into view and shows its parameters.
-    virtual void SelectRow(int row) = 0;
-    // One filter step of the main list keeping exactly the rows whose keep[row - 1] is true
-    // (keep has one entry per row of Rows()); description tells what the step kept.
-    virtual void ApplyFilter(const std::vector<bool>& keep, const QString& description) = 0;
-
     // The report the list was read from (empty: unknown), and whether it is an XML export of the
     // newer terminal rather than an HTML report: a settings file for its expert takes that
     // terminal's form.

@@ -38,7 +38,6 @@ public:
     // The window once opened, else null.
     AnalysisWindow* Window() const { return analysis_; }
 
-    SourceRows Rows() const override;
     std::shared_ptr<const PassColumns> Records() const override;
     std::vector<std::uint32_t> ListedRecords() const override;
     std::optional<std::uint32_t> SelectedRecord() const override;
@@ -48,10 +47,7 @@ public:
     int RowCount() const override;
     QString DecimalSeparator() const override;
     bool Busy() const override;
-    std::optional<int> SelectedRow() const override;
-    void SelectRow(int row) override;
     void SaveSelectedRow() override;
-    void ApplyFilter(const std::vector<bool>& keep, const QString& description) override;
     QStringList LevelLines() const override;
     QString ReportPath() const override;
     bool ReportIsExport() const override;
@@ -61,11 +57,8 @@ private:
     void listChanged();
     void reordered();
     void selectionChanged();
-    bool passTextsNameRecords(const PassRecords& records,
-                              const std::vector<std::uint32_t>& origins) const;
-    // A number of its own for each load's records: the link keeps a weak pointer to the last,
-    // so a new object is never taken for it.
-    quint64 serialOf(const std::shared_ptr<const PassRecords>& records) const;
+    // Selects the main list's row (from 1), without sending the selection back to the window.
+    void selectRow(int row);
 
     ListCommands& commands_;
     QPushButton& button_;
@@ -74,8 +67,6 @@ private:
     AnalysisWindow* analysis_ = nullptr; // a child window, made at the first "Анализ"
     // While the window itself selects a row, its own selection is not sent back to it.
     bool selecting_ = false;
-    mutable std::weak_ptr<const PassRecords> lastRecords_;
-    mutable quint64 lastSerial_ = 0;
 };
 
 } // namespace vantrel

@@ -80,50 +80,6 @@ void AnalysisLink::selectionChanged()
         analysis_->SourceSelectionChanged();
 }
 
-SourceRows AnalysisLink::Rows() const
-{
-    const PassList& list = commands_.List().Store();
-    SourceRows rows;
-    const std::shared_ptr<const PassRecords> records = commands_.Records();
-    if (!records)
-        return rows;
-    const int count = list.Count();
-    const std::vector<std::uint32_t> origins = list.RowOrigins();
-    // Texts made on demand (an export's) are taken one at a time as the inputs are read,
-    // found by the row's pass text: only while no two rows share one, else each row's own
-    // text is given.
-    const bool made = records->ParametersMade() && passTextsNameRecords(*records, origins);
-    if (made) {
-        rows.parameterTextOf = [records](const QString& pass) {
-            const std::optional<std::size_t> record = records->FirstRecordOfPass(pass);
-            return record ? records->ParameterText(*record) : QString();
-        };
-        rows.parameterSerial = serialOf(records);
-    }
-    rows.pass.reserve(std::size_t(count));
-    if (!made)
-        rows.parameters.reserve(std::size_t(count));
-    for (auto& figure : rows.figures)
-        figure.reserve(std::size_t(count));
-    for (int i = 1; i <= count; ++i) {
-        rows.pass.push_back(list.Text(i));
-        for (int k = 1; k <= PassSubItem::FigureCount; ++k)
-            rows.figures[std::size_t(k - 1)].push_back(list.SubItems(i, k));
-        if (!made)
-            rows.parameters.push_back(records->ParameterText(origins[std::size_t(i - 1)]));
-    }
-    const std::vector<PassColumns::FurtherFigure>& further = records->FurtherFigures();
-    for (std::size_t f = 0; f < further.size(); ++f) {
-        SourceRows::Figure figure;
-        figure.name = further[f].name;
-        figure.texts.reserve(origins.size());
-        for (const std::uint32_t record : origins)
-            figure.texts.push_back(records->FurtherFigureText(f, record));
-        rows.further.push_back(std::move(figure));
-    }
-    return rows;
-}
-
 std::shared_ptr<const PassColumns> AnalysisLink::Records() const
 {
     return commands_.Records();
@@ -149,7 +105,7 @@ void AnalysisLink::SelectRecord(std::uint32_t record)
     const PassList& list = commands_.List().Store();
     for (int row = 1; row <= list.Count(); ++row) {
         if (list.RowOrigin(row) == record) {
-            SelectRow(row);
+            selectRow(row);
             return;
         }
     }
@@ -176,12 +132,7 @@ bool AnalysisLink::Busy() const
     return commands_.Running();
 }
 
-std::optional<int> AnalysisLink::SelectedRow() const
-{
-    return commands_.List().SelectedItem();
-}
-
-void AnalysisLink::SelectRow(int row)
+void AnalysisLink::selectRow(int row)
 {
     selecting_ = true;
     commands_.SelectRow(row);
@@ -193,10 +144,6 @@ void AnalysisLink::SaveSelectedRow()
     commands_.SaveSelectedRow();
 }
 
-void AnalysisLink::ApplyFilter(const std::vector<bool>& keep, const QString& description)
-{
-    commands_.ApplyFilter(keep, description);
-}
 
 QStringList AnalysisLink::LevelLines() const
 {
@@ -211,26 +158,6 @@ QString AnalysisLink::ReportPath() const
 bool AnalysisLink::ReportIsExport() const
 {
     return commands_.Loaded().kind == LoadedReport::XmlExport;
-}
-
-bool AnalysisLink::passTextsNameRecords(const PassRecords& records,
-                                        const std::vector<std::uint32_t>& origins) const
-{
-    for (const std::uint32_t record : origins) {
-        if (records.FirstRecordOfPass(records.TextView(record, FirstPassTextColumn)) != record)
-            return false;
-    }
-    return true;
-}
-
-quint64 AnalysisLink::serialOf(const std::shared_ptr<const PassRecords>& records) const
-{
-    if (lastRecords_.owner_before(records) || records.owner_before(lastRecords_) ||
-        lastSerial_ == 0) {
-        lastRecords_ = records;
-        ++lastSerial_;
-    }
-    return lastSerial_;
 }
 
 AnalysisSource& Form1::AnalysisBridge()

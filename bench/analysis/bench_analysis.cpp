@@ -58,7 +58,7 @@ public:
             rows_.parameters.push_back(params);
         }
     }
-    SourceRows Rows() const override { return rows_; }
+    SourceRows Rows() const { return rows_; }
     std::shared_ptr<const PassColumns> Records() const override
     {
         if (!records_)
@@ -75,10 +75,7 @@ public:
     int RowCount() const override { return rows_.Count(); }
     QString DecimalSeparator() const override { return QStringLiteral(","); }
     bool Busy() const override { return false; }
-    std::optional<int> SelectedRow() const override { return 1; }
-    void SelectRow(int) override {}
     void SaveSelectedRow() override {}
-    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
     QStringList LevelLines() const override { return {}; }
 
 private:

@@ -113,10 +113,6 @@ public:
     bool Busy() const override { return false; }
     void SaveSelectedRow() override {}
     QStringList LevelLines() const override { return {}; }
-    SourceRows Rows() const override { return {}; }
-    std::optional<int> SelectedRow() const override { return {}; }
-    void SelectRow(int) override {}
-    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
 };
 
 MillionSource& Source()

@@ -50,7 +50,7 @@ public:
     bool busy = false;
     std::function<void()> afterApply;
 
-    SourceRows Rows() const override
+    SourceRows Rows() const
     {
         SourceRows out;
         for (const QStringList& row : rows) {
@@ -117,9 +117,6 @@ public:
             afterApply();
     }
     // The row-based calls the window no longer makes.
-    std::optional<int> SelectedRow() const override { return std::nullopt; }
-    void SelectRow(int) override {}
-    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
     QStringList LevelLines() const override
     {
         QStringList lines;

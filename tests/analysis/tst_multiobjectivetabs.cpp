@@ -34,7 +34,6 @@ public:
     SourceRows rows;
     std::optional<int> selected;
 
-    SourceRows Rows() const override { return rows; }
     // The records of the passes given so far; a pass added makes them a new load.
     std::shared_ptr<const PassColumns> Records() const override
     {
@@ -59,10 +58,7 @@ public:
         return std::uint32_t(*selected - 1);
     }
     void SelectRecord(std::uint32_t record) override { selected = int(record) + 1; }
-    std::optional<int> SelectedRow() const override { return std::nullopt; }
-    void SelectRow(int) override {}
     void SaveSelectedRow() override {}
-    void ApplyFilter(const std::vector<bool>&, const QString&) override {}
     QStringList LevelLines() const override { return {}; }
 
 private:

@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(window->Table().RowCount(), 40);
         std::vector<bool> keep(40, false);
         keep[0] = keep[1] = true;
-        form->AnalysisBridge().ApplyFilter(keep, u"два"_s);
+        form->AnalysisBridge().ApplyFilterToRecords(keep, u"два"_s);
         QCOMPARE(form->ListView1->Store().Count(), 2);
         QCOMPARE(window->Table().ListedCount(), 2);
         const auto* levels = window->findChild<QListWidget*>(u"levels"_s);
