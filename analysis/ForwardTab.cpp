@@ -1,6 +1,7 @@
 #include "analysis/ForwardTab.h"
 
 #include "analysis/ResultTableWidget.h"
+#include "analysis/TableBesidePlot.h"
 
 #include <qcustomplot.h>
 
@@ -17,9 +18,6 @@
 namespace vantrel {
 
 namespace {
-
-constexpr int ClickSlack = 4;
-constexpr double DotReach = 12;
 
 // The least-squares line of y on x over the finite pairs: {intercept, slope}, NaN when x is
 // constant or there are fewer than two pairs.
@@ -50,32 +48,18 @@ std::pair<double, double> LeastSquares(const std::vector<double>& x, const std::
 ForwardTab::ForwardTab(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("forwardTab"));
-    auto* layout = new QVBoxLayout(this);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(splitter);
-
-    auto* left = new QWidget(splitter);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QTableWidget(left);
-    view_->setObjectName(QStringLiteral("forwardTable"));
-    view_->verticalHeader()->hide();
+    TableBesidePlot shape(*this);
+    view_ = shape.AddTable(QStringLiteral("forwardTable"));
     // The figures' values stay in sight however narrow the tab: the names give way first.
     view_->horizontalHeader()->setStretchLastSection(false);
-    leftLayout->addWidget(view_, 1);
-    verdict_ = new QLabel(left);
-    verdict_->setObjectName(QStringLiteral("forwardVerdict"));
-    verdict_->setWordWrap(true);
-    verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    leftLayout->addWidget(verdict_);
-    limits_ = new QLabel(ForwardVerdictLimits(), left);
+    verdict_ = shape.AddText(QStringLiteral("forwardVerdict"));
+    limits_ = new QLabel(ForwardVerdictLimits(), shape.Left());
     limits_->setObjectName(QStringLiteral("forwardLimits"));
     limits_->setWordWrap(true);
     limits_->setStyleSheet(QStringLiteral("color: #606060; font-style: italic;"));
-    leftLayout->addWidget(limits_);
-    splitter->addWidget(left);
+    shape.Column().addWidget(limits_);
 
-    plot_ = new QCustomPlot(splitter);
+    plot_ = new QCustomPlot(shape.Splitter());
     plot_->setObjectName(QStringLiteral("forwardPlot"));
     plot_->setMinimumSize(320, 220);
     dots_ = plot_->addGraph();
@@ -96,11 +80,10 @@ ForwardTab::ForwardTab(QWidget* parent) : QWidget(parent)
     plot_->legend->setBrush(QColor(255, 255, 255, 200));
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    splitter->addWidget(plot_);
-    splitter->setSizes({420, 580});
+    shape.SetRight(plot_);
 
     connect(plot_, &QCustomPlot::mousePress, this,
-            [this](QMouseEvent* event) { pressAt_ = event->pos(); });
+            [this](QMouseEvent* event) { click_.Pressed(*event); });
     connect(plot_, &QCustomPlot::mouseRelease, this, &ForwardTab::plotClick);
     SetResult({}, {}, {}, {}, QString(), QString(), QStringLiteral("."));
 }
@@ -191,23 +174,13 @@ void ForwardTab::drawMark()
 
 void ForwardTab::plotClick(QMouseEvent* event)
 {
-    if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
-        event->button() != Qt::LeftButton)
+    if (!click_.IsClick(*event))
         return;
-    // Nearest on screen, so that the axes' scales do not matter.
-    const QPointF at = event->position();
-    double best = DotReach * DotReach;
-    int found = -1;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const double dx = plot_->xAxis->coordToPixel(back_[i]) - at.x();
-        const double dy = plot_->yAxis->coordToPixel(forward_[i]) - at.y();
-        if (dx * dx + dy * dy < best) {
-            best = dx * dx + dy * dy;
-            found = rows_[i];
-        }
-    }
+    const std::ptrdiff_t found =
+        NearestDotOnScreen(*plot_, event->position(), rows_.size(),
+                           [this](std::size_t i) { return QPointF(back_[i], forward_[i]); });
     if (found >= 0)
-        emit RowActivated(found);
+        emit RowActivated(rows_[std::size_t(found)]);
 }
 
 } // namespace vantrel

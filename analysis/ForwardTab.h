@@ -2,6 +2,7 @@
 
 #include "analysis/ForwardVerdict.h"
 #include "analysis/ResultTable.h"
+#include "charts/PlotClick.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -51,7 +52,7 @@ private:
     std::vector<double> back_;
     std::vector<double> forward_;
     int selected_ = -1;
-    QPoint pressAt_;
+    PlotClick click_;
 
     QTableWidget* view_ = nullptr;
     QLabel* verdict_ = nullptr;

@@ -1,6 +1,7 @@
 #include "analysis/ImportanceTab.h"
 
 #include "analysis/ResultTableWidget.h"
+#include "analysis/TableBesidePlot.h"
 
 #include <qcustomplot.h>
 
@@ -14,29 +15,12 @@ namespace vantrel {
 
 namespace {
 
-QCustomPlot* NewPlot(QWidget* parent, const QString& name)
+// A table whose row, clicked, shows that input.
+QTableWidget* AddRowTable(TableBesidePlot& shape, const QString& name, int stretch)
 {
-    auto* plot = new QCustomPlot(parent);
-    plot->setObjectName(name);
-    plot->setMinimumSize(280, 180);
-    plot->plotLayout()->insertRow(0);
-    plot->plotLayout()->addElement(
-        0, 0, new QCPTextElement(plot, QString(), QFont(plot->font().family(), 10, QFont::Bold)));
-    return plot;
-}
-
-void SetTitle(QCustomPlot* plot, const QString& title)
-{
-    static_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0))->setText(title);
-}
-
-QTableWidget* NewTable(QWidget* parent, const QString& name)
-{
-    auto* table = new QTableWidget(parent);
-    table->setObjectName(name);
+    QTableWidget* table = shape.AddTable(name, stretch);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->hide();
     return table;
 }
 
@@ -50,36 +34,26 @@ QString Number(double value, const QString& separator)
 ImportanceTab::ImportanceTab(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("importanceTab"));
-    auto* layout = new QVBoxLayout(this);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(splitter);
-
-    auto* left = new QWidget(splitter);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    note_ = new QLabel(left);
+    TableBesidePlot shape(*this);
+    note_ = new QLabel(shape.Left());
     note_->setObjectName(QStringLiteral("importanceNote"));
     note_->setWordWrap(true);
-    leftLayout->addWidget(note_);
-    view_ = NewTable(left, QStringLiteral("importanceTable"));
-    leftLayout->addWidget(view_, 3);
+    shape.Column().addWidget(note_);
+    view_ = AddRowTable(shape, QStringLiteral("importanceTable"), 3);
     interactionsCaption_ = new QLabel(
         QStringLiteral("Взаимодействия трех самых важных входов: доля дисперсии пары минус две "
                        "доли по отдельности."),
-        left);
+        shape.Left());
     interactionsCaption_->setWordWrap(true);
-    leftLayout->addWidget(interactionsCaption_);
-    interactionsView_ = NewTable(left, QStringLiteral("interactionsTable"));
-    leftLayout->addWidget(interactionsView_, 1);
-    splitter->addWidget(left);
+    shape.Column().addWidget(interactionsCaption_);
+    interactionsView_ = AddRowTable(shape, QStringLiteral("interactionsTable"), 1);
 
-    auto* right = new QSplitter(Qt::Vertical, splitter);
-    sharesPlot_ = NewPlot(right, QStringLiteral("sharesPlot"));
-    valuesPlot_ = NewPlot(right, QStringLiteral("inputValuesPlot"));
+    auto* right = new QSplitter(Qt::Vertical, shape.Splitter());
+    sharesPlot_ = NewTitledPlot(right, QStringLiteral("sharesPlot"), 280, 180);
+    valuesPlot_ = NewTitledPlot(right, QStringLiteral("inputValuesPlot"), 280, 180);
     right->addWidget(sharesPlot_);
     right->addWidget(valuesPlot_);
-    splitter->addWidget(right);
-    splitter->setSizes({560, 440});
+    shape.SetRight(right, 560, 440);
 
     connect(sharesPlot_, &QCustomPlot::plottableClick, this,
             [this](QCPAbstractPlottable*, int index, QMouseEvent*) { ShowInput(index); });
@@ -135,7 +109,7 @@ void ImportanceTab::SetResult(ImportanceResult result, const QString& figureName
 void ImportanceTab::drawShares()
 {
     sharesPlot_->clearPlottables();
-    SetTitle(sharesPlot_, QStringLiteral("Доля дисперсии по входам"));
+    SetPlotTitle(*sharesPlot_, QStringLiteral("Доля дисперсии по входам"));
     auto* bars = new QCPBars(sharesPlot_->xAxis, sharesPlot_->yAxis);
     bars->setBrush(QColor(0x40, 0x80, 0xc0));
     bars->setPen(Qt::NoPen);
@@ -164,12 +138,12 @@ void ImportanceTab::ShowInput(int place)
     valuesPlot_->clearPlottables();
     shownInput_ = place >= 0 && std::size_t(place) < result_.inputs.size() ? place : -1;
     if (shownInput_ < 0) {
-        SetTitle(valuesPlot_, QString());
+        SetPlotTitle(*valuesPlot_, QString());
         valuesPlot_->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
     const InputImportance& input = result_.inputs[std::size_t(shownInput_)];
-    SetTitle(valuesPlot_, QStringLiteral("%1: доля проходов по значениям, %").arg(input.name));
+    SetPlotTitle(*valuesPlot_, QStringLiteral("%1: доля проходов по значениям, %").arg(input.name));
     auto* group = new QCPBarsGroup(valuesPlot_);
     auto* all = new QCPBars(valuesPlot_->xAxis, valuesPlot_->yAxis);
     all->setName(QStringLiteral("все проходы"));

@@ -16,8 +16,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int ClickSlack = 4;
-constexpr double DotReach = 12;
 const QColor MarkColour(220, 20, 60);
 
 // Front 1 darkest; later fronts paler, the last shade grey.
@@ -136,7 +134,7 @@ ParetoTab::ParetoTab(QWidget* parent) : QWidget(parent)
     layout->addWidget(info_);
 
     connect(plot_, &QCustomPlot::mousePress, this,
-            [this](QMouseEvent* event) { pressAt_ = event->pos(); });
+            [this](QMouseEvent* event) { click_.Pressed(*event); });
     connect(plot_, &QCustomPlot::mouseRelease, this, &ParetoTab::plotClick);
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] {
         plot_->rescaleAxes();
@@ -311,25 +309,23 @@ void ParetoTab::updateMark()
 
 void ParetoTab::plotClick(QMouseEvent* event)
 {
-    if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
-        event->button() != Qt::LeftButton)
+    if (!click_.IsClick(*event))
         return;
-    // Nearest on screen, so that the axes' scales do not matter.
-    const QPointF at = event->position();
-    double best = DotReach * DotReach;
-    int found = -1;
+    // The layers' dots one after the other, as one run of dots.
+    std::vector<std::pair<const ParetoLayer*, std::size_t>> dots;
     for (const ParetoLayer& layer : picture_.layers) {
-        for (std::size_t i = 0; i < layer.rows.size(); ++i) {
-            const double dx = plot_->xAxis->coordToPixel(layer.x[i]) - at.x();
-            const double dy = plot_->yAxis->coordToPixel(layer.y[i]) - at.y();
-            if (dx * dx + dy * dy < best) {
-                best = dx * dx + dy * dy;
-                found = layer.rows[i];
-            }
-        }
+        for (std::size_t i = 0; i < layer.rows.size(); ++i)
+            dots.emplace_back(&layer, i);
     }
-    if (found >= 0)
-        emit RowActivated(found);
+    const std::ptrdiff_t found =
+        NearestDotOnScreen(*plot_, event->position(), dots.size(), [&dots](std::size_t d) {
+            const auto& [layer, i] = dots[d];
+            return QPointF(layer->x[i], layer->y[i]);
+        });
+    if (found >= 0) {
+        const auto& [layer, i] = dots[std::size_t(found)];
+        emit RowActivated(layer->rows[i]);
+    }
 }
 
 } // namespace vantrel

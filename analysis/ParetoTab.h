@@ -3,6 +3,7 @@
 #include "analysis/AnalysisTable.h"
 #include "analysis/ParetoPicture.h"
 #include "analysis/RowQuery.h"
+#include "charts/PlotClick.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -70,7 +71,7 @@ private:
     QCPGraph* line_ = nullptr;
     QCPGraph* mark_ = nullptr;
     QLabel* info_ = nullptr;
-    QPoint pressAt_;
+    PlotClick click_;
 };
 
 } // namespace vantrel

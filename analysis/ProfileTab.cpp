@@ -1,6 +1,7 @@
 #include "analysis/ProfileTab.h"
 
 #include "analysis/ResultTableWidget.h"
+#include "analysis/TableBesidePlot.h"
 
 #include <qcustomplot.h>
 
@@ -39,36 +40,15 @@ ProfileTab::ProfileTab(QWidget* parent)
     : QWidget(parent), selected_(std::numeric_limits<double>::quiet_NaN())
 {
     setObjectName(QStringLiteral("profileTab"));
-    auto* layout = new QVBoxLayout(this);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(splitter);
-
-    auto* left = new QWidget(splitter);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QTableWidget(left);
-    view_->setObjectName(QStringLiteral("profileTable"));
-    view_->verticalHeader()->hide();
-    leftLayout->addWidget(view_, 1);
-    verdict_ = new QLabel(left);
-    verdict_->setObjectName(QStringLiteral("profileVerdict"));
-    verdict_->setWordWrap(true);
-    verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    leftLayout->addWidget(verdict_);
-    splitter->addWidget(left);
-
-    plot_ = new QCustomPlot(splitter);
-    plot_->setObjectName(QStringLiteral("profilePlot"));
-    plot_->setMinimumSize(320, 220);
-    plot_->plotLayout()->insertRow(0);
-    plot_->plotLayout()->addElement(
-        0, 0, new QCPTextElement(plot_, QString(), QFont(plot_->font().family(), 10, QFont::Bold)));
+    TableBesidePlot shape(*this);
+    view_ = shape.AddTable(QStringLiteral("profileTable"));
+    verdict_ = shape.AddText(QStringLiteral("profileVerdict"));
+    plot_ = NewTitledPlot(shape.Splitter(), QStringLiteral("profilePlot"));
     selectedLine_ = NewLine(plot_, QColor(0x20, 0x60, 0xd0), Qt::SolidLine);
     selectedText_ = NewText(plot_, QColor(0x20, 0x60, 0xd0));
     expectedLine_ = NewLine(plot_, QColor(0xc0, 0x20, 0x20), Qt::DashLine);
     expectedText_ = NewText(plot_, QColor(0xc0, 0x20, 0x20));
-    splitter->addWidget(plot_);
-    splitter->setSizes({420, 580});
+    shape.SetRight(plot_);
     SetResult(ComputeProfile({}, {}, {}), {}, QString(), separator_);
 }
 
@@ -95,10 +75,9 @@ void ProfileTab::SetResult(const OptimizationProfile& profile, Histogram histogr
     verdict_->setText(ProfileVerdict(profile_, separator_));
 
     plot_->clearPlottables();
-    static_cast<QCPTextElement*>(plot_->plotLayout()->element(0, 0))
-        ->setText(figureName.isEmpty()
-                      ? QString()
-                      : QStringLiteral("%1: проходов по значениям").arg(figureName));
+    SetPlotTitle(*plot_, figureName.isEmpty()
+                             ? QString()
+                             : QStringLiteral("%1: проходов по значениям").arg(figureName));
     auto* bars = new QCPBars(plot_->xAxis, plot_->yAxis);
     bars->setBrush(QColor(0x90, 0xb0, 0xd0));
     bars->setPen(QPen(QColor(0x60, 0x80, 0xa0)));
