@@ -1,5 +1,7 @@
 #include "charts/ChartContent.h"
 
+#include "charts/Fold.h"
+
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -28,23 +30,24 @@ void Widen(std::optional<ValueSpan>& span, double value)
 
 } // namespace
 
-std::vector<int> InStorageOrder(const std::vector<int>& rows, std::size_t rowCount)
+std::shared_ptr<const std::vector<int>> InStorageOrder(std::shared_ptr<const std::vector<int>> rows,
+                                                       std::size_t rowCount)
 {
-    if (std::is_sorted(rows.begin(), rows.end()))
+    if (std::is_sorted(rows->begin(), rows->end()))
         return rows;
     // Counting, not comparing: one pass over the rows and one over the storage.
     std::vector<std::uint32_t> times(rowCount, 0);
     std::size_t kept = 0;
-    for (const int row : rows) {
+    for (const int row : *rows) {
         if (row >= 0 && static_cast<std::size_t>(row) < rowCount) {
             ++times[static_cast<std::size_t>(row)];
             ++kept;
         }
     }
-    std::vector<int> sorted;
-    sorted.reserve(kept);
+    auto sorted = std::make_shared<std::vector<int>>();
+    sorted->reserve(kept);
     for (std::size_t row = 0; row < rowCount; ++row)
-        sorted.insert(sorted.end(), times[row], static_cast<int>(row));
+        sorted->insert(sorted->end(), times[row], static_cast<int>(row));
     return sorted;
 }
 
@@ -52,55 +55,68 @@ SliceContent MakeSlice(const std::vector<double>& input, const std::vector<doubl
                        const std::vector<int>& rows, int cap)
 {
     SliceContent content;
-    content.series = BuildSlice(input, figure, rows, cap);
-    const ChartAxis& axis = content.series.axis;
+    SliceSeries& slice = content.series;
+    slice.axis = ChartAxis(input, rows, cap);
+    const ChartAxis& axis = slice.axis;
     const auto size = static_cast<std::size_t>(axis.Size());
 
     // The dots bucketed by axis position: sorted by input without comparing a million keys
-    // (within a binned position they still need sorting, a bucket at a time).
-    std::vector<int> positionOfRow(rows.size(), -1);
+    // (within a binned position they still need sorting, a bucket at a time), and each
+    // position's figures side by side for the series.
+    const auto positionOf = [&](std::size_t row) {
+        return std::isfinite(figure[row]) ? axis.PositionOf(input[row]) : -1;
+    };
     std::vector<int> start(size + 1, 0);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto row = static_cast<std::size_t>(rows[i]);
-        content.figureWhole = content.figureWhole && Whole(figure[row]);
-        if (!std::isfinite(input[row]) || !std::isfinite(figure[row]))
-            continue;
-        const int position = axis.PositionOf(input[row]);
-        if (position < 0)
-            continue;
-        positionOfRow[i] = position;
-        ++start[static_cast<std::size_t>(position) + 1];
+    for (const int row : rows) {
+        const auto r = static_cast<std::size_t>(row);
+        content.figureWhole = content.figureWhole && Whole(figure[r]);
+        const int position = positionOf(r);
+        if (position >= 0)
+            ++start[static_cast<std::size_t>(position) + 1];
     }
     for (std::size_t p = 0; p < size; ++p)
         start[p + 1] += start[p];
     content.dotCount = start[size];
     QVector<QCPGraphData> dots(content.dotCount);
     std::vector<int> next(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (positionOfRow[i] < 0)
-            continue;
-        const auto row = static_cast<std::size_t>(rows[i]);
-        dots[next[static_cast<std::size_t>(positionOfRow[i])]++] =
-            QCPGraphData(input[row], figure[row]);
+    for (const int row : rows) {
+        const auto r = static_cast<std::size_t>(row);
+        const int position = positionOf(r);
+        if (position >= 0)
+            dots[next[static_cast<std::size_t>(position)]++] = QCPGraphData(input[r], figure[r]);
     }
-    if (axis.Binned()) {
-        for (std::size_t p = 0; p < size; ++p)
-            std::sort(dots.begin() + start[p], dots.begin() + start[p + 1],
+
+    slice.minimum.resize(size);
+    slice.median.resize(size);
+    slice.mean.resize(size);
+    slice.maximum.resize(size);
+    slice.passes.resize(size);
+    std::vector<double> values;
+    for (std::size_t p = 0; p < size; ++p) {
+        const auto first = dots.begin() + start[p];
+        const auto last = dots.begin() + start[p + 1];
+        if (axis.Binned()) {
+            std::sort(first, last,
                       [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+        }
+        values.clear();
+        for (auto dot = first; dot != last; ++dot)
+            values.push_back(dot->value);
+        slice.passes[p] = static_cast<int>(values.size());
+        slice.minimum[p] = FoldValues(Fold::Minimum, values);
+        slice.maximum[p] = FoldValues(Fold::Maximum, values);
+        slice.mean[p] = FoldValues(Fold::Mean, values);
+        slice.median[p] = FoldValues(Fold::Median, values);
+        if (values.empty())
+            continue;
+        // The lines' points span what the dots span.
+        Widen(content.keys, axis.Value(static_cast<int>(p)));
+        Widen(content.values, slice.minimum[p]);
+        Widen(content.values, slice.maximum[p]);
     }
-    for (const QCPGraphData& dot : dots)
-        Widen(content.values, dot.value);
     if (!dots.isEmpty()) {
         Widen(content.keys, dots.front().key);
         Widen(content.keys, dots.back().key);
-    }
-    // The lines' points, where a position has passes with a figure.
-    for (std::size_t p = 0; p < size; ++p) {
-        if (content.series.passes[p] == 0)
-            continue;
-        Widen(content.keys, axis.Value(static_cast<int>(p)));
-        for (const double value : {content.series.minimum[p], content.series.maximum[p]})
-            Widen(content.values, value);
     }
     content.dots = QSharedPointer<QCPGraphDataContainer>::create();
     content.dots->set(dots, true);

@@ -4,6 +4,7 @@
 
 #include <QSharedPointer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct ValueSpan {
 
 // The rows shown in storage order, a row shown twice kept twice: the heatmap and the slice do not
 // depend on the order of their rows, and a million rows read in storage order stay in cache.
-std::vector<int> InStorageOrder(const std::vector<int>& rows, std::size_t rowCount);
+// Rows already in that order are handed back as they are.
+std::shared_ptr<const std::vector<int>> InStorageOrder(std::shared_ptr<const std::vector<int>> rows,
+                                                       std::size_t rowCount);
 
 struct SliceContent {
     SliceSeries series;
@@ -40,8 +43,9 @@ struct SliceContent {
     std::optional<ValueSpan> values;
 };
 
-// The slice of the figure over the input: the series (BuildSlice) and its dots. The rows are
-// best in storage order (InStorageOrder); their order changes nothing but the sums' rounding.
+// The slice of the figure over the input: the series (as BuildSlice makes it) and its dots. The
+// rows are best in storage order (InStorageOrder); their order changes nothing but the sums'
+// rounding.
 SliceContent MakeSlice(const std::vector<double>& input, const std::vector<double>& figure,
                        const std::vector<int>& rows, int cap);
 

@@ -692,7 +692,7 @@ void ChartPanel::updateHeatmap()
         HeatmapTab,
         [xs = shared(x), ys = shared(y), figures = shared(figure), rows = shown_,
          rowCount = rowCount_, fold] {
-            return BuildHeatmap(*xs, *ys, *figures, InStorageOrder(*rows, rowCount), fold, AxisCap);
+            return BuildHeatmap(*xs, *ys, *figures, *InStorageOrder(rows, rowCount), fold, AxisCap);
         },
         [this, x, y, figure](HeatmapGrid grid) { installHeatmap(std::move(grid), x, y, figure); });
 }
@@ -824,7 +824,7 @@ void ChartPanel::updateSlice()
     follow(
         SliceTab,
         [inputs = shared(input), figures = shared(figure), rows = shown_, rowCount = rowCount_] {
-            return MakeSlice(*inputs, *figures, InStorageOrder(*rows, rowCount), AxisCap);
+            return MakeSlice(*inputs, *figures, *InStorageOrder(rows, rowCount), AxisCap);
         },
         [this, input, figure](SliceContent content) {
             installSlice(std::move(content), input, figure);

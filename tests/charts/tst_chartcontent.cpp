@@ -2,6 +2,7 @@
 // panel made of the same rows on the window's thread before: the heatmap and the slice over the
 // rows in storage order, the slice's and the scatter's dots and the spans of their axes.
 #include "charts/ChartContent.h"
+#include "charts/Fold.h"
 #include "charts/HeatmapGrid.h"
 
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 using namespace vantrel;
 
@@ -40,6 +42,50 @@ bool Whole(const std::vector<double>& values, const std::vector<int>& rows)
         const double value = values[static_cast<std::size_t>(row)];
         return !std::isfinite(value) || value == std::floor(value);
     });
+}
+
+// The heatmap as it was made before, every fold from the cell's figures side by side.
+HeatmapGrid FormerHeatmap(const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& figure, const std::vector<int>& rows,
+                          Fold fold, int cap)
+{
+    HeatmapGrid grid;
+    grid.fold = fold;
+    grid.x = ChartAxis(x, rows, cap);
+    grid.y = ChartAxis(y, rows, cap);
+    const std::size_t cells = static_cast<std::size_t>(grid.x.Size()) * grid.y.Size();
+    grid.values.assign(cells, N);
+    grid.passes.assign(cells, 0);
+    std::vector<std::vector<double>> figures(cells);
+    for (const int row : rows) {
+        const auto r = static_cast<std::size_t>(row);
+        const int xp = grid.x.PositionOf(x[r]);
+        const int yp = grid.y.PositionOf(y[r]);
+        if (xp < 0 || yp < 0) {
+            ++grid.leftOut;
+            continue;
+        }
+        const auto cell = static_cast<std::size_t>(grid.Index(xp, yp));
+        ++grid.passes[cell];
+        if (std::isfinite(figure[r]))
+            figures[cell].push_back(figure[r]);
+    }
+    double minimum = Inf, maximum = -Inf;
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (grid.passes[c] == 0)
+            continue;
+        grid.values[c] = FoldValues(fold, figures[c]);
+        if (std::isfinite(grid.values[c])) {
+            minimum = std::min(minimum, grid.values[c]);
+            maximum = std::max(maximum, grid.values[c]);
+            grid.anyValue = true;
+        }
+    }
+    if (grid.anyValue) {
+        grid.minimum = minimum;
+        grid.maximum = maximum;
+    }
+    return grid;
 }
 
 // The spans QCustomPlot's rescale finds in these graphs' data.
@@ -105,8 +151,11 @@ void ChartContentTest::storageOrderKeepsEveryRow()
 {
     QFETCH(Ints, rows);
     QFETCH(Ints, expected);
-    const std::vector<int> sorted = InStorageOrder({rows.begin(), rows.end()}, 6);
-    QCOMPARE(Ints(sorted.begin(), sorted.end()), expected);
+    const auto given = std::make_shared<const std::vector<int>>(rows.begin(), rows.end());
+    const std::shared_ptr<const std::vector<int>> sorted = InStorageOrder(given, 6);
+    QCOMPARE(Ints(sorted->begin(), sorted->end()), expected);
+    // Rows in that order already are not copied.
+    QCOMPARE(sorted == given, rows == expected);
 }
 
 void ChartContentTest::sameAsMadeOnTheWindowsThread_data()
@@ -149,16 +198,20 @@ void ChartContentTest::sameAsMadeOnTheWindowsThread()
     QFETCH(int, cap);
     const std::vector<double> xs = Vector(x), ys = Vector(y), fs = Vector(figure);
     const std::vector<int> shown(rows.begin(), rows.end());
-    const std::vector<int> ordered = InStorageOrder(shown, xs.size());
+    const std::vector<int> ordered =
+        *InStorageOrder(std::make_shared<const std::vector<int>>(shown), xs.size());
 
     // The heatmap.
     for (const Fold fold : AllFolds) {
-        const HeatmapGrid before = BuildHeatmap(xs, ys, fs, shown, fold, cap);
+        const HeatmapGrid before = FormerHeatmap(xs, ys, fs, shown, fold, cap);
         const HeatmapGrid made = BuildHeatmap(xs, ys, fs, ordered, fold, cap);
         QCOMPARE(made.x.Size(), before.x.Size());
         QCOMPARE(made.y.Size(), before.y.Size());
         QCOMPARE(made.passes, before.passes);
         QCOMPARE(made.leftOut, before.leftOut);
+        QCOMPARE(made.anyValue, before.anyValue);
+        QVERIFY(Same(made.minimum, before.minimum));
+        QVERIFY(Same(made.maximum, before.maximum));
         for (std::size_t c = 0; c < before.values.size(); ++c)
             QVERIFY2(Same(made.values[c], before.values[c]), qPrintable(QString::number(c)));
     }
