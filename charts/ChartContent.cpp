@@ -63,8 +63,9 @@ SliceContent MakeSlice(const std::vector<double>& input, const std::vector<doubl
     // The dots bucketed by axis position: sorted by input without comparing a million keys
     // (within a binned position they still need sorting, a bucket at a time), and each
     // position's figures side by side for the series.
+    AxisLookup lookup(axis);
     const auto positionOf = [&](std::size_t row) {
-        return std::isfinite(figure[row]) ? axis.PositionOf(input[row]) : -1;
+        return std::isfinite(figure[row]) ? lookup(input[row]) : -1;
     };
     std::vector<int> start(size + 1, 0);
     for (const int row : rows) {

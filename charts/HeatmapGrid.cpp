@@ -36,10 +36,12 @@ void FoldRunning(HeatmapGrid& grid, const std::vector<double>& x, const std::vec
                                                     : fold == Fold::Minimum ? infinity
                                                                             : 0.0);
     std::vector<int> withFigure(grid.values.size(), 0);
+    AxisLookup xPosition(grid.x);
+    AxisLookup yPosition(grid.y);
     for (const int row : rows) {
         const auto r = static_cast<std::size_t>(row);
-        const int xp = grid.x.PositionOf(x[r]);
-        const int yp = grid.y.PositionOf(y[r]);
+        const int xp = xPosition(x[r]);
+        const int yp = yPosition(y[r]);
         if (xp < 0 || yp < 0) {
             ++grid.leftOut;
             continue;
@@ -88,10 +90,12 @@ HeatmapGrid BuildHeatmap(const std::vector<double>& x, const std::vector<double>
     // Counting sort of the figures by cell, so that each cell's figures lie side by side.
     std::vector<int> cellOfRow(rows.size(), -1);
     std::vector<int> start(cells + 1, 0);
+    AxisLookup xPosition(grid.x);
+    AxisLookup yPosition(grid.y);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto row = static_cast<std::size_t>(rows[i]);
-        const int xp = grid.x.PositionOf(x[row]);
-        const int yp = grid.y.PositionOf(y[row]);
+        const int xp = xPosition(x[row]);
+        const int yp = yPosition(y[row]);
         if (xp < 0 || yp < 0) {
             ++grid.leftOut;
             continue;
