@@ -109,13 +109,18 @@ void AnalysisWindow::buildCharts()
     };
     connect(this, &AnalysisWindow::TableRebuilt, charts_, [this, columns] {
         // At once: the panel must not keep the columns of the table that is gone. The rows
-        // shown follow with the next pause.
+        // shown follow on the next pass of the event loop, with no pause: nothing is being
+        // typed.
         charts_->SetColumnsWithoutDrawing(columns(), ProfitChartColumn());
+        chartsDue_->setInterval(0);
     });
     chartsDue_ = new QTimer(this);
     chartsDue_->setSingleShot(true);
     chartsDue_->setInterval(40);
-    connect(chartsDue_, &QTimer::timeout, charts_, [this] { charts_->SetShownRows(ShownRows()); });
+    connect(chartsDue_, &QTimer::timeout, charts_, [this] {
+        chartsDue_->setInterval(40);
+        charts_->SetShownRows(ShownRows());
+    });
     connect(this, &AnalysisWindow::ShownRowsChanged, chartsDue_, qOverload<>(&QTimer::start));
     connect(this, &AnalysisWindow::SelectedRowChanged, charts_, &ChartPanel::SetSelectedRow);
     connect(charts_, &ChartPanel::CellConditionsRequested, this,
