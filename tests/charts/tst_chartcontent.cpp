@@ -1,6 +1,7 @@
 // What the charts are made of, as the panel makes it off the window's thread, against what the
 // panel made of the same rows on the window's thread before: the heatmap and the slice over the
 // rows in storage order, the slice's and the scatter's dots and the spans of their axes.
+#include "charts/ChartAxis.h"
 #include "charts/ChartContent.h"
 #include "charts/Fold.h"
 #include "charts/HeatmapGrid.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 using namespace vantrel;
 
@@ -131,11 +133,65 @@ void CompareSpans(const std::optional<ValueSpan>& made, const std::optional<Valu
 class ChartContentTest : public QObject {
     Q_OBJECT
 private slots:
+    void axisAsBefore_data();
+    void axisAsBefore();
     void storageOrderKeepsEveryRow_data();
     void storageOrderKeepsEveryRow();
     void sameAsMadeOnTheWindowsThread_data();
     void sameAsMadeOnTheWindowsThread();
 };
+
+// The axis gathers few distinct values without sorting the rows' values; from 4097 distinct
+// values on it sorts them all, as it always did.
+void ChartContentTest::axisAsBefore_data()
+{
+    QTest::addColumn<Doubles>("column");
+    QTest::addColumn<int>("cap");
+    const auto distinct = [](int count, double step) {
+        Doubles values;
+        for (int i = 0; i < count; ++i)
+            values.append((i * 7919 % count) * step); // every value once, out of order
+        return values;
+    };
+    QTest::newRow("runs of few values") << Doubles{3, 3, 3, 1, 1, 2, 2, 2, 3, 1} << 100;
+    QTest::newRow("no numbers among them") << Doubles{N, 2, Inf, 2, -Inf, 1, N, 0.5} << 100;
+    QTest::newRow("minus zero and zero") << Doubles{0.0, -0.0, 1, -0.0} << 100;
+    QTest::newRow("4096 values") << distinct(4096, 0.25) << 100;
+    QTest::newRow("4097 values") << distinct(4097, 0.25) << 100;
+    QTest::newRow("many values, one twice") << distinct(6000, 0.001) + Doubles{2.5} << 10000;
+    QTest::newRow("none") << Doubles{} << 100;
+}
+
+void ChartContentTest::axisAsBefore()
+{
+    QFETCH(Doubles, column);
+    QFETCH(int, cap);
+    const std::vector<double> values = Vector(column);
+    std::vector<int> rows(values.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const ChartAxis axis(values, rows, cap);
+
+    std::vector<double> sorted;
+    for (const double value : values) {
+        if (std::isfinite(value))
+            sorted.push_back(value);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QCOMPARE(axis.DistinctCount(), int(sorted.size()));
+    QCOMPARE(axis.Binned(), int(sorted.size()) > cap);
+    QCOMPARE(axis.Whole(), std::all_of(sorted.begin(), sorted.end(),
+                                       [](double value) { return value == std::floor(value); }));
+    if (!axis.Binned()) {
+        QCOMPARE(axis.Size(), int(sorted.size()));
+        for (int p = 0; p < axis.Size(); ++p)
+            QCOMPARE(axis.Value(p), sorted[std::size_t(p)]);
+    }
+    // Each row's position, looked up once per run of one value, is the axis's own.
+    AxisLookup lookup(axis);
+    for (const double value : values)
+        QCOMPARE(lookup(value), axis.PositionOf(value));
+}
 
 void ChartContentTest::storageOrderKeepsEveryRow_data()
 {
