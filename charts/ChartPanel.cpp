@@ -607,7 +607,7 @@ void ChartPanel::SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int 
     columnsDue_ = true;
     for (int& generation : generation_)
         ++generation;
-    heatmapX_ = heatmapY_ = heatmapFigure_ = -1;
+    heatmapX_ = heatmapY_ = -1;
     sliceInput_ = sliceFigure_ = -1;
     scatterXColumn_ = scatterYColumn_ = -1;
     scatterRows_.clear();
@@ -678,7 +678,7 @@ void ChartPanel::updateHeatmap()
         heatPlot_->setVisible(false);
         heatEmpty_->setVisible(true);
         heatmap_ = HeatmapGrid();
-        heatmapX_ = heatmapY_ = heatmapFigure_ = -1;
+        heatmapX_ = heatmapY_ = -1;
         heatmapNote_.clear();
         heatEmpty_->setText(inputs_.size() == 1
                                 ? QStringLiteral("Оптимизировался один числовой параметр: "
@@ -704,7 +704,6 @@ void ChartPanel::installHeatmap(HeatmapGrid made, int x, int y, int figure)
     heatmap_ = std::move(made);
     heatmapX_ = x;
     heatmapY_ = y;
-    heatmapFigure_ = figure;
     const HeatmapGrid& grid = heatmap_;
     const Fold fold = grid.fold;
     const int nx = grid.x.Size();

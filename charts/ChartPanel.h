@@ -154,7 +154,6 @@ private:
     HeatmapGrid heatmap_;
     int heatmapX_ = -1;
     int heatmapY_ = -1;
-    int heatmapFigure_ = -1;
     QString heatmapNote_; // said before the heatmap's next description
     int sliceInput_ = -1;
     int sliceFigure_ = -1;
