@@ -92,21 +92,35 @@ void AnalysisWindow::buildCharts()
     chartsPane_->show();
     // Until the user's own layout is restored: the table a little wider than the charts.
     splitter_->setSizes({640, 600});
+    charts_->SetBackgroundFrom(services_.backgroundFrom);
     const auto columns = [this] {
+        // The records' own figures and inputs never change: the charts made off the thread
+        // share them with the records. The table's own columns (the score, the front, derived
+        // and appended ones) it changes in place, so the charts copy those when they read them.
+        const int own = table_->ColumnCount() - table_->AppendedColumnCount();
         std::vector<ChartColumn> out;
-        for (const ChartColumnRef& c : ChartColumns())
-            out.push_back({c.name, c.values, c.isInput});
+        for (const ChartColumnRef& c : ChartColumns()) {
+            const bool records =
+                c.tableColumn < own && table_->Column(c.tableColumn).numbers.IsView();
+            out.push_back({c.name, c.values, c.isInput,
+                           records ? std::shared_ptr<const void>(table_->Records()) : nullptr});
+        }
         return out;
     };
     connect(this, &AnalysisWindow::TableRebuilt, charts_, [this, columns] {
         // At once: the panel must not keep the columns of the table that is gone. The rows
-        // shown follow with the next pause.
+        // shown follow on the next pass of the event loop, with no pause: nothing is being
+        // typed.
         charts_->SetColumnsWithoutDrawing(columns(), ProfitChartColumn());
+        chartsDue_->setInterval(0);
     });
     chartsDue_ = new QTimer(this);
     chartsDue_->setSingleShot(true);
     chartsDue_->setInterval(40);
-    connect(chartsDue_, &QTimer::timeout, charts_, [this] { charts_->SetShownRows(ShownRows()); });
+    connect(chartsDue_, &QTimer::timeout, charts_, [this] {
+        chartsDue_->setInterval(40);
+        charts_->SetShownRows(ShownRows());
+    });
     connect(this, &AnalysisWindow::ShownRowsChanged, chartsDue_, qOverload<>(&QTimer::start));
     connect(this, &AnalysisWindow::SelectedRowChanged, charts_, &ChartPanel::SetSelectedRow);
     connect(charts_, &ChartPanel::CellConditionsRequested, this,
@@ -144,6 +158,17 @@ void AnalysisWindow::startStability(int tableColumn)
             // Conditions and sort keys on the score see its values.
             query_.ValuesChanged(table_->StabilityColumn(), 4);
         });
+        // Only the charts of the score are made again; the rows shown follow below.
+        if (charts_ && table_->StabilityColumn() >= 0) {
+            std::vector<int> changed;
+            const std::vector<ChartColumnRef> refs = ChartColumns();
+            for (std::size_t i = 0; i < refs.size(); ++i) {
+                const int c = refs[i].tableColumn - table_->StabilityColumn();
+                if (c >= 0 && c < 4)
+                    changed.push_back(int(i));
+            }
+            charts_->ValuesChanged(changed);
+        }
         refresh();
         SourceSelectionChanged();
         view_->doItemsLayout();
@@ -835,6 +860,11 @@ std::vector<ChartColumnRef> AnalysisWindow::ChartColumns() const
                            column.role == ColumnRole::Input && !column.constant, c});
     }
     return columns;
+}
+
+bool AnalysisWindow::ChartsWorking() const
+{
+    return chartsDue_->isActive() || charts_->Working();
 }
 
 int AnalysisWindow::ProfitChartColumn() const

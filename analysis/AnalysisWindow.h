@@ -76,6 +76,9 @@ public:
     // Whether a table of new records is being built (or a CSV written) off the window's thread;
     // the window takes no input meanwhile and shows a busy bar.
     bool Working() const { return building_ || exporting_; }
+    // Whether the charts are yet to follow the rows shown or are being made off the thread; the
+    // window takes input meanwhile, the charts showing what they showed before.
+    bool ChartsWorking() const;
     RowQuery& Query() { return query_; }
     const RowQuery& Query() const { return query_; }
     AnalysisModel& Model() { return *model_; }

@@ -2,20 +2,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace vantrel {
+
+namespace {
+
+// An optimized input takes a few values over a million passes: they are gathered in a small
+// sorted set, without sorting a million copies. Beyond this many the column is sorted whole.
+constexpr std::size_t FewValues = 4096;
+
+// The distinct finite values, sorted; nullopt when there are more than FewValues.
+std::optional<std::vector<double>> FewDistinct(const std::vector<double>& column,
+                                               const std::vector<int>& rows)
+{
+    std::vector<double> values;
+    double last = std::numeric_limits<double>::quiet_NaN();
+    for (const int row : rows) {
+        const double value = column[static_cast<std::size_t>(row)];
+        // Rows of one value often come in runs.
+        if (value == last || !std::isfinite(value))
+            continue;
+        last = value;
+        const auto at = std::lower_bound(values.begin(), values.end(), value);
+        if (at != values.end() && *at == value)
+            continue;
+        if (values.size() == FewValues)
+            return std::nullopt;
+        values.insert(at, value);
+    }
+    return values;
+}
+
+} // namespace
 
 ChartAxis::ChartAxis(const std::vector<double>& column, const std::vector<int>& rows, int cap)
 {
     std::vector<double> values;
-    values.reserve(rows.size());
-    for (const int row : rows) {
-        const double value = column[static_cast<std::size_t>(row)];
-        if (std::isfinite(value))
-            values.push_back(value);
+    if (std::optional<std::vector<double>> few = FewDistinct(column, rows)) {
+        values = std::move(*few);
+    } else {
+        values.reserve(rows.size());
+        for (const int row : rows) {
+            const double value = column[static_cast<std::size_t>(row)];
+            if (std::isfinite(value))
+                values.push_back(value);
+        }
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
     }
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
     distinct_ = static_cast<int>(values.size());
     whole_ = std::all_of(values.begin(), values.end(),
                          [](double value) { return value == std::floor(value); });

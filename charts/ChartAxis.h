@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace vantrel {
@@ -39,6 +40,26 @@ private:
     int distinct_ = 0;
     double low_ = 0;
     double high_ = 0;
+};
+
+// Positions on an axis for the values of many rows, each looked up once per run of one value:
+// over a grid in storage order every input but the fastest comes in long runs.
+class AxisLookup {
+public:
+    explicit AxisLookup(const ChartAxis& axis) : axis_(axis) {}
+    int operator()(double value)
+    {
+        if (value != last_) {
+            last_ = value;
+            position_ = axis_.PositionOf(value);
+        }
+        return position_;
+    }
+
+private:
+    const ChartAxis& axis_;
+    double last_ = std::numeric_limits<double>::quiet_NaN(); // NaN equals nothing
+    int position_ = -1;
 };
 
 } // namespace vantrel

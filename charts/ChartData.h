@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace vantrel {
@@ -13,6 +14,10 @@ struct ChartColumn {
     const std::vector<double>* values =
         nullptr;          // owned by the analysis table, valid until next SetColumns
     bool isInput = false; // an optimized input (candidate for heatmap/slice axes)
+    // Keeps values alive and unchanged as long as it lives: the charts made off the window's
+    // thread read them through it. Null: the values are the caller's, who may change them in
+    // place between calls, so the charts copy them before reading them off the thread.
+    std::shared_ptr<const void> owner = nullptr;
 };
 
 } // namespace vantrel

@@ -7,12 +7,15 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcustomplot.h>
 
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 namespace vantrel {
 
@@ -107,14 +111,6 @@ QCustomPlot* NewPlot(QWidget* parent, const QString& name)
     return plot;
 }
 
-bool WholeValues(const std::vector<double>& values, const std::vector<int>& rows)
-{
-    return std::all_of(rows.begin(), rows.end(), [&values](int row) {
-        const double value = values[static_cast<std::size_t>(row)];
-        return !std::isfinite(value) || value == std::floor(value);
-    });
-}
-
 QCPTextElement* AddTitle(QCustomPlot* plot)
 {
     plot->plotLayout()->insertRow(0);
@@ -180,6 +176,10 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent)
     figureBox_->setObjectName(QStringLiteral("figure"));
     figureBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bar->addWidget(figureBox_);
+    working_ = new QLabel(QStringLiteral("Графики строятся…"), this);
+    working_->setObjectName(QStringLiteral("chartsWorking"));
+    working_->hide();
+    bar->addWidget(working_);
     bar->addStretch(1);
     saveButton_ = new QPushButton(QStringLiteral("Сохранить изображение"), this);
     saveButton_->setObjectName(QStringLiteral("saveImage"));
@@ -219,6 +219,7 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent)
         if (index >= 0 && tabs_->isTabEnabled(index))
             preferredTab_ = static_cast<Tab>(index);
     });
+    shown_ = std::make_shared<const std::vector<int>>();
     SetColumns({}, -1);
 }
 
@@ -306,9 +307,9 @@ void ChartPanel::heatmapAxisChosen(QComboBox* box, QComboBox* other, int before)
     }
     wantedX_ = heatXBox_->currentText();
     wantedY_ = heatYBox_->currentText();
+    // Said with the heatmap of the new axes, once it is made.
+    heatmapNote_ = note;
     updateHeatmap();
-    if (!note.isEmpty())
-        heatInfo_->setText(note + QStringLiteral(" ") + heatInfo_->text());
 }
 
 void ChartPanel::scatterMarkInSight()
@@ -432,6 +433,68 @@ const std::vector<double>& ChartPanel::column(int index) const
     return *columns_[static_cast<std::size_t>(index)].values;
 }
 
+bool ChartPanel::offThread() const
+{
+    return shown_->size() >= static_cast<std::size_t>(std::max(backgroundFrom_, 0));
+}
+
+std::shared_ptr<const std::vector<double>> ChartPanel::shared(int index) const
+{
+    const std::vector<double>& values = column(index);
+    const std::shared_ptr<const void> owner =
+        index >= 0 && static_cast<std::size_t>(index) < columns_.size()
+            ? columns_[static_cast<std::size_t>(index)].owner
+            : nullptr;
+    if (owner)
+        return {owner, &values};
+    // Read at once on this thread, the caller's vector will do; off the thread a copy, since
+    // the caller may change its values meanwhile.
+    if (!offThread())
+        return {std::shared_ptr<const void>(), &values};
+    return std::make_shared<const std::vector<double>>(values);
+}
+
+template <typename Make, typename Install>
+void ChartPanel::follow(Tab chart, Make make, Install install)
+{
+    const int generation = ++generation_[chart];
+    if (!offThread()) {
+        install(make());
+        emit ChartInstalled(chart);
+        return;
+    }
+    using Content = std::invoke_result_t<Make>;
+    auto* watcher = new QFutureWatcher<Content>(this);
+    ++running_;
+    showWorking();
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, chart, generation, install = std::move(install)]() mutable {
+                watcher->deleteLater();
+                --running_;
+                // Made for rows, columns or choices that changed meanwhile: the newer one
+                // follows.
+                if (generation == generation_[chart]) {
+                    install(watcher->future().takeResult());
+                    emit ChartInstalled(chart);
+                }
+                showWorking();
+                if (running_ == 0)
+                    emit ChartsFollowed();
+            });
+    watcher->setFuture(QtConcurrent::run(std::move(make)));
+}
+
+void ChartPanel::showWorking()
+{
+    working_->setVisible(running_ > 0);
+}
+
+void ChartPanel::WaitForCharts()
+{
+    while (Working())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 int ChartPanel::chosen(const QComboBox* box) const
 {
     return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
@@ -452,7 +515,7 @@ void ChartPanel::SetDecimalSeparator(const QString& separator)
 void ChartPanel::SetColumns(std::vector<ChartColumn> columns, int profitColumn)
 {
     SetColumnsWithoutDrawing(std::move(columns), profitColumn);
-    SetShownRows(shown_);
+    SetShownRows(*shown_);
 }
 
 void ChartPanel::SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int profitColumn)
@@ -536,8 +599,18 @@ void ChartPanel::SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int 
         tab = heatmap ? HeatmapTab : !inputs_.empty() ? SliceTab : ScatterTab;
     tabs_->setCurrentIndex(tab);
 
-    shown_.resize(rowCount_);
-    std::iota(shown_.begin(), shown_.end(), 0);
+    std::vector<int> every(rowCount_);
+    std::iota(every.begin(), every.end(), 0);
+    shown_ = std::make_shared<const std::vector<int>>(std::move(every));
+    // The charts drawn stay up until the new ones come, but they are of columns that are gone:
+    // nothing maps through them any more, and anything being made for them is dropped.
+    columnsDue_ = true;
+    for (int& generation : generation_)
+        ++generation;
+    heatmapX_ = heatmapY_ = -1;
+    sliceInput_ = sliceFigure_ = -1;
+    scatterXColumn_ = scatterYColumn_ = -1;
+    scatterRows_.clear();
     selected_ = -1;
     message_->clear();
 }
@@ -546,7 +619,12 @@ void ChartPanel::SetShownRows(std::vector<int> rows)
 {
     std::erase_if(
         rows, [this](int row) { return row < 0 || static_cast<std::size_t>(row) >= rowCount_; });
-    shown_ = std::move(rows);
+    // Announced again with nothing new (a score that came, a list step of the same passes):
+    // a million rows' charts are not made over again.
+    if (!columnsDue_ && rows == *shown_)
+        return;
+    columnsDue_ = false;
+    shown_ = std::make_shared<const std::vector<int>>(std::move(rows));
     updateHeatmap();
     updateSlice();
     // The scatter of a million dots takes long: in sight it follows at once, out of sight when
@@ -555,6 +633,30 @@ void ChartPanel::SetShownRows(std::vector<int> rows)
         scatterDue_ = true;
     else
         updateScatter();
+}
+
+void ChartPanel::ValuesChanged(const std::vector<int>& columns)
+{
+    // Before the charts of these columns are first drawn there is nothing to make again.
+    if (columnsDue_)
+        return;
+    const auto among = [&columns](std::initializer_list<int> used) {
+        return std::any_of(used.begin(), used.end(), [&columns](int c) {
+            return c >= 0 && std::find(columns.begin(), columns.end(), c) != columns.end();
+        });
+    };
+    if (among({figure_, chosen(heatXBox_), chosen(heatYBox_)}))
+        updateHeatmap();
+    if (among({figure_, chosen(sliceBox_)}))
+        updateSlice();
+    if (among({chosen(scatterXBox_), chosen(scatterYBox_)})) {
+        if (isVisible() && tabs_->currentIndex() != ScatterTab)
+            scatterDue_ = true;
+        else
+            updateScatter();
+    }
+    // The ring of the selected pass stands where its values are now.
+    updateMarks();
 }
 
 void ChartPanel::SetSelectedRow(int storageRow)
@@ -566,14 +668,18 @@ void ChartPanel::SetSelectedRow(int storageRow)
 
 void ChartPanel::updateHeatmap()
 {
-    heatmapX_ = chosen(heatXBox_);
-    heatmapY_ = chosen(heatYBox_);
+    const int x = chosen(heatXBox_);
+    const int y = chosen(heatYBox_);
+    const int figure = figure_;
     const auto fold = static_cast<Fold>(foldBox_->currentData().toInt());
-    const bool possible = inputs_.size() >= 2 && figure_ >= 0;
-    heatPlot_->setVisible(possible);
-    heatEmpty_->setVisible(!possible);
+    const bool possible = inputs_.size() >= 2 && figure >= 0;
     if (!possible) {
+        ++generation_[HeatmapTab];
+        heatPlot_->setVisible(false);
+        heatEmpty_->setVisible(true);
         heatmap_ = HeatmapGrid();
+        heatmapX_ = heatmapY_ = -1;
+        heatmapNote_.clear();
         heatEmpty_->setText(inputs_.size() == 1
                                 ? QStringLiteral("Оптимизировался один числовой параметр: "
                                                  "тепловая карта уступает место срезу.")
@@ -582,9 +688,24 @@ void ChartPanel::updateHeatmap()
         heatInfo_->clear();
         return;
     }
-    heatmap_ =
-        BuildHeatmap(column(heatmapX_), column(heatmapY_), column(figure_), shown_, fold, AxisCap);
+    follow(
+        HeatmapTab,
+        [xs = shared(x), ys = shared(y), figures = shared(figure), rows = shown_,
+         rowCount = rowCount_, fold] {
+            return BuildHeatmap(*xs, *ys, *figures, *InStorageOrder(rows, rowCount), fold, AxisCap);
+        },
+        [this, x, y, figure](HeatmapGrid grid) { installHeatmap(std::move(grid), x, y, figure); });
+}
+
+void ChartPanel::installHeatmap(HeatmapGrid made, int x, int y, int figure)
+{
+    heatPlot_->setVisible(true);
+    heatEmpty_->setVisible(false);
+    heatmap_ = std::move(made);
+    heatmapX_ = x;
+    heatmapY_ = y;
     const HeatmapGrid& grid = heatmap_;
+    const Fold fold = grid.fold;
     const int nx = grid.x.Size();
     const int ny = grid.y.Size();
     // The map spans its cells' centres, which one position does not span: an axis of one
@@ -637,9 +758,9 @@ void ChartPanel::updateHeatmap()
             }
         }
     }
-    const QString figureName = columns_[static_cast<std::size_t>(figure_)].name;
-    const QString xName = heatXBox_->currentText();
-    const QString yName = heatYBox_->currentText();
+    const QString figureName = columns_[static_cast<std::size_t>(figure)].name;
+    const QString xName = columns_[static_cast<std::size_t>(x)].name;
+    const QString yName = columns_[static_cast<std::size_t>(y)].name;
     const bool count = fold == Fold::Count;
     // A count is of passes, whatever the figure: a scale of whole numbers.
     colorScale_->axis()->setLabel(count ? FoldName(fold)
@@ -674,134 +795,138 @@ void ChartPanel::updateHeatmap()
     if (!notes.isEmpty())
         title += QStringLiteral("\n") + notes.join(QStringLiteral("; "));
     heatTitle_->setText(title);
-    heatInfo_->setText(
+    const QString info =
         QStringLiteral("%1 проходов на карте; белые клетки — без проходов. Наведите на "
                        "клетку, чтобы увидеть её значение; щелчок задаёт условия "
                        "по клетке.")
-            .arg(shown_.size() - static_cast<std::size_t>(grid.leftOut)));
+            .arg(std::accumulate(grid.passes.begin(), grid.passes.end(), 0));
+    heatInfo_->setText(heatmapNote_.isEmpty() ? info : heatmapNote_ + QStringLiteral(" ") + info);
+    heatmapNote_.clear();
     updateMarks();
 }
 
 void ChartPanel::updateSlice()
 {
-    sliceInput_ = chosen(sliceBox_);
-    for (QCPGraph* graph : sliceLines_)
-        graph->data()->clear();
-    sliceDots_->data()->clear();
-    if (sliceInput_ < 0 || figure_ < 0) {
-        slice_ = SliceSeries();
+    const int input = chosen(sliceBox_);
+    const int figure = figure_;
+    if (input < 0 || figure < 0) {
+        ++generation_[SliceTab];
+        sliceInput_ = sliceFigure_ = -1;
+        for (QCPGraph* graph : sliceLines_)
+            graph->data()->clear();
+        sliceDots_->data()->clear();
         sliceTitle_->setText(QStringLiteral("Нет числового параметра для среза"));
         slicePlot_->replot(QCustomPlot::rpQueuedReplot);
         updateMarks();
         return;
     }
-    const std::vector<double>& input = column(sliceInput_);
-    const std::vector<double>& figure = column(figure_);
-    slice_ = BuildSlice(input, figure, shown_, AxisCap);
-    QVector<double> keys;
-    QVector<double> values;
-    keys.reserve(static_cast<qsizetype>(shown_.size()));
-    values.reserve(static_cast<qsizetype>(shown_.size()));
-    for (const int row : shown_) {
-        const double x = input[static_cast<std::size_t>(row)];
-        const double y = figure[static_cast<std::size_t>(row)];
-        if (std::isfinite(x) && std::isfinite(y)) {
-            keys.push_back(x);
-            values.push_back(y);
+    follow(
+        SliceTab,
+        [inputs = shared(input), figures = shared(figure), rows = shown_, rowCount = rowCount_] {
+            return MakeSlice(*inputs, *figures, *InStorageOrder(rows, rowCount), AxisCap);
+        },
+        [this, input, figure](SliceContent content) {
+            installSlice(std::move(content), input, figure);
+        });
+}
+
+namespace {
+
+// As QCustomPlot's rescale sets an axis to what its plottables span, then a margin on both
+// sides so that no dot sits on the frame.
+void SpanAxis(QCPAxis* axis, const std::optional<ValueSpan>& span)
+{
+    if (span) {
+        if (span->low < span->high) {
+            axis->setRange(span->low, span->high);
+        } else {
+            // One value: centred in a range of the size shown.
+            const double half = axis->range().size() / 2;
+            axis->setRange(span->low - half, span->low + half);
         }
     }
-    sliceDots_->setData(keys, values);
-    const std::vector<double>* lines[4] = {&slice_.minimum, &slice_.median, &slice_.mean,
-                                           &slice_.maximum};
-    QVector<double> positions(slice_.axis.Size());
-    for (int p = 0; p < slice_.axis.Size(); ++p)
-        positions[p] = slice_.axis.Value(p);
+    const QCPRange range = axis->range();
+    const double margin = range.size() > 0 ? range.size() * 0.04 : 0.5;
+    axis->setRange(range.lower - margin, range.upper + margin);
+}
+
+} // namespace
+
+void ChartPanel::installSlice(SliceContent content, int input, int figure)
+{
+    sliceInput_ = input;
+    sliceFigure_ = figure;
+    const SliceSeries& slice = content.series;
+    sliceDots_->setData(content.dots);
+    const std::vector<double>* lines[4] = {&slice.minimum, &slice.median, &slice.mean,
+                                           &slice.maximum};
+    QVector<double> positions(slice.axis.Size());
+    for (int p = 0; p < slice.axis.Size(); ++p)
+        positions[p] = slice.axis.Value(p);
     for (int i = 0; i < 4; ++i) {
         sliceLines_[i]->setData(positions, QVector<double>(lines[i]->begin(), lines[i]->end()),
                                 true);
     }
-    const QString figureName = columns_[static_cast<std::size_t>(figure_)].name;
-    const QString inputName = sliceBox_->currentText();
+    const QString figureName = columns_[static_cast<std::size_t>(figure)].name;
+    const QString inputName = columns_[static_cast<std::size_t>(input)].name;
     QString title = QStringLiteral("%1 по %2").arg(figureName, inputName);
-    if (slice_.axis.Binned())
+    if (slice.axis.Binned())
         title += QStringLiteral("\n%1 значений параметра сведены в %2 интервалов")
-                     .arg(slice_.axis.DistinctCount())
-                     .arg(slice_.axis.Size());
+                     .arg(slice.axis.DistinctCount())
+                     .arg(slice.axis.Size());
     sliceTitle_->setText(title);
     slicePlot_->xAxis->setLabel(inputName);
     slicePlot_->yAxis->setLabel(figureName);
     slicePlot_->xAxis->setTicker(
-        QSharedPointer<MarkedTicker>::create(mark_, slice_.axis.Whole() && !slice_.axis.Empty()));
-    slicePlot_->yAxis->setTicker(
-        QSharedPointer<MarkedTicker>::create(mark_, WholeValues(figure, shown_)));
-    slicePlot_->rescaleAxes();
-    const auto pad = [](QCPAxis* axis) {
-        const QCPRange range = axis->range();
-        const double margin = range.size() > 0 ? range.size() * 0.04 : 0.5;
-        axis->setRange(range.lower - margin, range.upper + margin);
-    };
-    pad(slicePlot_->xAxis);
-    pad(slicePlot_->yAxis);
+        QSharedPointer<MarkedTicker>::create(mark_, slice.axis.Whole() && !slice.axis.Empty()));
+    slicePlot_->yAxis->setTicker(QSharedPointer<MarkedTicker>::create(mark_, content.figureWhole));
+    SpanAxis(slicePlot_->xAxis, content.keys);
+    SpanAxis(slicePlot_->yAxis, content.values);
     sliceInfo_->setText(QStringLiteral("Точки — проходы (%1); линии — минимум, медиана, среднее и "
                                        "максимум по каждому значению параметра.")
-                            .arg(keys.size()));
+                            .arg(content.dotCount));
     updateMarks();
 }
 
 void ChartPanel::updateScatter()
 {
-    const int xColumn = chosen(scatterXBox_);
-    const int yColumn = chosen(scatterYBox_);
+    const int x = chosen(scatterXBox_);
+    const int y = chosen(scatterYBox_);
     scatterDue_ = false;
-    scatterX_.clear();
-    scatterY_.clear();
-    scatterRows_.clear();
-    if (xColumn >= 0 && yColumn >= 0) {
-        const std::vector<double>& xs = column(xColumn);
-        const std::vector<double>& ys = column(yColumn);
-        // The plot keeps its dots sorted by X; so do we, to map a dot back to its pass. The X
-        // beside its place among the rows shown sorts side by side in memory, ties in that order.
-        std::vector<std::pair<double, std::uint32_t>> byX;
-        byX.reserve(shown_.size());
-        for (std::size_t i = 0; i < shown_.size(); ++i) {
-            const auto row = static_cast<std::size_t>(shown_[i]);
-            if (std::isfinite(xs[row]) && std::isfinite(ys[row]))
-                byX.emplace_back(xs[row], static_cast<std::uint32_t>(i));
-        }
-        std::sort(byX.begin(), byX.end());
-        std::vector<int> rows;
-        rows.reserve(byX.size());
-        for (const auto& dot : byX)
-            rows.push_back(shown_[dot.second]);
-        scatterRows_ = std::move(rows);
-        scatterX_.reserve(scatterRows_.size());
-        scatterY_.reserve(scatterRows_.size());
-        for (const int row : scatterRows_) {
-            scatterX_.push_back(xs[static_cast<std::size_t>(row)]);
-            scatterY_.push_back(ys[static_cast<std::size_t>(row)]);
-        }
-        scatterTitle_->setText(QStringLiteral("%1 по вертикали, %2 по горизонтали (%3 проходов)")
-                                   .arg(scatterYBox_->currentText(), scatterXBox_->currentText())
-                                   .arg(scatterRows_.size()));
-        scatterPlot_->xAxis->setLabel(scatterXBox_->currentText());
-        scatterPlot_->yAxis->setLabel(scatterYBox_->currentText());
-        scatterPlot_->xAxis->setTicker(
-            QSharedPointer<MarkedTicker>::create(mark_, WholeValues(xs, scatterRows_)));
-        scatterPlot_->yAxis->setTicker(
-            QSharedPointer<MarkedTicker>::create(mark_, WholeValues(ys, scatterRows_)));
-    } else {
+    if (x < 0 || y < 0) {
+        ++generation_[ScatterTab];
+        scatterXColumn_ = scatterYColumn_ = -1;
+        scatterRows_.clear();
+        scatterDots_->data()->clear();
         scatterTitle_->setText(QStringLiteral("Нет числовых столбцов"));
+        SpanAxis(scatterPlot_->xAxis, std::nullopt);
+        SpanAxis(scatterPlot_->yAxis, std::nullopt);
+        updateMarks();
+        return;
     }
-    scatterDots_->setData(QVector<double>(scatterX_.begin(), scatterX_.end()),
-                          QVector<double>(scatterY_.begin(), scatterY_.end()), true);
-    scatterPlot_->rescaleAxes();
-    const auto pad = [](QCPAxis* axis) {
-        const QCPRange range = axis->range();
-        const double margin = range.size() > 0 ? range.size() * 0.04 : 0.5;
-        axis->setRange(range.lower - margin, range.upper + margin);
-    };
-    pad(scatterPlot_->xAxis);
-    pad(scatterPlot_->yAxis);
+    follow(
+        ScatterTab,
+        [xs = shared(x), ys = shared(y), rows = shown_] { return MakeScatter(*xs, *ys, *rows); },
+        [this, x, y](ScatterContent content) { installScatter(std::move(content), x, y); });
+}
+
+void ChartPanel::installScatter(ScatterContent content, int x, int y)
+{
+    scatterXColumn_ = x;
+    scatterYColumn_ = y;
+    scatterRows_ = std::move(content.rows);
+    scatterDots_->setData(content.dots);
+    const QString xName = columns_[static_cast<std::size_t>(x)].name;
+    const QString yName = columns_[static_cast<std::size_t>(y)].name;
+    scatterTitle_->setText(QStringLiteral("%1 по вертикали, %2 по горизонтали (%3 проходов)")
+                               .arg(yName, xName)
+                               .arg(scatterRows_.size()));
+    scatterPlot_->xAxis->setLabel(xName);
+    scatterPlot_->yAxis->setLabel(yName);
+    scatterPlot_->xAxis->setTicker(QSharedPointer<MarkedTicker>::create(mark_, content.xWhole));
+    scatterPlot_->yAxis->setTicker(QSharedPointer<MarkedTicker>::create(mark_, content.yWhole));
+    SpanAxis(scatterPlot_->xAxis, content.keys);
+    SpanAxis(scatterPlot_->yAxis, content.values);
     updateMarks();
 }
 
@@ -825,13 +950,11 @@ void ChartPanel::updateMarks()
                 heatFrame_->bottomRight->setCoords(xp + 0.5, yp - 0.5);
             }
         }
-        if (sliceInput_ >= 0 && std::isfinite(at(sliceInput_)) && std::isfinite(at(figure_)))
-            sliceMark_->addData(at(sliceInput_), at(figure_));
-        const int xColumn = chosen(scatterXBox_);
-        const int yColumn = chosen(scatterYBox_);
-        if (xColumn >= 0 && yColumn >= 0 && std::isfinite(at(xColumn)) &&
-            std::isfinite(at(yColumn)))
-            scatterMark_->addData(at(xColumn), at(yColumn));
+        if (sliceInput_ >= 0 && std::isfinite(at(sliceInput_)) && std::isfinite(at(sliceFigure_)))
+            sliceMark_->addData(at(sliceInput_), at(sliceFigure_));
+        if (scatterXColumn_ >= 0 && scatterYColumn_ >= 0 && std::isfinite(at(scatterXColumn_)) &&
+            std::isfinite(at(scatterYColumn_)))
+            scatterMark_->addData(at(scatterXColumn_), at(scatterYColumn_));
     }
     scatterMarkInSight();
     const bool framed = !cellLabels_.empty() && heatMark_->dataCount() > 0;
@@ -846,8 +969,9 @@ void ChartPanel::heatmapHover(QMouseEvent* event)
     const HeatmapGrid& grid = heatmap_;
     const int xp = static_cast<int>(std::lround(heatPlot_->xAxis->pixelToCoord(event->pos().x())));
     const int yp = static_cast<int>(std::lround(heatPlot_->yAxis->pixelToCoord(event->pos().y())));
-    if (grid.x.Empty() || grid.y.Empty() || xp < 0 || yp < 0 || xp >= grid.x.Size() ||
-        yp >= grid.y.Size() || !heatPlot_->axisRect()->rect().contains(event->pos())) {
+    if (heatmapX_ < 0 || heatmapY_ < 0 || grid.x.Empty() || grid.y.Empty() || xp < 0 || yp < 0 ||
+        xp >= grid.x.Size() || yp >= grid.y.Size() ||
+        !heatPlot_->axisRect()->rect().contains(event->pos())) {
         QToolTip::hideText();
         return;
     }
@@ -858,8 +982,8 @@ void ChartPanel::heatmapHover(QMouseEvent* event)
     };
     const int passes = grid.Passes(xp, yp);
     QString text = QStringLiteral("%1 = %2\n%3 = %4\n")
-                       .arg(heatXBox_->currentText(), place(grid.x, xp), heatYBox_->currentText(),
-                            place(grid.y, yp));
+                       .arg(columns_[static_cast<std::size_t>(heatmapX_)].name, place(grid.x, xp),
+                            columns_[static_cast<std::size_t>(heatmapY_)].name, place(grid.y, yp));
     text += passes == 0 ? QStringLiteral("нет проходов")
                         : QStringLiteral("%1: %2\nпроходов: %3")
                               .arg(FoldName(grid.fold), number(grid.Value(xp, yp)))
@@ -871,7 +995,7 @@ void ChartPanel::heatmapHover(QMouseEvent* event)
 void ChartPanel::heatmapClick(QMouseEvent* event)
 {
     if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
-        event->button() != Qt::LeftButton)
+        event->button() != Qt::LeftButton || heatmapX_ < 0 || heatmapY_ < 0)
         return;
     const HeatmapGrid& grid = heatmap_;
     const int xp = static_cast<int>(std::lround(heatPlot_->xAxis->pixelToCoord(event->pos().x())));
@@ -892,15 +1016,18 @@ void ChartPanel::scatterClick(QMouseEvent* event)
     if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
         event->button() != Qt::LeftButton || scatterRows_.empty())
         return;
-    // Nearest on screen, so that the axes' scales do not matter.
+    // Nearest on screen, so that the axes' scales do not matter. The dots are the plot's own,
+    // one per row of scatterRows_ in the same order.
     const QCPAxis* xAxis = scatterPlot_->xAxis;
     const QCPAxis* yAxis = scatterPlot_->yAxis;
     const QPointF at = event->position();
     double best = DotReach * DotReach;
     int found = -1;
-    for (std::size_t i = 0; i < scatterRows_.size(); ++i) {
-        const double dx = xAxis->coordToPixel(scatterX_[i]) - at.x();
-        const double dy = yAxis->coordToPixel(scatterY_[i]) - at.y();
+    const QSharedPointer<QCPGraphDataContainer> dots = scatterDots_->data();
+    auto dot = dots->constBegin();
+    for (std::size_t i = 0; i < scatterRows_.size() && dot != dots->constEnd(); ++i, ++dot) {
+        const double dx = xAxis->coordToPixel(dot->key) - at.x();
+        const double dy = yAxis->coordToPixel(dot->value) - at.y();
         const double distance = dx * dx + dy * dy;
         if (distance < best) {
             best = distance;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/ChartContent.h"
 #include "charts/ChartData.h"
 #include "charts/Fold.h"
 #include "charts/HeatmapGrid.h"
@@ -48,8 +49,20 @@ public:
     // built once (the ones drawn before stay up until then; they hold no reference to the old
     // columns).
     void SetColumnsWithoutDrawing(std::vector<ChartColumn> columns, int profitColumn);
-    // Storage rows passing the conditions, in table order; every chart follows at once.
+    // Storage rows passing the conditions, in table order; every chart follows (off the window's
+    // thread for many rows, see SetBackgroundFrom). The same rows as the charts show, over the
+    // same columns, change nothing.
     void SetShownRows(std::vector<int> rows);
+    // The values of these columns changed in place (the stability score came): the charts of
+    // any of them are made again, the others stay.
+    void ValuesChanged(const std::vector<int>& columns);
+    // From how many rows shown the charts are made off the window's thread; below that at once.
+    void SetBackgroundFrom(int rows) { backgroundFrom_ = rows; }
+    // Whether charts are being made off the window's thread. Meanwhile each chart shows what it
+    // showed before, and clicks on it go by what it shows.
+    bool Working() const { return running_ > 0; }
+    // Runs events until no chart is being made (for tests and benchmarks).
+    void WaitForCharts();
     // -1 for none; marked on every chart.
     void SetSelectedRow(int storageRow);
     // The decimal mark of the numbers on the charts, as the analysis window shows them; taken
@@ -76,6 +89,10 @@ signals:
     void RowActivated(int storageRow);
     // The user chose another figure: the analysis table recomputes its "Устойчивость" column.
     void FigureColumnChanged(int column);
+    // A chart took what was made for it (Tab); for the window's tests and the benchmarks.
+    void ChartInstalled(int tab);
+    // Every chart made off the thread is in place.
+    void ChartsFollowed();
 
 private:
     void buildHeatmapPage();
@@ -85,7 +102,18 @@ private:
     void updateHeatmap();
     void updateSlice();
     void updateScatter();
+    void installHeatmap(HeatmapGrid grid, int x, int y, int figure);
+    void installSlice(SliceContent content, int input, int figure);
+    void installScatter(ScatterContent content, int x, int y);
     void updateMarks();
+    // Makes a chart's content by make(), off the thread when many rows are shown, and hands it
+    // to install unless the chart was asked for again meanwhile.
+    template <typename Make, typename Install> void follow(Tab chart, Make make, Install install);
+    bool offThread() const;
+    // A column's values for make(): shared while the owner keeps them unchanged, else copied
+    // when read off the thread.
+    std::shared_ptr<const std::vector<double>> shared(int index) const;
+    void showWorking();
     // A heatmap axis chosen by the user; the other axis's input swaps the two.
     void heatmapAxisChosen(QComboBox* box, QComboBox* other, int before);
     void scatterMarkInSight();
@@ -105,8 +133,14 @@ private:
     int profit_ = -1;
     int figure_ = -1;
     std::size_t rowCount_ = 0;
-    std::vector<int> shown_;
+    std::shared_ptr<const std::vector<int>> shown_;
+    bool columnsDue_ = true;  // the charts show other columns than columns_ (or none yet)
     bool scatterDue_ = false; // the scatter is to follow shown_ once its tab is chosen
+    int backgroundFrom_ = 50'000;
+    // Per chart (Tab): raised by every request, so that content made for an earlier one is
+    // dropped.
+    int generation_[3] = {};
+    int running_ = 0;
     int selected_ = -1;
     Tab preferredTab_ = HeatmapTab;
     QChar mark_ = u'.';
@@ -115,20 +149,24 @@ private:
     QString wantedX_;
     QString wantedY_;
 
+    // What each chart shows and of which columns (-1: none, or of a table that is gone): marks
+    // and clicks go by these, not by the choices that may be being drawn.
     HeatmapGrid heatmap_;
     int heatmapX_ = -1;
     int heatmapY_ = -1;
-    SliceSeries slice_;
+    QString heatmapNote_; // said before the heatmap's next description
     int sliceInput_ = -1;
-    // The scatter's dots sorted by X as the plot holds them, with their storage rows.
-    std::vector<double> scatterX_;
-    std::vector<double> scatterY_;
+    int sliceFigure_ = -1;
+    int scatterXColumn_ = -1;
+    int scatterYColumn_ = -1;
+    // The storage row of each scatter dot, in the order of the plot's dots (sorted by X).
     std::vector<int> scatterRows_;
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* figureBox_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* working_ = nullptr; // "Графики строятся…" while charts are made off the thread
 
     QComboBox* heatXBox_ = nullptr;
     QComboBox* heatYBox_ = nullptr;

@@ -140,7 +140,7 @@ struct Rig {
     // Until the table, the score and the charts are done.
     void Settle() const
     {
-        for (int i = 0; i < 200 || window->Working(); ++i)
+        for (int i = 0; i < 200 || window->Working() || window->ChartsWorking(); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 };
@@ -167,6 +167,8 @@ void BM_MillionHeatmapRedraw(benchmark::State& state)
         const int index = ++turn % fold->count();
         fold->setCurrentIndex(index);
         emit fold->activated(index);
+        // Made off the window's thread: done when it is in the plot.
+        rig.window->Charts()->WaitForCharts();
         rig.window->Charts()->ReplotNow();
     });
 }
@@ -196,12 +198,21 @@ void BM_MillionChartsFollowing(benchmark::State& state)
 {
     Rig rig;
     int turn = 0;
-    MeasureAgainstBudget(state, 200, ScanFloor(), [&] {
-        rig.window->Query().SetRange({QStringLiteral("Уровень"), 10.0 + 5.0 * (turn++ % 20), {}});
-        rig.window->ConditionsChanged();
-        rig.window->Charts()->SetShownRows(rig.window->ShownRows());
-        rig.window->Charts()->ReplotNow();
-    });
+    // The condition change itself (table, count, footer) is BM_MillionConditionChange's; timed
+    // here is what follows: from the rows shown until every chart is made and in its plot, the
+    // one in sight drawn.
+    MeasureAgainstBudget(
+        state, 200, ScanFloor(),
+        [&] {
+            rig.window->Query().SetRange(
+                {QStringLiteral("Уровень"), 10.0 + 5.0 * (turn++ % 20), {}});
+            rig.window->ConditionsChanged();
+        },
+        [&] {
+            rig.window->Charts()->SetShownRows(rig.window->ShownRows());
+            rig.window->Charts()->WaitForCharts();
+            rig.window->Charts()->ReplotNow();
+        });
 }
 
 void BM_MillionFilterStepAndBack(benchmark::State& state)

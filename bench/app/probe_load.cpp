@@ -107,10 +107,11 @@ private:
     qint64 last_ = 0;
 };
 
-// Runs events until the analysis window has nothing running off its thread.
+// Runs events until the analysis window has nothing running off its thread: the table, a CSV
+// and the charts, which are part of what the user waits for.
 void WaitForAnalysis(const vantrel::AnalysisWindow& window)
 {
-    while (window.Working())
+    while (window.Working() || window.ChartsWorking())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
 }

@@ -52,6 +52,7 @@ struct ShownPanel {
         panel.resize(1000, 700);
         panel.SetColumns(std::move(columns), 0);
         panel.show();
+        panel.WaitForCharts();
         QCoreApplication::processEvents();
     }
     test::Landscape land;
@@ -71,6 +72,8 @@ void HeatmapBuiltAndDrawn(benchmark::State& state)
         const auto start = Clock::now();
         fold->setCurrentIndex(next == 0 ? 0 : 2);
         emit fold->activated(fold->currentIndex());
+        // Made off the window's thread at this size: until it is in the plot.
+        shown.panel.WaitForCharts();
         shown.panel.ReplotNow();
         budget.add(Clock::now() - start);
         next = 1 - next;
@@ -103,6 +106,7 @@ void ScatterRedrawn(benchmark::State& state)
 {
     ShownPanel shown(HeatmapGrid);
     shown.panel.ShowTab(ChartPanel::ScatterTab);
+    shown.panel.WaitForCharts();
     auto* plot = shown.panel.findChild<QCustomPlot*>(QStringLiteral("scatterPlot"));
     if (plot->graph(0)->dataCount() != 100000)
         state.SkipWithError("the scatter does not hold 100,000 dots");
@@ -125,6 +129,7 @@ void SpreadScatterRedrawn(benchmark::State& state)
     std::iota(rows.begin(), rows.end(), 0);
     shown.panel.SetShownRows(std::move(rows));
     shown.panel.ShowTab(ChartPanel::ScatterTab);
+    shown.panel.WaitForCharts();
     auto* plot = shown.panel.findChild<QCustomPlot*>(QStringLiteral("scatterPlot"));
     MeasureRedraws(state, *plot);
 }
@@ -146,6 +151,7 @@ void ShownRowsFollowed(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         shown.panel.SetShownRows(next == 0 ? all : half);
+        shown.panel.WaitForCharts();
         shown.panel.ReplotNow();
         budget.add(Clock::now() - start);
         next = 1 - next;

@@ -793,6 +793,59 @@ private slots:
         QVERIFY(window->Charts());
     }
 
+    // Made off the window's thread (here for any number of rows), the charts follow the rows
+    // shown once they are done; the score's arrival makes again only a chart that shows it.
+    void chartsFollowOffTheThreadOnlyWhatChanged()
+    {
+        ScriptedSource source;
+        source.rows = GridRows();
+        const auto window = makeWindow(source, 0);
+        QTRY_VERIFY(!window->Working());
+        const int score = window->Table().StabilityColumn();
+        QVERIFY(score >= 0);
+        QTRY_VERIFY(!window->Table().Empty(0, score));
+        QTRY_VERIFY(!window->ChartsWorking());
+        ChartPanel* charts = window->Charts();
+        const auto passes = [charts] {
+            const std::vector<int>& cells = charts->Heatmap().passes;
+            return std::accumulate(cells.begin(), cells.end(), 0);
+        };
+        QCOMPARE(passes(), 9);
+        const std::vector<ChartColumnRef> columns = window->ChartColumns();
+        const auto chart = [&](const QString& name) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (columns[i].name == name)
+                    return int(i);
+            }
+            return -1;
+        };
+        QSignalSpy installed(charts, &ChartPanel::ChartInstalled);
+        window->SetCellConditions(chart(u"Stop"_s), 20.0, -1, 0);
+        QVERIFY(window->ChartsWorking());
+        QTRY_VERIFY(!window->ChartsWorking());
+        QCOMPARE(passes(), 3);
+        QCOMPARE(installed.size(), 3);
+
+        // The score of another figure, which no chart shows: no chart is made again.
+        const double byProfit = window->Table().Number(2, score);
+        window->StabilityFigureChanged(chart(u"Всего сделок"_s));
+        QTRY_VERIFY(window->Table().Number(2, score) != byProfit);
+        QTRY_VERIFY(!window->ChartsWorking());
+        QCOMPARE(installed.size(), 3);
+
+        // On the scatter the score's arrival redraws the scatter, and it alone.
+        auto* scatterY = charts->findChild<QComboBox*>(u"scatterY"_s);
+        scatterY->setCurrentIndex(scatterY->findText(AnalysisTable::StabilityCaption()));
+        emit scatterY->activated(scatterY->currentIndex());
+        QTRY_VERIFY(!window->ChartsWorking());
+        QCOMPARE(installed.size(), 4);
+        window->StabilityFigureChanged(chart(u"Прибыль"_s));
+        QTRY_COMPARE(window->Table().Number(2, score), byProfit);
+        QTRY_VERIFY(!window->ChartsWorking());
+        QCOMPARE(installed.size(), 5);
+        QCOMPARE(installed[4][0].toInt(), int(ChartPanel::ScatterTab));
+    }
+
     void stabilityColumnsFollowTheChartsFigure()
     {
         ScriptedSource source;

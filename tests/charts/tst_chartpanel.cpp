@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcustomplot.h>
 
@@ -133,6 +134,9 @@ private slots:
     void selectedRingIsWholeAtThePlotsEdge();
     void oneCellHeatmapIsDrawn();
     void heatmapAxesNeverShareAnInputAndComeBack();
+    void offTheThreadTheLatestRowsWin();
+    void clicksGoByTheChartShownWhileAnotherIsMade();
+    void nothingNewDrawsNothing();
 };
 
 void ChartPanelTest::heatmapClickRequestsCellConditions()
@@ -627,3 +631,106 @@ void ChartPanelTest::heatmapAxesNeverShareAnInputAndComeBack()
 }
 
 #include "tst_chartpanel.moc"
+
+namespace {
+
+int InstalledOf(const QSignalSpy& installed, ChartPanel::Tab tab)
+{
+    return static_cast<int>(
+        std::count_if(installed.begin(), installed.end(),
+                      [tab](const QList<QVariant>& signal) { return signal[0].toInt() == tab; }));
+}
+
+} // namespace
+
+// Made off the window's thread, a chart shows what it showed before until its new content is
+// done; content made for rows that changed meanwhile is dropped, never shown after the newer.
+void ChartPanelTest::offTheThreadTheLatestRowsWin()
+{
+    Grid grid;
+    ChartPanel panel;
+    panel.SetBackgroundFrom(1);
+    panel.SetColumns(grid.Columns(), 0);
+    QVERIFY(panel.Working());
+    panel.WaitForCharts();
+    QCOMPARE(panel.Heatmap().y.Size(), 3);
+    QSignalSpy installed(&panel, &ChartPanel::ChartInstalled);
+    QSignalSpy followed(&panel, &ChartPanel::ChartsFollowed);
+    panel.SetShownRows({3, 4, 5});
+    QVERIFY(panel.Working());
+    QCOMPARE(panel.Heatmap().y.Size(), 3);
+    panel.SetShownRows({4, 8});
+    // Both made before either is taken: the first one is the stale one.
+    QThreadPool::globalInstance()->waitForDone();
+    panel.WaitForCharts();
+    QCOMPARE(InstalledOf(installed, ChartPanel::HeatmapTab), 1);
+    QCOMPARE(InstalledOf(installed, ChartPanel::SliceTab), 1);
+    QCOMPARE(InstalledOf(installed, ChartPanel::ScatterTab), 1);
+    QCOMPARE(followed.size(), 1);
+    QCOMPARE(panel.Heatmap().x.Size(), 2);
+    QCOMPARE(panel.Heatmap().y.Size(), 2);
+    QCOMPARE(Plot(panel, "scatterPlot")->graph(0)->dataCount(), 2);
+    QCOMPARE(Plot(panel, "slicePlot")->graph(0)->dataCount(), 2);
+    QVERIFY(!panel.findChild<QLabel*>(QStringLiteral("chartsWorking"))->isVisible());
+}
+
+// While the heatmap of other axes is being made, a click on a cell asks for the conditions of
+// the cell shown, of the axes shown; the new map answers for its own axes.
+void ChartPanelTest::clicksGoByTheChartShownWhileAnotherIsMade()
+{
+    Grid grid;
+    ChartPanel panel;
+    panel.SetBackgroundFrom(1);
+    panel.SetColumns(grid.Columns(), 0);
+    Shown(panel, ChartPanel::HeatmapTab);
+    panel.WaitForCharts();
+    panel.ReplotNow();
+    QSignalSpy cells(&panel, &ChartPanel::CellConditionsRequested);
+    QCustomPlot* plot = Plot(panel, "heatmapPlot");
+    Choose(panel, "heatmapX", 1); // B across, so A goes up
+    QVERIFY(panel.Working());
+    QTest::mouseClick(plot, Qt::LeftButton, {}, PixelOf(plot, 2, 1));
+    QCOMPARE(cells.size(), 1);
+    QCOMPARE(cells[0][0].toInt(), 2);
+    QCOMPARE(cells[0][1].toDouble(), 3.0);
+    QCOMPARE(cells[0][2].toInt(), 3);
+    QCOMPARE(cells[0][3].toDouble(), 20.0);
+    panel.WaitForCharts();
+    panel.ReplotNow();
+    QTest::mouseClick(plot, Qt::LeftButton, {}, PixelOf(plot, 1, 2));
+    QCOMPARE(cells.size(), 2);
+    QCOMPARE(cells[1][0].toInt(), 3);
+    QCOMPARE(cells[1][1].toDouble(), 20.0);
+    QCOMPARE(cells[1][2].toInt(), 2);
+    QCOMPARE(cells[1][3].toDouble(), 3.0);
+}
+
+// The same rows announced again over the same columns make no chart again; values changed in
+// place make again only the charts of those columns.
+void ChartPanelTest::nothingNewDrawsNothing()
+{
+    Grid grid;
+    ChartPanel panel;
+    panel.SetColumns(grid.Columns(), 0);
+    panel.SetShownRows({0, 1, 2, 3});
+    QSignalSpy installed(&panel, &ChartPanel::ChartInstalled);
+    panel.SetShownRows({0, 1, 2, 3});
+    QCOMPARE(installed.size(), 0);
+    // Drawdown is on the scatter's X only.
+    grid.drawdown[0] = 100;
+    panel.ValuesChanged({1});
+    QCOMPARE(installed.size(), 1);
+    QCOMPARE(InstalledOf(installed, ChartPanel::ScatterTab), 1);
+    QCOMPARE(Plot(panel, "scatterPlot")->xAxis->range().upper > 100, true);
+    // Profit is the figure of the heatmap and the slice, and the scatter's Y.
+    grid.profit[1] = 50;
+    panel.ValuesChanged({0});
+    QCOMPARE(installed.size(), 4);
+    QCOMPARE(panel.Heatmap().Value(1, 0), 50.0);
+    // A column no chart shows.
+    panel.ValuesChanged({7});
+    QCOMPARE(installed.size(), 4);
+    // Other rows follow.
+    panel.SetShownRows({0, 1, 2});
+    QCOMPARE(installed.size(), 7);
+}
