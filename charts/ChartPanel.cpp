@@ -32,10 +32,6 @@ namespace {
 
 // More distinct values than this on an input and the heatmap or slice bins it.
 constexpr int AxisCap = 100;
-// A click that moves the mouse less than this is a click, not a drag.
-constexpr int ClickSlack = 4;
-// A scatter click takes the nearest dot within this many pixels.
-constexpr double DotReach = 12;
 
 const QColor MarkColour(220, 20, 60);
 
@@ -287,7 +283,7 @@ void ChartPanel::buildHeatmapPage()
     connect(foldBox_, &QComboBox::activated, this, changed);
     connect(heatPlot_, &QCustomPlot::mouseMove, this, &ChartPanel::heatmapHover);
     connect(heatPlot_, &QCustomPlot::mousePress, this,
-            [this](QMouseEvent* event) { pressAt_ = event->pos(); });
+            [this](QMouseEvent* event) { click_.Pressed(*event); });
     connect(heatPlot_, &QCustomPlot::mouseRelease, this, &ChartPanel::heatmapClick);
 }
 
@@ -411,7 +407,7 @@ void ChartPanel::buildScatterPage()
     connect(scatterXBox_, &QComboBox::activated, this, changed);
     connect(scatterYBox_, &QComboBox::activated, this, changed);
     connect(scatterPlot_, &QCustomPlot::mousePress, this,
-            [this](QMouseEvent* event) { pressAt_ = event->pos(); });
+            [this](QMouseEvent* event) { click_.Pressed(*event); });
     connect(scatterPlot_, &QCustomPlot::mouseRelease, this, &ChartPanel::scatterClick);
     for (QCPAxis* axis : {scatterPlot_->xAxis, scatterPlot_->yAxis})
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -994,8 +990,7 @@ void ChartPanel::heatmapHover(QMouseEvent* event)
 
 void ChartPanel::heatmapClick(QMouseEvent* event)
 {
-    if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
-        event->button() != Qt::LeftButton || heatmapX_ < 0 || heatmapY_ < 0)
+    if (!click_.IsClick(*event) || heatmapX_ < 0 || heatmapY_ < 0)
         return;
     const HeatmapGrid& grid = heatmap_;
     const int xp = static_cast<int>(std::lround(heatPlot_->xAxis->pixelToCoord(event->pos().x())));
@@ -1013,29 +1008,18 @@ void ChartPanel::heatmapClick(QMouseEvent* event)
 
 void ChartPanel::scatterClick(QMouseEvent* event)
 {
-    if ((event->pos() - pressAt_).manhattanLength() > ClickSlack ||
-        event->button() != Qt::LeftButton || scatterRows_.empty())
+    if (!click_.IsClick(*event) || scatterRows_.empty())
         return;
-    // Nearest on screen, so that the axes' scales do not matter. The dots are the plot's own,
-    // one per row of scatterRows_ in the same order.
-    const QCPAxis* xAxis = scatterPlot_->xAxis;
-    const QCPAxis* yAxis = scatterPlot_->yAxis;
-    const QPointF at = event->position();
-    double best = DotReach * DotReach;
-    int found = -1;
+    // The dots are the plot's own, one per row of scatterRows_ in the same order.
     const QSharedPointer<QCPGraphDataContainer> dots = scatterDots_->data();
-    auto dot = dots->constBegin();
-    for (std::size_t i = 0; i < scatterRows_.size() && dot != dots->constEnd(); ++i, ++dot) {
-        const double dx = xAxis->coordToPixel(dot->key) - at.x();
-        const double dy = yAxis->coordToPixel(dot->value) - at.y();
-        const double distance = dx * dx + dy * dy;
-        if (distance < best) {
-            best = distance;
-            found = scatterRows_[i];
-        }
-    }
+    const std::size_t count = std::min(scatterRows_.size(), std::size_t(dots->size()));
+    const std::ptrdiff_t found =
+        NearestDotOnScreen(*scatterPlot_, event->position(), count, [&dots](std::size_t i) {
+            const QCPGraphData& dot = *(dots->constBegin() + qsizetype(i));
+            return QPointF(dot.key, dot.value);
+        });
     if (found >= 0)
-        emit RowActivated(found);
+        emit RowActivated(scatterRows_[std::size_t(found)]);
 }
 
 QCustomPlot* ChartPanel::currentPlot() const

@@ -4,6 +4,7 @@
 #include "charts/ChartData.h"
 #include "charts/Fold.h"
 #include "charts/HeatmapGrid.h"
+#include "charts/PlotClick.h"
 #include "charts/SliceSeries.h"
 
 #include <QImage>
@@ -196,7 +197,7 @@ private:
     QCPGraph* scatterMark_ = nullptr;
     QCPTextElement* scatterTitle_ = nullptr;
     QLabel* scatterInfo_ = nullptr;
-    QPoint pressAt_;
+    PlotClick click_;
 
     std::unique_ptr<CommonDialog> dialog_;
 };
