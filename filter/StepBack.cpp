@@ -3,6 +3,7 @@
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
 #include "passes/PassList.h"
+#include "platform/WaitAnswering.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,13 +91,30 @@ std::optional<QString> StepBack(PassList& list, const std::function<void(bool sh
             .arg(*current)
             .arg(QDir::toNativeSeparators(path), kept);
     }
-    const std::optional<QByteArray> snapshot = ReadSnapshot(path);
+    // Reading and checking a snapshot of millions of rows takes longer than the window may stand
+    // still: it is done on a thread of its own while the list's pump lets events run.
+    constexpr std::size_t kWaitCountsAsRows = 1024;
+    const auto answer = [&list] { list.LetEventsRunIfDue(kWaitCountsAsRows); };
+    struct ReadBack {
+        std::optional<QByteArray> snapshot;
+        SnapshotCheck check;
+    };
+    std::future<ReadBack> reading = std::async(std::launch::async, [path] {
+        ReadBack read;
+        read.snapshot = ReadSnapshot(path);
+        if (read.snapshot)
+            read.check = CheckSnapshot(*read.snapshot);
+        return read;
+    });
+    WaitAnswering(reading, answer);
+    ReadBack read = reading.get();
+    const std::optional<QByteArray>& snapshot = read.snapshot;
     if (!snapshot) {
         return QStringLiteral("Снимок уровня фильтра %1 (%2) не удалось прочитать: %3. %4")
             .arg(*current)
             .arg(QDir::toNativeSeparators(path), UnreadableReason(entry), kept);
     }
-    const SnapshotCheck check = CheckSnapshot(*snapshot);
+    const SnapshotCheck& check = read.check;
     if (!check.Sound()) {
         return QStringLiteral("Снимок уровня фильтра %1 (%2) повреждён: строка %3 — не строка "
                               "списка из семи полей, оконченная переводом строки. %4")
@@ -114,6 +132,7 @@ std::optional<QString> StepBack(PassList& list, const std::function<void(bool sh
     PutBackRows(list, showList, waitplease, *snapshot, check, letEventsRun);
     if (snapshotDigest)
         *snapshotDigest = digesting.get();
+    ReleaseAnswering(std::move(read.snapshot), answer);
     level.SetLevel(*current - 1, decimalSeparator);
     return std::nullopt;
 }
