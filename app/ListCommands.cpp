@@ -91,7 +91,14 @@ public:
         form_.sortEmptyFiguresLowest();
     }
     void ShowLoadProblem(const QString& message) override { form_.services_.showWarning(message); }
-    void ShowList(bool shown) override { form_.ListView1->SetVisible(shown); }
+    void ShowList(bool shown) override
+    {
+        // Showing a list of millions of rows lays out every row, and the first paint follows:
+        // the window answers just before, so that this is all it does without events.
+        if (shown)
+            form_.letEventsRun();
+        form_.ListView1->SetVisible(shown);
+    }
     void FocusList() override { form_.ListView1->SetFocus(); }
 
 private:
