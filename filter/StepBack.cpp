@@ -20,6 +20,8 @@ namespace {
 constexpr qint64 kEventsIntervalMs = 30;
 // Rows between two looks at the clock.
 constexpr int kRowsPerClockCheck = 256;
+// Rows read between two appends to the list, a multiple of the above.
+constexpr int kRowsPerAdd = 16 * kRowsPerClockCheck;
 
 void PutBackRows(PassList& list, const std::function<void(bool shown)>& showList,
                  QWidget& waitplease, QByteArrayView bytes, const SnapshotCheck& check,
@@ -44,11 +46,17 @@ void PutBackRows(PassList& list, const std::function<void(bool shown)>& showList
         if (rowsRead == 0) {
             letEventsRun();
             sinceEvents.start();
-        } else if (rowsRead % kRowsPerClockCheck == 0 &&
-                   sinceEvents.elapsed() >= kEventsIntervalMs) {
-            list.AddRows(batch);
-            letEventsRun();
-            sinceEvents.restart();
+        } else if (rowsRead % kRowsPerClockCheck == 0) {
+            // The rows go into the list a few thousand at a time, so that the memory they take
+            // (page faults of a few hundred megabytes for millions of rows) is spread between
+            // the events too, rather than taken all at once after a whole interval of reading.
+            if (rowsRead % kRowsPerAdd == 0)
+                list.AddRows(batch);
+            if (sinceEvents.elapsed() >= kEventsIntervalMs) {
+                list.AddRows(batch);
+                letEventsRun();
+                sinceEvents.restart();
+            }
         }
         reader.NextInto(batch);
         ++rowsRead;
