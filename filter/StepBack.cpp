@@ -140,8 +140,8 @@ std::optional<QString> StepBack(PassList& list, const std::function<void(bool sh
     PutBackRows(list, showList, waitplease, *snapshot, check, letEventsRun);
     if (snapshotDigest)
         *snapshotDigest = digesting.get();
-    ReleaseAnswering(std::move(read.snapshot), answer);
     level.SetLevel(*current - 1, decimalSeparator);
+    ReleaseAnswering(std::move(read.snapshot), answer);
     return std::nullopt;
 }
 
