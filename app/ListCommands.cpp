@@ -11,6 +11,7 @@
 #include "filter/StepBack.h"
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
+#include "platform/WaitAnswering.h"
 #include "widgets/ListView.h"
 #include "report/PassListColumns.h"
 #include "sort/HeaderArrows.h"
@@ -26,6 +27,10 @@
 namespace vantrel {
 
 namespace {
+
+// A wait for another thread counts as this many rows of the list's work between two looks at
+// its event clock.
+constexpr std::size_t kWaitCountsAsRows = 1024;
 
 // Whether every row's pass number reads, as the sorter's number keys read it, as a whole number
 // from 0 to 2^20 and no two rows have the same: then every row gets its key and the keys are
@@ -86,7 +91,14 @@ public:
         form_.sortEmptyFiguresLowest();
     }
     void ShowLoadProblem(const QString& message) override { form_.services_.showWarning(message); }
-    void ShowList(bool shown) override { form_.ListView1->SetVisible(shown); }
+    void ShowList(bool shown) override
+    {
+        // Showing a list of millions of rows lays out every row, and the first paint follows:
+        // the window answers just before, so that this is all it does without events.
+        if (shown)
+            form_.letEventsRun();
+        form_.ListView1->SetVisible(shown);
+    }
     void FocusList() override { form_.ListView1->SetFocus(); }
 
 private:
@@ -325,8 +337,14 @@ void ListCommands::Closing()
     // Closing is never refused, also in the middle of a load: the load sees closing_ and stops.
     // A sort or filter step that lets events run finishes first; the list is not pulled from
     // under it.
-    if (!commandRunning_)
+    if (!commandRunning_) {
+        // Giving back the memory of millions of rows takes a few hundred milliseconds, spent on
+        // threads while the window answers; no command starts meanwhile.
+        const CommandScope scope(*this);
         ListView1->Store().Clear();
+        ReleaseAnswering(std::move(loadedReport_.records),
+                         [this] { ListView1->Store().LetEventsRunIfDue(kWaitCountsAsRows); });
+    }
     closing_ = true;
 }
 

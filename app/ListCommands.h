@@ -72,7 +72,7 @@ public:
     void ApplyFilter(const std::vector<bool>& keep, const QString& description);
     void ApplyFilterToRecords(const std::vector<bool>& keepRecord, const QString& description);
     // The window closes: a load running stops at its next events; with none running the list
-    // goes at once.
+    // and the records go at once, the window answering while their memory is given back.
     void Closing();
 
     bool Running() const { return commandRunning_; }

@@ -4,12 +4,12 @@
 #include "filter/Snapshots.h"
 #include "passes/PassList.h"
 #include "platform/Conversions.h"
+#include "platform/WaitAnswering.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QScopeGuard>
 
-#include <chrono>
 #include <future>
 #include <optional>
 #include <vector>
@@ -140,7 +140,11 @@ FilterStepOutcome FilterStepKeeping(PassList& list, FilterLevel& level,
                 digest = made;
         }
     });
-    const auto written = qScopeGuard([&writing] { writing.wait(); });
+    constexpr std::size_t kWaitCountsAsRows = 1024;
+    const auto answer = [&list] { list.LetEventsRunIfDue(kWaitCountsAsRows); };
+    // Whatever way the step ends, the snapshot's thread is done before it; the window answers
+    // while it waits (the sync of a large snapshot takes a good part of a second).
+    const auto written = qScopeGuard([&writing, &answer] { WaitAnswering(writing, answer); });
 
     // The verdicts are taken before the removal starts, so the pass never reads a list in motion.
     std::vector<bool> fails(std::size_t(count) + 1, true);
@@ -148,16 +152,14 @@ FilterStepOutcome FilterStepKeeping(PassList& list, FilterLevel& level,
         list.LetEventsRunIfDue();
         fails[std::size_t(i)] = !keep(i);
     }
-    constexpr std::size_t kWaitCountsAsRows = 1024;
-    while (checked.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        list.LetEventsRunIfDue(kWaitCountsAsRows);
+    WaitAnswering(checked, answer);
     const SnapshotRefusal refusal = checked.get();
     if (refusal.kind != SnapshotRefusal::None)
         return {false, RefusalText(refusal, list, snapshotLimit), std::nullopt};
 
     level.SetLevel(current + 1, decimalSeparator);
     list.RemoveIf([&fails](int index) { return fails[std::size_t(index)]; });
-    writing.wait();
+    WaitAnswering(writing, answer);
     if (!writeError)
         return {true, {}, digest};
     return {true,

@@ -3,6 +3,7 @@
 #include "filter/FilterLevel.h"
 #include "filter/Snapshots.h"
 #include "passes/PassList.h"
+#include "platform/WaitAnswering.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@ namespace {
 constexpr qint64 kEventsIntervalMs = 30;
 // Rows between two looks at the clock.
 constexpr int kRowsPerClockCheck = 256;
+// Rows read between two appends to the list, a multiple of the above.
+constexpr int kRowsPerAdd = 16 * kRowsPerClockCheck;
 
 void PutBackRows(PassList& list, const std::function<void(bool shown)>& showList,
                  QWidget& waitplease, QByteArrayView bytes, const SnapshotCheck& check,
@@ -43,11 +46,17 @@ void PutBackRows(PassList& list, const std::function<void(bool shown)>& showList
         if (rowsRead == 0) {
             letEventsRun();
             sinceEvents.start();
-        } else if (rowsRead % kRowsPerClockCheck == 0 &&
-                   sinceEvents.elapsed() >= kEventsIntervalMs) {
-            list.AddRows(batch);
-            letEventsRun();
-            sinceEvents.restart();
+        } else if (rowsRead % kRowsPerClockCheck == 0) {
+            // The rows go into the list a few thousand at a time, so that the memory they take
+            // (page faults of a few hundred megabytes for millions of rows) is spread between
+            // the events too, rather than taken all at once after a whole interval of reading.
+            if (rowsRead % kRowsPerAdd == 0)
+                list.AddRows(batch);
+            if (sinceEvents.elapsed() >= kEventsIntervalMs) {
+                list.AddRows(batch);
+                letEventsRun();
+                sinceEvents.restart();
+            }
         }
         reader.NextInto(batch);
         ++rowsRead;
@@ -90,13 +99,30 @@ std::optional<QString> StepBack(PassList& list, const std::function<void(bool sh
             .arg(*current)
             .arg(QDir::toNativeSeparators(path), kept);
     }
-    const std::optional<QByteArray> snapshot = ReadSnapshot(path);
+    // Reading and checking a snapshot of millions of rows takes longer than the window may stand
+    // still: it is done on a thread of its own while the list's pump lets events run.
+    constexpr std::size_t kWaitCountsAsRows = 1024;
+    const auto answer = [&list] { list.LetEventsRunIfDue(kWaitCountsAsRows); };
+    struct ReadBack {
+        std::optional<QByteArray> snapshot;
+        SnapshotCheck check;
+    };
+    std::future<ReadBack> reading = std::async(std::launch::async, [path] {
+        ReadBack read;
+        read.snapshot = ReadSnapshot(path);
+        if (read.snapshot)
+            read.check = CheckSnapshot(*read.snapshot);
+        return read;
+    });
+    WaitAnswering(reading, answer);
+    ReadBack read = reading.get();
+    const std::optional<QByteArray>& snapshot = read.snapshot;
     if (!snapshot) {
         return QStringLiteral("Снимок уровня фильтра %1 (%2) не удалось прочитать: %3. %4")
             .arg(*current)
             .arg(QDir::toNativeSeparators(path), UnreadableReason(entry), kept);
     }
-    const SnapshotCheck check = CheckSnapshot(*snapshot);
+    const SnapshotCheck& check = read.check;
     if (!check.Sound()) {
         return QStringLiteral("Снимок уровня фильтра %1 (%2) повреждён: строка %3 — не строка "
                               "списка из семи полей, оконченная переводом строки. %4")
@@ -115,6 +141,7 @@ std::optional<QString> StepBack(PassList& list, const std::function<void(bool sh
     if (snapshotDigest)
         *snapshotDigest = digesting.get();
     level.SetLevel(*current - 1, decimalSeparator);
+    ReleaseAnswering(std::move(read.snapshot), answer);
     return std::nullopt;
 }
 

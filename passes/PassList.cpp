@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 #include "platform/FourDecimalKey.h"
 #include "platform/SortOrdering.h"
+#include "platform/WaitAnswering.h"
 
 #include <algorithm>
 #include <array>
@@ -400,20 +401,37 @@ void PassList::Clear()
 {
     for (PassListListener* listener : listeners_)
         listener->RowsAboutToBeReset();
-    // Swapped out rather than cleared, so that a large list gives its memory back at once.
-    for (std::vector<CellEntry>& column : cells_)
-        std::vector<CellEntry>().swap(column);
-    for (NumberColumn& numbers : numbers_)
-        std::vector<double>().swap(numbers.values);
-    std::vector<char16_t>().swap(chars_);
-    sharedChars_.reset();
-    std::vector<std::uint32_t>().swap(order_);
-    std::vector<std::uint32_t>().swap(origins_);
+    // Taken out whole rather than cleared, so that a large list gives its memory back at once.
+    struct Storage {
+        std::vector<std::vector<CellEntry>> cells;
+        std::vector<std::vector<double>> numbers;
+        std::vector<char16_t> chars;
+        std::shared_ptr<const std::vector<char16_t>> sharedChars;
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> origins;
+    } released;
+    released.cells.resize(cells_.size());
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        released.cells[c].swap(cells_[c]);
+    released.numbers.resize(numbers_.size());
+    for (std::size_t c = 0; c < numbers_.size(); ++c)
+        released.numbers[c].swap(numbers_[c].values);
+    released.chars.swap(chars_);
+    released.sharedChars.swap(sharedChars_);
+    released.order.swap(order_);
+    released.origins.swap(origins_);
+    const std::size_t rows = recordCount_;
     nextOrigin_ = 0;
     recordCount_ = 0;
     wastedChars_ = 0;
     for (PassListListener* listener : listeners_)
         listener->RowsReset();
+    // A list of millions of rows takes the system a few hundred milliseconds to take back: the
+    // window answers meanwhile, the list being empty already.
+    constexpr std::size_t kManyRows = std::size_t(1) << 18;
+    constexpr std::size_t kWaitCountsAsRows = 1024;
+    if (pump_ && rows >= kManyRows)
+        ReleaseAnswering(std::move(released), [this] { paceEvents(kWaitCountsAsRows); });
 }
 
 void PassList::Remove(int index)

@@ -113,6 +113,24 @@ void ListModel::HeadersChanged(int first, int last)
     emit headerDataChanged(Qt::Horizontal, first - 1, last - 1);
 }
 
+QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || parent.isValid() || row >= store_.Count() ||
+        column >= store_.ColumnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // An index of another model is valid, but none of this one's.
+    if (index.model() != this)
+        return Qt::ItemNeverHasChildren;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 int ListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : store_.Count();

@@ -32,7 +32,11 @@ public:
     // The image the header of the column shows, or a null pixmap.
     QPixmap HeaderImage(int column) const;
 
-    // QAbstractItemModel
+    // QAbstractItemModel. index() and flags() give what the table model's own give, without its
+    // calls through rowCount() and columnCount(): the tree view asks for both of every row each
+    // time it lays out the list, millions of times for a large report.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

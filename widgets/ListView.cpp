@@ -293,6 +293,13 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
                 onlyReordered_ = reordered && !changedSinceLayout_ &&
                                  rowsAtLastLayout_ == model_->Store().Count();
             });
+    // The item view lays out every row again for a change of the headers (a sort arrow at each
+    // click); that changes no row, so when the rows did not change either since the last layout
+    // there is nothing to lay out, as after a sort.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (!changedSinceLayout_ && rowsAtLastLayout_ == model_->Store().Count())
+            onlyReordered_ = true;
+    });
     const auto changed = [this] {
         changedSinceLayout_ = true;
         onlyReordered_ = false;

@@ -68,8 +68,9 @@ private:
     void reportChoiceIfMoved(std::optional<int> before);
 
     ListModel* model_;
-    // Whether the rows only changed their order since the last layout: nothing else changed
-    // (changedSinceLayout_), and the last layout had as many rows as there are.
+    // Whether the rows only changed their order (or the headers changed) since the last layout:
+    // nothing else changed (changedSinceLayout_), and the last layout had as many rows as there
+    // are.
     int rowsBeforeLayoutChange_ = -1;
     int rowsAtLastLayout_ = -1;
     bool changedSinceLayout_ = true;

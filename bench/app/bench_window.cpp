@@ -6,16 +6,24 @@
 //   reversal                                         <= 10 ms
 //   1,000,000 passes: load <= 6 x the scan, longest stretch without events <= 200 ms, closing
 //   <= 200 ms
+// With VANTREL_BENCH_3M=1 also a report of 3,000,000 passes: the longest stretch without events
+// of each step of a session (load, new column, reversal, filter step, step back, closing), each
+// <= 200 ms. The 888 MiB report is written in the temporary folder, or once in
+// VANTREL_BENCH_FILES when that is set, and kept there for the next run.
 #include "app/Form1.h"
 #include "bench/support/MarkerScan.h"
 #include "bench/support/ReportWriter.h"
 #include "widgets/ListView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,6 +56,7 @@ struct Reports {
     QTemporaryDir folder;
     QString hundredThousand;
     QString million;
+    QString threeMillion;
     QString exportHundredThousand;
 };
 
@@ -195,7 +204,8 @@ void BM_MillionPasses(benchmark::State& state)
 {
     const QString& path = TheReports().million;
     if (path.isEmpty()) {
-        state.SkipWithError("set VANTREL_BENCH_MILLION=1 to write and load a 1,000,000-pass report");
+        state.SkipWithError(
+            "set VANTREL_BENCH_MILLION=1 to write and load a 1,000,000-pass report");
         return;
     }
     std::vector<double> scans;
@@ -234,6 +244,68 @@ void BM_MillionPasses(benchmark::State& state)
 }
 BENCHMARK(BM_MillionPasses)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The filter dialog, once it is up, narrows to the passes of a profit of 0 or more: about two
+// thirds of a generated report stay.
+void FilterByProfitWhenAsked(Form1& form)
+{
+    QTimer::singleShot(0, &form, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("0"));
+        dialog->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    });
+}
+
+// A session on 3,000,000 passes as probe_load runs it, each step's longest stretch without
+// events measured on its own. Each counter is the median over the iterations of that step's
+// stretch; worst_ratio is the largest of them over the 200 ms budget (below 1 is within it).
+void BM_ThreeMillionPasses(benchmark::State& state)
+{
+    const QString& path = TheReports().threeMillion;
+    if (path.isEmpty()) {
+        state.SkipWithError("set VANTREL_BENCH_3M=1 to write and load a 3,000,000-pass report");
+        return;
+    }
+    constexpr double kBudgetMs = 200;
+    const char* const steps[] = {"load_stretch_ms",   "column_stretch_ms", "reversal_stretch_ms",
+                                 "filter_stretch_ms", "back_stretch_ms",   "close_stretch_ms"};
+    std::vector<std::vector<double>> stretches(std::size(steps));
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        auto form = MakeWindow(path, folder.path());
+        std::size_t step = 0;
+        const auto measure = [&](const auto& work) {
+            StallMeter meter;
+            meter.Start();
+            work();
+            QCoreApplication::processEvents();
+            stretches[step++].push_back(static_cast<double>(meter.Stop()));
+        };
+        measure([&] { form->Command1_Click(); });
+        measure([&] { form->ListView1_ColumnClick(7); });
+        measure([&] { form->ListView1_ColumnClick(7); });
+        measure([&] {
+            FilterByProfitWhenAsked(*form);
+            form->Command3_Click();
+        });
+        measure([&] { form->undo_Click(); });
+        measure([&] {
+            form->close();
+            form.reset();
+        });
+    }
+    double worst = 0;
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        const double median = Median(stretches[step]);
+        state.counters[steps[step]] = median;
+        worst = std::max(worst, median);
+    }
+    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["worst_ratio"] = worst / kBudgetMs;
+}
+BENCHMARK(BM_ThreeMillionPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,6 +331,22 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("VANTREL_BENCH_MILLION") == QStringLiteral("1")) {
         reports.million = QDir(reports.folder.path()).filePath(QStringLiteral("1000000.htm"));
         if (bench::WriteReport(reports.million, 1000000, 12) < 0)
+            qFatal("cannot write the report");
+    }
+
+    if (qEnvironmentVariable("VANTREL_BENCH_3M") == QStringLiteral("1")) {
+        // Kept in VANTREL_BENCH_FILES when set: writing it takes longer than a session on it.
+        const QString kept = qEnvironmentVariable("VANTREL_BENCH_FILES");
+        if (!kept.isEmpty() && !QDir().mkpath(kept))
+            qFatal("cannot make VANTREL_BENCH_FILES");
+        reports.threeMillion = QDir(kept.isEmpty() ? reports.folder.path() : kept)
+                                   .filePath(QStringLiteral("Window-3000000.htm"));
+        // Written under another name first, so that a run stopped halfway leaves no report cut
+        // short under this one.
+        const QString part = reports.threeMillion + QStringLiteral(".part");
+        if (!QFileInfo(reports.threeMillion).isFile() &&
+            (bench::WriteReport(part, 3000000, 12) < 0 ||
+             !QFile::rename(part, reports.threeMillion)))
             qFatal("cannot write the report");
     }
 

@@ -78,6 +78,7 @@ private slots:
     void rowTextIsKeptBeforeFirstColumn();
     void addRowsPadsAndCuts();
     void outOfRangeAccessIsHarmless();
+    void indexAndFlagsAreTheTableModelsOwn();
     void reserveBeyondWhatCanBeHadIsOnlyAHint_data();
     void reserveBeyondWhatCanBeHadIsOnlyAHint();
 
@@ -409,6 +410,32 @@ void TestListModel::outOfRangeAccessIsHarmless()
     model.Store().SetHeaderImageShown(0, true);
     QCOMPARE(Row(model, 1), (QStringList{u"a"_s, u"b"_s}));
     QCOMPARE(spies.data.count() + spies.removed.count(), 0);
+}
+
+void TestListModel::indexAndFlagsAreTheTableModelsOwn()
+{
+    // The model answers index() and flags() itself for the tree view's sake; every index a view
+    // may ask for, inside, around and beyond the rows and columns, under a root, a cell or
+    // another model's cell, gets what the table model's own answer gives.
+    ListModel model;
+    Fill(model, 3, {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s, u"e"_s, u"f"_s}});
+    ListModel other;
+    Fill(other, 3, {{u"x"_s, u"y"_s, u"z"_s}, {u"u"_s, u"v"_s, u"w"_s}});
+    const QList<QModelIndex> parents{QModelIndex(), model.index(0, 0), other.index(1, 2)};
+    for (const QModelIndex& parent : parents) {
+        for (int row = -1; row <= 3; ++row) {
+            for (int column = -1; column <= 4; ++column) {
+                QCOMPARE(model.index(row, column, parent),
+                         model.QAbstractTableModel::index(row, column, parent));
+            }
+        }
+    }
+    const QList<QModelIndex> indexes{QModelIndex(), model.index(0, 0), model.index(1, 2),
+                                     other.index(1, 2), other.index(0, 1)};
+    for (const QModelIndex& index : indexes)
+        QCOMPARE(model.flags(index), model.QAbstractTableModel::flags(index));
+    model.Store().Clear();
+    QCOMPARE(model.index(0, 0), QModelIndex());
 }
 
 void TestListModel::sortOrdersByValueAndText()

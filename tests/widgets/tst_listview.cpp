@@ -7,10 +7,13 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace vantrel;
 using namespace Qt::StringLiterals;
@@ -88,6 +91,7 @@ private slots:
     void widthsGoBothWays();
     void columnClickReportsColumn();
     void reorderedRowsStayWhereTheyAreShown();
+    void headerChangesKeepTheRowsWhereTheyAreShown();
     void changesToManyRowsArePaintedWhereShown();
     void copyTakesTheSelectedRowsShownCells();
 
@@ -277,6 +281,59 @@ void TestListView::reorderedRowsStayWhereTheyAreShown()
         QCOMPARE(view_->Store().Text(*view_->SelectedItem()), chosen);
     }
     QCOMPARE(view_->Store().Count(), 240);
+}
+
+// A header's image or caption changes no row, and the view lays none out for it; rows removed,
+// added or reordered before or after such a change are laid out all the same: the first and the
+// last row are shown where they are, and the list scrolls as far as its rows reach, no farther.
+void TestListView::headerChangesKeepTheRowsWhereTheyAreShown()
+{
+    PassList& list = view_->Store();
+    const auto headerChange = [&list] {
+        list.SetHeaderImageShown(2, !list.HeaderImageShown(2));
+        list.SetSortOrder(list.SortOrder() == 1 ? 0 : 1);
+    };
+    const std::vector<std::function<void()>> steps{
+        headerChange,
+        [&] {
+            list.RemoveIf([](int index) { return index % 3 == 0; });
+            headerChange();
+        },
+        [&] {
+            headerChange();
+            list.AddRows({{u"added"_s, u"1"_s, QString(), u"+1"_s}});
+        },
+        [&] {
+            headerChange();
+            list.SetSortKey(0);
+            list.SetSorted(true);
+        },
+        [&] {
+            list.RemoveIf([](int index) { return index == 1; });
+            QCoreApplication::processEvents();
+            headerChange();
+        },
+        headerChange,
+    };
+    QCoreApplication::processEvents();
+    const int fitting = list.Count() - view_->verticalScrollBar()->maximum();
+    QVERIFY(fitting > 1 && fitting < list.Count());
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        steps[step]();
+        for (const bool bottom : {false, true}) {
+            if (bottom)
+                view_->scrollToBottom();
+            else
+                view_->scrollToTop();
+            QCoreApplication::processEvents();
+            const int row = bottom ? list.Count() : 1;
+            const QModelIndex under = view_->indexAt(rowCentre(row));
+            QVERIFY2(under.row() == row - 1, qPrintable(QString::number(step)));
+            QCOMPARE(under.data().toString(), list.Text(row));
+        }
+        // The list scrolls by rows: as many rows fit at the bottom as at the start.
+        QCOMPARE(list.Count() - view_->verticalScrollBar()->maximum(), fitting);
+    }
 }
 
 // The region a widget is asked to paint, collected from its paint events.
