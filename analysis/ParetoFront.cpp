@@ -43,8 +43,8 @@ std::vector<Point<K>> SortedPoints(const std::vector<FrontObjective>& objectives
 
 // The sorted points one by one, those `among` takes (all without it), passes equal in every
 // objective as one group: body(first, end) for each group [first, end) of kept points.
-template <std::size_t K, typename Body>
-void ForEachGroup(const std::vector<Point<K>>& points, const std::vector<bool>* among, Body body)
+template <std::size_t K, typename Mask, typename Body>
+void ForEachGroup(const std::vector<Point<K>>& points, const Mask* among, Body body)
 {
     const auto kept = [&](std::size_t i) { return !among || (*among)[std::size_t(points[i].row)]; };
     std::vector<std::size_t> group;
@@ -65,18 +65,34 @@ void ForEachGroup(const std::vector<Point<K>>& points, const std::vector<bool>* 
     }
 }
 
+// The place of the first value above b in the rising values, as std::upper_bound gives it,
+// without a branch per step: a million passes over a few thousand fronts otherwise spend most of
+// their time on mispredicted halvings.
+std::size_t FirstAbove(const std::vector<double>& rising, double b)
+{
+    std::size_t n = rising.size();
+    if (n == 0)
+        return 0;
+    const double* base = rising.data();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] <= b ? base + half : base;
+        n -= half;
+    }
+    return std::size_t(base - rising.data()) + (*base <= b ? 1 : 0);
+}
+
 // Sorted by the first objective then the second, a pass can only be dominated by one before it,
 // and front k dominates it exactly when the least second objective of front k is at most its own
 // (passes equal to it are taken together, before any of them joins a front).
-void RankTwo(const std::vector<Point<2>>& points, const std::vector<bool>* among,
-             std::vector<int>& ranks)
+template <typename Mask>
+void RankTwo(const std::vector<Point<2>>& points, const Mask* among, std::vector<int>& ranks)
 {
     std::vector<double> last; // per front, the least second objective so far
     ForEachGroup(points, among, [&](const std::vector<std::size_t>& group) {
         const double b = points[group.front()].a[1];
         // The first front that does not dominate the pass: `last` rises front by front.
-        const std::size_t front =
-            std::size_t(std::upper_bound(last.begin(), last.end(), b) - last.begin());
+        const std::size_t front = FirstAbove(last, b);
         if (front == last.size())
             last.push_back(b);
         else
@@ -113,8 +129,8 @@ private:
     std::pmr::map<double, double> steps_;
 };
 
-void RankThree(const std::vector<Point<3>>& points, const std::vector<bool>* among,
-               std::vector<int>& ranks)
+template <typename Mask>
+void RankThree(const std::vector<Point<3>>& points, const Mask* among, std::vector<int>& ranks)
 {
     std::pmr::unsynchronized_pool_resource pool;
     std::vector<Staircase> fronts;
@@ -171,7 +187,7 @@ FrontRanking::FrontRanking(const std::vector<FrontObjective>& objectives)
     objectives_ = rowCount_ > 0 ? int(objectives.size()) : 0;
 }
 
-std::vector<int> FrontRanking::Ranks(const std::vector<bool>& among) const
+template <typename Mask> std::vector<int> FrontRanking::ranks(const Mask& among) const
 {
     std::vector<int> ranks(rowCount_, 0);
     if (among.size() != rowCount_)
@@ -181,6 +197,16 @@ std::vector<int> FrontRanking::Ranks(const std::vector<bool>& among) const
     else if (objectives_ == 3)
         RankThree(sorted_->three, &among, ranks);
     return ranks;
+}
+
+std::vector<int> FrontRanking::Ranks(const std::vector<bool>& among) const
+{
+    return ranks(among);
+}
+
+std::vector<int> FrontRanking::Ranks(const std::vector<char>& among) const
+{
+    return ranks(among);
 }
 
 std::vector<int> FrontRanks(const std::vector<FrontObjective>& objectives,
@@ -195,9 +221,9 @@ std::vector<int> FrontRanks(const std::vector<FrontObjective>& objectives,
             valid.push_back(row);
     }
     if (objectives.size() == 2)
-        RankTwo(SortedPoints<2>(objectives, valid), nullptr, ranks);
+        RankTwo<std::vector<char>>(SortedPoints<2>(objectives, valid), nullptr, ranks);
     else if (objectives.size() == 3)
-        RankThree(SortedPoints<3>(objectives, valid), nullptr, ranks);
+        RankThree<std::vector<char>>(SortedPoints<3>(objectives, valid), nullptr, ranks);
     return ranks;
 }
 
