@@ -130,7 +130,7 @@ private:
     // Ranks the rows meeting the conditions on other columns than "Фронт"; with sortAfter, sorts
     // again when the order depends on the ranks.
     void rankFront(bool sortAfter);
-    std::vector<bool> keepMask(bool frontConditions) const;
+    std::vector<char> keepMask(bool frontConditions) const;
     bool onFront(const QString& column) const;
 
     AnalysisTable* table_ = nullptr;
