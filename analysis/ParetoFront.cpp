@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <memory_resource>
+#include <optional>
 
 namespace vantrel {
 
@@ -155,6 +156,52 @@ void RankThree(const std::vector<Point<3>>& points, const Mask* among, std::vect
     });
 }
 
+// Two objectives' sorted passes as the ranking reads them, over and over as conditions change:
+// per pass its row, its second objective and whether it equals the pass before in both, in
+// contiguous columns (13 bytes a pass where the points take 24).
+struct SortedTwo {
+    std::vector<int> rows;
+    std::vector<double> second;
+    std::vector<char> sameAsBefore;
+
+    explicit SortedTwo(const std::vector<Point<2>>& points)
+        : rows(points.size()), second(points.size()), sameAsBefore(points.size())
+    {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            rows[i] = points[i].row;
+            second[i] = points[i].a[1];
+            sameAsBefore[i] = i > 0 && points[i].a == points[i - 1].a ? 1 : 0;
+        }
+    }
+};
+
+// RankTwo over the columns: the kept passes of a run of equal ones take the rank of the first
+// kept among them, which alone moves its front's last value.
+template <typename Mask>
+void RankTwoSorted(const SortedTwo& sorted, const Mask& among, std::vector<int>& ranks)
+{
+    std::vector<double> last;
+    const std::size_t n = sorted.rows.size();
+    int runRank = 0; // the rank of the run of equal passes so far; 0 before its first kept one
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!sorted.sameAsBefore[i])
+            runRank = 0;
+        const int row = sorted.rows[i];
+        if (!among[std::size_t(row)])
+            continue;
+        if (runRank == 0) {
+            const double b = sorted.second[i];
+            const std::size_t front = FirstAbove(last, b);
+            if (front == last.size())
+                last.push_back(b);
+            else
+                last[front] = b;
+            runRank = int(front) + 1;
+        }
+        ranks[std::size_t(row)] = runRank;
+    }
+}
+
 std::size_t ColumnSize(const std::vector<FrontObjective>& objectives)
 {
     const std::size_t n =
@@ -168,7 +215,7 @@ std::size_t ColumnSize(const std::vector<FrontObjective>& objectives)
 } // namespace
 
 struct FrontRanking::Sorted {
-    std::vector<Point<2>> two;
+    std::optional<SortedTwo> two;
     std::vector<Point<3>> three;
 };
 
@@ -180,7 +227,7 @@ FrontRanking::FrontRanking(const std::vector<FrontObjective>& objectives)
         rows[r] = int(r);
     auto sorted = std::make_shared<Sorted>();
     if (objectives.size() == 2)
-        sorted->two = SortedPoints<2>(objectives, rows);
+        sorted->two.emplace(SortedPoints<2>(objectives, rows));
     else if (objectives.size() == 3)
         sorted->three = SortedPoints<3>(objectives, rows);
     sorted_ = std::move(sorted);
@@ -193,7 +240,7 @@ template <typename Mask> std::vector<int> FrontRanking::ranks(const Mask& among)
     if (among.size() != rowCount_)
         return ranks;
     if (objectives_ == 2)
-        RankTwo(sorted_->two, &among, ranks);
+        RankTwoSorted(*sorted_->two, among, ranks);
     else if (objectives_ == 3)
         RankThree(sorted_->three, &among, ranks);
     return ranks;
