@@ -15,6 +15,55 @@
 
 namespace vantrel {
 
+namespace {
+
+// The statistics of the front ranks of the rows, as statisticsOf gives them for the column
+// "Фронт": whole numbers from 1 (0 for none), so their sum is exact in any order and their
+// median is counted rather than selected.
+ColumnStatistics FrontStatistics(const std::vector<int>& ranks, const std::vector<int>& rows)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    ColumnStatistics s{0, nan, nan, nan, nan};
+    std::vector<std::uint32_t> counts;
+    double sum = 0;
+    int count = 0;
+    for (const int r : rows) {
+        const int rank = ranks[std::size_t(r)];
+        if (rank <= 0)
+            continue;
+        if (std::size_t(rank) >= counts.size())
+            counts.resize(std::size_t(rank) + 1, 0);
+        ++counts[std::size_t(rank)];
+        sum += double(rank);
+        ++count;
+    }
+    if (count == 0)
+        return s;
+    const auto rankAt = [&](std::size_t k) {
+        std::size_t rank = 0;
+        while (counts[rank] <= k) {
+            k -= counts[rank];
+            ++rank;
+        }
+        return double(rank);
+    };
+    s.count = count;
+    s.mean = sum / double(count);
+    s.min = rankAt(0);
+    s.max = double(counts.size() - 1);
+    const std::size_t mid = std::size_t(count) / 2;
+    const double upper = rankAt(mid);
+    if (count % 2 == 1) {
+        s.median = upper;
+    } else {
+        const double lower = rankAt(mid - 1);
+        s.median = lower + (upper - lower) / 2;
+    }
+    return s;
+}
+
+} // namespace
+
 std::optional<std::optional<double>> ParseBound(QStringView text, QStringView decimalSeparator)
 {
     const QStringView trimmed = text.trimmed();
@@ -100,17 +149,22 @@ bool RowQuery::onFront(const QString& column) const
            column == table_->Column(table_->FrontColumn()).name;
 }
 
+void RowQuery::prepareRanking()
+{
+    if (ranking_)
+        return;
+    std::vector<FrontObjective> objectives;
+    for (const ParetoObjective& o : objectives_)
+        objectives.push_back(
+            {&table_->Column(table_->ColumnNamed(o.column)).numbers.Values(), o.maximise});
+    ranking_.emplace(objectives);
+}
+
 void RowQuery::rankFront(bool sortAfter)
 {
     if (!table_ || table_->FrontColumn() < 0)
         return;
-    if (!ranking_) {
-        std::vector<FrontObjective> objectives;
-        for (const ParetoObjective& o : objectives_)
-            objectives.push_back(
-                {&table_->Column(table_->ColumnNamed(o.column)).numbers.Values(), o.maximise});
-        ranking_.emplace(objectives);
-    }
+    prepareRanking();
     table_->PutFront(ranking_->Ranks(keepMask(false)));
     const QString front = table_->Column(table_->FrontColumn()).name;
     if (sortAfter && std::any_of(keys_.begin(), keys_.end(),
@@ -164,9 +218,7 @@ void RowQuery::SetRange(const RangeCondition& range)
     if (range.Limits())
         ranges_.push_back(range);
     resolve();
-    if (!onFront(range.column))
-        rankFront(true);
-    filterRows();
+    conditionsChanged(!onFront(range.column));
 }
 
 void RowQuery::SetOneOf(const OneOfCondition& oneOf)
@@ -175,8 +227,7 @@ void RowQuery::SetOneOf(const OneOfCondition& oneOf)
     if (!oneOf.values.isEmpty())
         oneOfs_.push_back(oneOf);
     resolve();
-    rankFront(true);
-    filterRows();
+    conditionsChanged(true);
 }
 
 void RowQuery::ClearConditions()
@@ -187,9 +238,47 @@ void RowQuery::ClearConditions()
         !oneOfs_.empty();
     ranges_.clear();
     oneOfs_.clear();
-    if (ranked)
+    conditionsChanged(ranked);
+}
+
+void RowQuery::conditionsChanged(bool rank)
+{
+    if (!rank) {
+        filterRows();
+        return;
+    }
+    // The ranks shape the rows shown only through a condition or a key on "Фронт"; without one,
+    // a large table's ranks are made beside the rows shown and the statistics of the other
+    // columns, which are the two longest parts of a change and do not need each other.
+    const bool frontShapesRows =
+        std::any_of(ranges_.begin(), ranges_.end(),
+                    [this](const RangeCondition& r) { return onFront(r.column); }) ||
+        std::any_of(keys_.begin(), keys_.end(),
+                    [this](const SortKey& k) { return onFront(k.column); });
+    if (!table_ || table_->FrontColumn() < 0 || frontShapesRows ||
+        table_->RowCount() < RowsForWorkers) {
         rankFront(true);
+        filterRows();
+        return;
+    }
+    prepareRanking();
+    // The thread reads the sorted passes and the mask only; the table is written here, once it
+    // is done.
+    std::future<std::vector<int>> ranks =
+        std::async(std::launch::async,
+                   [ranking = &*ranking_, mask = keepMask(false)] { return ranking->Ranks(mask); });
     filterRows();
+    const int front = table_->FrontColumn();
+    std::vector<int> others;
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        if (c != front)
+            others.push_back(c);
+    }
+    std::vector<ColumnStatistics> figures = statisticsOf(others);
+    const std::vector<int> made = ranks.get();
+    table_->PutFront(made);
+    figures[std::size_t(front)] = FrontStatistics(made, shown_);
+    statistics_ = std::move(figures);
 }
 
 std::optional<RangeCondition> RowQuery::RangeOf(const QString& column) const
@@ -353,6 +442,7 @@ std::vector<char> RowQuery::keepMask(bool frontConditions) const
 
 void RowQuery::filterRows()
 {
+    statistics_.reset();
     shown_.clear();
     if (!table_)
         return;
@@ -450,14 +540,24 @@ RankedPair RankedValues(const std::vector<double>& values, std::size_t k,
 
 std::vector<ColumnStatistics> RowQuery::Statistics() const
 {
+    if (statistics_)
+        return *statistics_;
+    std::vector<int> columns(std::size_t(table_ ? table_->ColumnCount() : 0));
+    std::iota(columns.begin(), columns.end(), 0);
+    return statisticsOf(columns);
+}
+
+std::vector<ColumnStatistics> RowQuery::statisticsOf(const std::vector<int>& columns) const
+{
     std::vector<ColumnStatistics> all;
     if (!table_)
         return all;
     all.resize(std::size_t(table_->ColumnCount()));
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<int> numeric;
-    for (int c = 0; c < table_->ColumnCount(); ++c) {
+    for (int c = 0; c < table_->ColumnCount(); ++c)
         all[std::size_t(c)] = {0, nan, nan, nan, nan};
+    for (const int c : columns) {
         if (table_->Column(c).numeric)
             numeric.push_back(c);
     }
@@ -520,11 +620,11 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
         s.median = count % 2 == 1 ? pair.value : pair.below + (pair.value - pair.below) / 2;
     };
     // A large list's columns side by side, each worker its own columns and its own room.
-    constexpr std::size_t RowsForWorkers = 20'000;
     const std::size_t workers =
-        rows.size() < RowsForWorkers
+        rows.size() < std::size_t(RowsForWorkers)
             ? 1
-            : std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1, 12);
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1,
+                                      std::clamp<std::size_t>(numeric.size(), 1, 12));
     const auto work = [&](std::size_t first) {
         Room room;
         for (std::size_t k = first; k < numeric.size(); k += workers)
