@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <memory_resource>
+#include <optional>
 
 namespace vantrel {
 
@@ -43,8 +44,8 @@ std::vector<Point<K>> SortedPoints(const std::vector<FrontObjective>& objectives
 
 // The sorted points one by one, those `among` takes (all without it), passes equal in every
 // objective as one group: body(first, end) for each group [first, end) of kept points.
-template <std::size_t K, typename Body>
-void ForEachGroup(const std::vector<Point<K>>& points, const std::vector<bool>* among, Body body)
+template <std::size_t K, typename Mask, typename Body>
+void ForEachGroup(const std::vector<Point<K>>& points, const Mask* among, Body body)
 {
     const auto kept = [&](std::size_t i) { return !among || (*among)[std::size_t(points[i].row)]; };
     std::vector<std::size_t> group;
@@ -65,18 +66,34 @@ void ForEachGroup(const std::vector<Point<K>>& points, const std::vector<bool>* 
     }
 }
 
+// The place of the first value above b in the rising values, as std::upper_bound gives it,
+// without a branch per step: a million passes over a few thousand fronts otherwise spend most of
+// their time on mispredicted halvings.
+std::size_t FirstAbove(const std::vector<double>& rising, double b)
+{
+    std::size_t n = rising.size();
+    if (n == 0)
+        return 0;
+    const double* base = rising.data();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] <= b ? base + half : base;
+        n -= half;
+    }
+    return std::size_t(base - rising.data()) + (*base <= b ? 1 : 0);
+}
+
 // Sorted by the first objective then the second, a pass can only be dominated by one before it,
 // and front k dominates it exactly when the least second objective of front k is at most its own
 // (passes equal to it are taken together, before any of them joins a front).
-void RankTwo(const std::vector<Point<2>>& points, const std::vector<bool>* among,
-             std::vector<int>& ranks)
+template <typename Mask>
+void RankTwo(const std::vector<Point<2>>& points, const Mask* among, std::vector<int>& ranks)
 {
     std::vector<double> last; // per front, the least second objective so far
     ForEachGroup(points, among, [&](const std::vector<std::size_t>& group) {
         const double b = points[group.front()].a[1];
         // The first front that does not dominate the pass: `last` rises front by front.
-        const std::size_t front =
-            std::size_t(std::upper_bound(last.begin(), last.end(), b) - last.begin());
+        const std::size_t front = FirstAbove(last, b);
         if (front == last.size())
             last.push_back(b);
         else
@@ -113,8 +130,8 @@ private:
     std::pmr::map<double, double> steps_;
 };
 
-void RankThree(const std::vector<Point<3>>& points, const std::vector<bool>* among,
-               std::vector<int>& ranks)
+template <typename Mask>
+void RankThree(const std::vector<Point<3>>& points, const Mask* among, std::vector<int>& ranks)
 {
     std::pmr::unsynchronized_pool_resource pool;
     std::vector<Staircase> fronts;
@@ -139,6 +156,52 @@ void RankThree(const std::vector<Point<3>>& points, const std::vector<bool>* amo
     });
 }
 
+// Two objectives' sorted passes as the ranking reads them, over and over as conditions change:
+// per pass its row, its second objective and whether it equals the pass before in both, in
+// contiguous columns (13 bytes a pass where the points take 24).
+struct SortedTwo {
+    std::vector<int> rows;
+    std::vector<double> second;
+    std::vector<char> sameAsBefore;
+
+    explicit SortedTwo(const std::vector<Point<2>>& points)
+        : rows(points.size()), second(points.size()), sameAsBefore(points.size())
+    {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            rows[i] = points[i].row;
+            second[i] = points[i].a[1];
+            sameAsBefore[i] = i > 0 && points[i].a == points[i - 1].a ? 1 : 0;
+        }
+    }
+};
+
+// RankTwo over the columns: the kept passes of a run of equal ones take the rank of the first
+// kept among them, which alone moves its front's last value.
+template <typename Mask>
+void RankTwoSorted(const SortedTwo& sorted, const Mask& among, std::vector<int>& ranks)
+{
+    std::vector<double> last;
+    const std::size_t n = sorted.rows.size();
+    int runRank = 0; // the rank of the run of equal passes so far; 0 before its first kept one
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!sorted.sameAsBefore[i])
+            runRank = 0;
+        const int row = sorted.rows[i];
+        if (!among[std::size_t(row)])
+            continue;
+        if (runRank == 0) {
+            const double b = sorted.second[i];
+            const std::size_t front = FirstAbove(last, b);
+            if (front == last.size())
+                last.push_back(b);
+            else
+                last[front] = b;
+            runRank = int(front) + 1;
+        }
+        ranks[std::size_t(row)] = runRank;
+    }
+}
+
 std::size_t ColumnSize(const std::vector<FrontObjective>& objectives)
 {
     const std::size_t n =
@@ -152,7 +215,7 @@ std::size_t ColumnSize(const std::vector<FrontObjective>& objectives)
 } // namespace
 
 struct FrontRanking::Sorted {
-    std::vector<Point<2>> two;
+    std::optional<SortedTwo> two;
     std::vector<Point<3>> three;
 };
 
@@ -164,23 +227,33 @@ FrontRanking::FrontRanking(const std::vector<FrontObjective>& objectives)
         rows[r] = int(r);
     auto sorted = std::make_shared<Sorted>();
     if (objectives.size() == 2)
-        sorted->two = SortedPoints<2>(objectives, rows);
+        sorted->two.emplace(SortedPoints<2>(objectives, rows));
     else if (objectives.size() == 3)
         sorted->three = SortedPoints<3>(objectives, rows);
     sorted_ = std::move(sorted);
     objectives_ = rowCount_ > 0 ? int(objectives.size()) : 0;
 }
 
-std::vector<int> FrontRanking::Ranks(const std::vector<bool>& among) const
+template <typename Mask> std::vector<int> FrontRanking::ranks(const Mask& among) const
 {
     std::vector<int> ranks(rowCount_, 0);
     if (among.size() != rowCount_)
         return ranks;
     if (objectives_ == 2)
-        RankTwo(sorted_->two, &among, ranks);
+        RankTwoSorted(*sorted_->two, among, ranks);
     else if (objectives_ == 3)
         RankThree(sorted_->three, &among, ranks);
     return ranks;
+}
+
+std::vector<int> FrontRanking::Ranks(const std::vector<bool>& among) const
+{
+    return ranks(among);
+}
+
+std::vector<int> FrontRanking::Ranks(const std::vector<char>& among) const
+{
+    return ranks(among);
 }
 
 std::vector<int> FrontRanks(const std::vector<FrontObjective>& objectives,
@@ -195,9 +268,9 @@ std::vector<int> FrontRanks(const std::vector<FrontObjective>& objectives,
             valid.push_back(row);
     }
     if (objectives.size() == 2)
-        RankTwo(SortedPoints<2>(objectives, valid), nullptr, ranks);
+        RankTwo<std::vector<char>>(SortedPoints<2>(objectives, valid), nullptr, ranks);
     else if (objectives.size() == 3)
-        RankThree(SortedPoints<3>(objectives, valid), nullptr, ranks);
+        RankThree<std::vector<char>>(SortedPoints<3>(objectives, valid), nullptr, ranks);
     return ranks;
 }
 

@@ -40,8 +40,11 @@ public:
     // The ranks of the rows `among` keeps (one flag per storage row), as FrontRanks gives them;
     // all 0 when `among` is of another size than the columns.
     std::vector<int> Ranks(const std::vector<bool>& among) const;
+    // The same with a flag byte per storage row (non-zero: kept), which reads faster.
+    std::vector<int> Ranks(const std::vector<char>& among) const;
 
 private:
+    template <typename Mask> std::vector<int> ranks(const Mask& among) const;
     struct Sorted;
     std::size_t rowCount_ = 0;
     int objectives_ = 0;

@@ -15,6 +15,55 @@
 
 namespace vantrel {
 
+namespace {
+
+// The statistics of the front ranks of the rows, as statisticsOf gives them for the column
+// "Фронт": whole numbers from 1 (0 for none), so their sum is exact in any order and their
+// median is counted rather than selected.
+ColumnStatistics FrontStatistics(const std::vector<int>& ranks, const std::vector<int>& rows)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    ColumnStatistics s{0, nan, nan, nan, nan};
+    std::vector<std::uint32_t> counts;
+    double sum = 0;
+    int count = 0;
+    for (const int r : rows) {
+        const int rank = ranks[std::size_t(r)];
+        if (rank <= 0)
+            continue;
+        if (std::size_t(rank) >= counts.size())
+            counts.resize(std::size_t(rank) + 1, 0);
+        ++counts[std::size_t(rank)];
+        sum += double(rank);
+        ++count;
+    }
+    if (count == 0)
+        return s;
+    const auto rankAt = [&](std::size_t k) {
+        std::size_t rank = 0;
+        while (counts[rank] <= k) {
+            k -= counts[rank];
+            ++rank;
+        }
+        return double(rank);
+    };
+    s.count = count;
+    s.mean = sum / double(count);
+    s.min = rankAt(0);
+    s.max = double(counts.size() - 1);
+    const std::size_t mid = std::size_t(count) / 2;
+    const double upper = rankAt(mid);
+    if (count % 2 == 1) {
+        s.median = upper;
+    } else {
+        const double lower = rankAt(mid - 1);
+        s.median = lower + (upper - lower) / 2;
+    }
+    return s;
+}
+
+} // namespace
+
 std::optional<std::optional<double>> ParseBound(QStringView text, QStringView decimalSeparator)
 {
     const QStringView trimmed = text.trimmed();
@@ -100,17 +149,22 @@ bool RowQuery::onFront(const QString& column) const
            column == table_->Column(table_->FrontColumn()).name;
 }
 
+void RowQuery::prepareRanking()
+{
+    if (ranking_)
+        return;
+    std::vector<FrontObjective> objectives;
+    for (const ParetoObjective& o : objectives_)
+        objectives.push_back(
+            {&table_->Column(table_->ColumnNamed(o.column)).numbers.Values(), o.maximise});
+    ranking_.emplace(objectives);
+}
+
 void RowQuery::rankFront(bool sortAfter)
 {
     if (!table_ || table_->FrontColumn() < 0)
         return;
-    if (!ranking_) {
-        std::vector<FrontObjective> objectives;
-        for (const ParetoObjective& o : objectives_)
-            objectives.push_back(
-                {&table_->Column(table_->ColumnNamed(o.column)).numbers.Values(), o.maximise});
-        ranking_.emplace(objectives);
-    }
+    prepareRanking();
     table_->PutFront(ranking_->Ranks(keepMask(false)));
     const QString front = table_->Column(table_->FrontColumn()).name;
     if (sortAfter && std::any_of(keys_.begin(), keys_.end(),
@@ -164,9 +218,7 @@ void RowQuery::SetRange(const RangeCondition& range)
     if (range.Limits())
         ranges_.push_back(range);
     resolve();
-    if (!onFront(range.column))
-        rankFront(true);
-    filterRows();
+    conditionsChanged(!onFront(range.column));
 }
 
 void RowQuery::SetOneOf(const OneOfCondition& oneOf)
@@ -175,8 +227,7 @@ void RowQuery::SetOneOf(const OneOfCondition& oneOf)
     if (!oneOf.values.isEmpty())
         oneOfs_.push_back(oneOf);
     resolve();
-    rankFront(true);
-    filterRows();
+    conditionsChanged(true);
 }
 
 void RowQuery::ClearConditions()
@@ -187,9 +238,47 @@ void RowQuery::ClearConditions()
         !oneOfs_.empty();
     ranges_.clear();
     oneOfs_.clear();
-    if (ranked)
+    conditionsChanged(ranked);
+}
+
+void RowQuery::conditionsChanged(bool rank)
+{
+    if (!rank) {
+        filterRows();
+        return;
+    }
+    // The ranks shape the rows shown only through a condition or a key on "Фронт"; without one,
+    // a large table's ranks are made beside the rows shown and the statistics of the other
+    // columns, which are the two longest parts of a change and do not need each other.
+    const bool frontShapesRows =
+        std::any_of(ranges_.begin(), ranges_.end(),
+                    [this](const RangeCondition& r) { return onFront(r.column); }) ||
+        std::any_of(keys_.begin(), keys_.end(),
+                    [this](const SortKey& k) { return onFront(k.column); });
+    if (!table_ || table_->FrontColumn() < 0 || frontShapesRows ||
+        table_->RowCount() < RowsForWorkers) {
         rankFront(true);
+        filterRows();
+        return;
+    }
+    prepareRanking();
+    // The thread reads the sorted passes and the mask only; the table is written here, once it
+    // is done.
+    std::future<std::vector<int>> ranks =
+        std::async(std::launch::async,
+                   [ranking = &*ranking_, mask = keepMask(false)] { return ranking->Ranks(mask); });
     filterRows();
+    const int front = table_->FrontColumn();
+    std::vector<int> others;
+    for (int c = 0; c < table_->ColumnCount(); ++c) {
+        if (c != front)
+            others.push_back(c);
+    }
+    std::vector<ColumnStatistics> figures = statisticsOf(others);
+    const std::vector<int> made = ranks.get();
+    table_->PutFront(made);
+    figures[std::size_t(front)] = FrontStatistics(made, shown_);
+    statistics_ = std::move(figures);
 }
 
 std::optional<RangeCondition> RowQuery::RangeOf(const QString& column) const
@@ -307,36 +396,45 @@ void RowQuery::sortRows()
 
 std::vector<bool> RowQuery::KeepMask() const
 {
-    return keepMask(true);
+    const std::vector<char> keep = keepMask(true);
+    return std::vector<bool>(keep.begin(), keep.end());
 }
 
-std::vector<bool> RowQuery::keepMask(bool frontConditions) const
+std::vector<char> RowQuery::keepMask(bool frontConditions) const
 {
     if (!table_)
         return {};
-    // Rows the main list does not show count for nothing.
-    const std::vector<char>& listed = table_->ListedMask();
-    std::vector<bool> keep(listed.begin(), listed.end());
+    // Rows the main list does not show count for nothing. A flag byte per row, each condition
+    // one pass down its column without a branch: a million rows take about a millisecond each.
+    const auto& listed = table_->ListedMask();
+    const std::size_t n = listed.size();
+    std::vector<char> keep(n);
+    char* const flags = keep.data();
+    for (std::size_t r = 0; r < n; ++r)
+        flags[r] = listed[r] ? 1 : 0;
     for (const RangeCondition& range : ranges_) {
         if (!frontConditions && onFront(range.column))
             continue;
-        const std::vector<double>& numbers =
-            table_->Column(table_->ColumnNamed(range.column)).numbers.Values();
-        for (std::size_t r = 0; r < keep.size(); ++r) {
-            if (keep[r] && !range.Keeps(numbers[r]))
-                keep[r] = false;
-        }
+        const double* const numbers =
+            table_->Column(table_->ColumnNamed(range.column)).numbers.data();
+        // A bound that is no number limits nothing (as Keeps has it); an empty cell fails both
+        // comparisons, as it fails any range.
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        const double from = range.from && !std::isnan(*range.from) ? *range.from : -infinity;
+        const double to = range.to && !std::isnan(*range.to) ? *range.to : infinity;
+        for (std::size_t r = 0; r < n; ++r)
+            flags[r] = char(flags[r] & char(numbers[r] >= from) & char(numbers[r] <= to));
     }
     for (const OneOfCondition& oneOf : oneOfs_) {
         const TableColumn& column = table_->Column(table_->ColumnNamed(oneOf.column));
         const QSet<QString> wanted(oneOf.values.begin(), oneOf.values.end());
-        std::vector<bool> allowed(column.texts.size());
+        std::vector<char> allowed(column.texts.size());
         for (std::size_t i = 0; i < column.texts.size(); ++i)
-            allowed[i] = wanted.contains(column.texts[i]);
-        for (std::size_t r = 0; r < keep.size(); ++r) {
-            const qint32 id = column.textIds[r];
-            if (keep[r] && (id < 0 || !allowed[std::size_t(id)]))
-                keep[r] = false;
+            allowed[i] = wanted.contains(column.texts[i]) ? 1 : 0;
+        const qint32* const ids = column.textIds.data();
+        for (std::size_t r = 0; r < n; ++r) {
+            if (flags[r] && (ids[r] < 0 || !allowed[std::size_t(ids[r])]))
+                flags[r] = 0;
         }
     }
     return keep;
@@ -344,6 +442,7 @@ std::vector<bool> RowQuery::keepMask(bool frontConditions) const
 
 void RowQuery::filterRows()
 {
+    statistics_.reset();
     shown_.clear();
     if (!table_)
         return;
@@ -351,34 +450,60 @@ void RowQuery::filterRows()
         shown_ = order_;
         return;
     }
-    const std::vector<bool> keep = KeepMask();
-    shown_.reserve(order_.size());
-    for (int r : order_) {
-        if (keep[std::size_t(r)])
-            shown_.push_back(r);
+    const std::vector<char> keep = keepMask(true);
+    shown_.resize(order_.size());
+    std::size_t kept = 0;
+    for (const int r : order_) {
+        shown_[kept] = r;
+        kept += keep[std::size_t(r)] != 0 ? 1 : 0;
     }
+    shown_.resize(kept);
 }
 
 namespace {
 
-// The value of rank k (from 0) among values that are no NaN, as std::nth_element finds it, in a
-// few linear passes: the values as ordered 64-bit keys, counted by 16 bits at a time from the
-// top, until the bucket that holds rank k is small enough to select within. A million values
-// take a few milliseconds where nth_element takes several times that.
-double RankedValue(const std::vector<double>& values, std::size_t k)
+// Doubles as 64-bit keys in the same order (-0 before +0, which no figure tells apart).
+std::uint64_t OrderKey(double x)
 {
-    const auto key = [](double x) {
-        const auto bits = std::bit_cast<std::uint64_t>(x);
-        return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
-    };
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
+}
+
+double FromOrderKey(std::uint64_t key)
+{
+    return std::bit_cast<double>((key >> 63) ? (key & ~(std::uint64_t(1) << 63)) : ~key);
+}
+
+constexpr int KeyDigits = 1 << 16;
+constexpr int TopShift = 48;
+
+// The values of ranks k and k - 1 (from 0) among values that are no NaN, as std::nth_element
+// finds them, in a few linear passes: the values as ordered keys, counted by 16 bits at a time
+// from the top, until the bucket that holds rank k is small enough to select within. Rank k - 1
+// is then in that bucket too, or it is the greatest of the values set aside below it, which the
+// same passes note. A million values take a few milliseconds where nth_element takes several
+// times that. `counts` holds the top 16 bits' counts of the values already (the pass that gathers
+// them counts them too); `in` is room to work in.
+struct RankedPair {
+    double value = 0; // rank k
+    double below = 0; // rank k - 1, when k > 0
+};
+
+RankedPair RankedValues(const std::vector<double>& values, std::size_t k,
+                        std::vector<std::uint32_t>& counts, std::vector<double>& in)
+{
     constexpr std::size_t Small = 4096;
-    std::vector<double> in;
+    const std::size_t wanted = k;
     const std::vector<double>* from = &values;
-    std::vector<std::uint32_t> counts(std::size_t(1) << 16);
-    for (int shift = 48; shift >= 0 && from->size() > Small; shift -= 16) {
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (const double x : *from)
-            ++counts[std::size_t((key(x) >> shift) & 0xFFFF)];
+    std::uint64_t belowKey = 0; // the greatest key set aside below the bucket; 0: none
+    bool counted = true;        // the top digits are counted
+    for (int shift = TopShift; shift >= 0 && from->size() > Small; shift -= 16) {
+        if (!counted) {
+            std::fill(counts.begin(), counts.end(), 0u);
+            for (const double x : *from)
+                ++counts[std::size_t((OrderKey(x) >> shift) & 0xFFFF)];
+        }
+        counted = false;
         std::size_t bucket = 0;
         while (counts[bucket] <= k) {
             k -= counts[bucket];
@@ -389,8 +514,12 @@ double RankedValue(const std::vector<double>& values, std::size_t k)
         std::vector<double> taken;
         taken.reserve(counts[bucket]);
         for (const double x : *from) {
-            if (std::size_t((key(x) >> shift) & 0xFFFF) == bucket)
+            const std::uint64_t key = OrderKey(x);
+            const std::size_t digit = std::size_t((key >> shift) & 0xFFFF);
+            if (digit == bucket)
                 taken.push_back(x);
+            else if (digit < bucket)
+                belowKey = std::max(belowKey, key);
         }
         in = std::move(taken);
         from = &in;
@@ -398,12 +527,27 @@ double RankedValue(const std::vector<double>& values, std::size_t k)
     if (from != &in)
         in = *from;
     std::nth_element(in.begin(), in.begin() + std::ptrdiff_t(k), in.end());
-    return in[k];
+    RankedPair pair;
+    pair.value = in[k];
+    if (k > 0)
+        pair.below = *std::max_element(in.begin(), in.begin() + std::ptrdiff_t(k));
+    else if (wanted > 0)
+        pair.below = FromOrderKey(belowKey);
+    return pair;
 }
 
 } // namespace
 
 std::vector<ColumnStatistics> RowQuery::Statistics() const
+{
+    if (statistics_)
+        return *statistics_;
+    std::vector<int> columns(std::size_t(table_ ? table_->ColumnCount() : 0));
+    std::iota(columns.begin(), columns.end(), 0);
+    return statisticsOf(columns);
+}
+
+std::vector<ColumnStatistics> RowQuery::statisticsOf(const std::vector<int>& columns) const
 {
     std::vector<ColumnStatistics> all;
     if (!table_)
@@ -411,8 +555,9 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
     all.resize(std::size_t(table_->ColumnCount()));
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<int> numeric;
-    for (int c = 0; c < table_->ColumnCount(); ++c) {
+    for (int c = 0; c < table_->ColumnCount(); ++c)
         all[std::size_t(c)] = {0, nan, nan, nan, nan};
+    for (const int c : columns) {
         if (table_->Column(c).numeric)
             numeric.push_back(c);
     }
@@ -421,51 +566,69 @@ std::vector<ColumnStatistics> RowQuery::Statistics() const
     std::vector<char> shown(std::size_t(table_->RowCount()), 0);
     for (const int r : shown_)
         shown[std::size_t(r)] = 1;
-    std::vector<int> rows;
-    rows.reserve(shown_.size());
+    // Written at every row, kept where shown: one more place for the rows after the last one.
+    std::vector<int> rows(shown_.size() + 1);
+    std::size_t taken = 0;
     for (std::size_t r = 0; r < shown.size(); ++r) {
-        if (shown[r])
-            rows.push_back(int(r));
+        rows[taken] = int(r);
+        taken += std::size_t(shown[r]);
     }
-    const auto columnFigures = [&](int c, std::vector<double>& values) {
-        const TableColumn& column = table_->Column(c);
-        ColumnStatistics& s = all[std::size_t(c)];
-        values.clear();
-        double sum = 0;
-        for (const int r : rows) {
-            const double x = column.numbers[std::size_t(r)];
-            if (!std::isnan(x)) {
-                values.push_back(x);
-                sum += x;
-            }
-        }
-        if (values.empty())
-            return;
-        s.count = int(values.size());
-        s.mean = sum / double(values.size());
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        s.min = *lo;
-        s.max = *hi;
-        const std::size_t mid = values.size() / 2;
-        const double upper = RankedValue(values, mid);
-        if (values.size() % 2 == 1) {
-            s.median = upper;
-        } else {
-            const double lower = RankedValue(values, mid - 1);
-            s.median = lower + (upper - lower) / 2;
-        }
-    };
-    // A large list's columns side by side, each worker its own columns and its own buffer.
-    constexpr std::size_t RowsForWorkers = 20'000;
-    const std::size_t workers =
-        rows.size() < RowsForWorkers
-            ? 1
-            : std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1, 12);
-    const auto work = [&](std::size_t first) {
+    rows.resize(taken);
+    struct Room {
         std::vector<double> values;
-        values.reserve(rows.size());
+        std::vector<double> in;
+        std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(KeyDigits);
+    };
+    // One pass down the column gathers the values, their sum, least and greatest (the first
+    // least and the last greatest, as std::minmax_element has them) and the top digits of their
+    // keys; the median is selected from there.
+    const auto columnFigures = [&](int c, Room& room) {
+        const double* const numbers = table_->Column(c).numbers.data();
+        ColumnStatistics& s = all[std::size_t(c)];
+        room.values.resize(rows.size());
+        double* const out = room.values.data();
+        std::uint32_t* const counts = room.counts.data();
+        std::fill(room.counts.begin(), room.counts.end(), 0u);
+        std::size_t count = 0;
+        double sum = 0;
+        double lo = 0;
+        double hi = 0;
+        for (const int r : rows) {
+            const double x = numbers[std::size_t(r)];
+            if (std::isnan(x))
+                continue;
+            if (count == 0) {
+                lo = x;
+                hi = x;
+            } else {
+                lo = x < lo ? x : lo;
+                hi = x < hi ? hi : x;
+            }
+            out[count++] = x;
+            sum += x;
+            ++counts[std::size_t(OrderKey(x) >> TopShift)];
+        }
+        room.values.resize(count);
+        if (count == 0)
+            return;
+        s.count = int(count);
+        s.mean = sum / double(count);
+        s.min = lo;
+        s.max = hi;
+        const std::size_t mid = count / 2;
+        const RankedPair pair = RankedValues(room.values, mid, room.counts, room.in);
+        s.median = count % 2 == 1 ? pair.value : pair.below + (pair.value - pair.below) / 2;
+    };
+    // A large list's columns side by side, each worker its own columns and its own room.
+    const std::size_t workers =
+        rows.size() < std::size_t(RowsForWorkers)
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1,
+                                      std::clamp<std::size_t>(numeric.size(), 1, 12));
+    const auto work = [&](std::size_t first) {
+        Room room;
         for (std::size_t k = first; k < numeric.size(); k += workers)
-            columnFigures(numeric[k], values);
+            columnFigures(numeric[k], room);
     };
     std::vector<std::future<void>> others;
     for (std::size_t w = 1; w < workers; ++w)

@@ -117,21 +117,32 @@ public:
     // Per storage row, whether it is listed and passes every condition (in storage order).
     std::vector<bool> KeepMask() const;
 
-    // Statistics of every column over the rows shown (zero counts for text columns).
+    // Statistics of every column over the rows shown (zero counts for text columns). A change
+    // of conditions over many rows makes them already, beside the front ranks.
     std::vector<ColumnStatistics> Statistics() const;
 
     // The conditions in words: "TakeProfit 20…50, Сделок ≥ 100, Comment = a или b".
     QString Describe(QStringView decimalSeparator) const;
 
 private:
+    // From this many rows the statistics are made on several threads, and a change of
+    // conditions ranks the front beside them.
+    static constexpr int RowsForWorkers = 20'000;
+
     void resolve();
+    // The conditions changed; rank: whether the front ranks follow (a condition on another
+    // column than "Фронт" changed).
+    void conditionsChanged(bool rank);
+    void prepareRanking();
     void sortRows();
     void filterRows();
     // Ranks the rows meeting the conditions on other columns than "Фронт"; with sortAfter, sorts
     // again when the order depends on the ranks.
     void rankFront(bool sortAfter);
-    std::vector<bool> keepMask(bool frontConditions) const;
+    std::vector<char> keepMask(bool frontConditions) const;
     bool onFront(const QString& column) const;
+    // The statistics of those columns; the others' are empty.
+    std::vector<ColumnStatistics> statisticsOf(const std::vector<int>& columns) const;
 
     AnalysisTable* table_ = nullptr;
     std::vector<ParetoObjective> wanted_ = DefaultObjectives(); // as last set
@@ -144,6 +155,8 @@ private:
     std::vector<SortKey> keys_;
     std::vector<int> order_; // every storage row in key order
     std::vector<int> shown_;
+    // The statistics of the rows shown, when made with them; reset whenever the rows change.
+    std::optional<std::vector<ColumnStatistics>> statistics_;
 };
 
 } // namespace vantrel

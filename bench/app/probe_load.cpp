@@ -7,7 +7,8 @@
 //   probe_load REPORT [REPORT ...]
 // With --analysis, each report is loaded and then opened in the analysis window instead: the
 // click on "Анализ" until the table is shown, the same main-list sort with the window open and
-// closed (and their ratio), a CSV of every row, and the peak memory against the file's size:
+// closed (and their ratio), a range typed into the conditions and the charts following it, a
+// CSV of every row, closing both windows, and the peak memory against the file's size:
 //   probe_load --analysis REPORT [REPORT ...]
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
@@ -168,6 +169,20 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
                 static_cast<double>(open) / static_cast<double>(std::max<qint64>(closed, 1)));
     form->Command5_Click();
     WaitForAnalysis(window);
+    // A range typed into the condition strip, as the user does: the table, the count and the
+    // footer follow at once, the charts once the typing pauses (their pause included).
+    const auto typeFrom = [&](const QString& column, const QString& text) {
+        window.ColumnChoice()->setCurrentIndex(window.ColumnChoice()->findData(column));
+        window.FromEdit()->setText(text);
+        emit window.FromEdit()->textEdited(text);
+    };
+    meter.Measure("condition typed (budget 100 ms)", [&] {
+        typeFrom(QStringLiteral("Прибыль"), QStringLiteral("0"));
+        QCoreApplication::processEvents();
+    });
+    meter.Measure("charts following it", [&] { WaitForAnalysis(window); });
+    typeFrom(QStringLiteral("Прибыль"), QString());
+    WaitForAnalysis(window);
     meter.Measure("analysis CSV of every row", [&] {
         window.ExportCsvThroughDialog(vantrel::CsvForm::SemicolonComma);
         WaitForAnalysis(window);
@@ -177,7 +192,7 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
                 static_cast<double>(QFileInfo(csvPath).size()) / (1024.0 * 1024.0));
     const double peakMiB = PeakRssKiB() / 1024.0;
     std::printf("  peak RSS %.0f MiB: %.2f x the file\n", peakMiB, peakMiB / fileMiB);
-    meter.Measure("close", [&] {
+    meter.Measure("close (both windows, budget 200 ms)", [&] {
         form->close();
         delete form;
     });

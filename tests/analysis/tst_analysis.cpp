@@ -2,6 +2,7 @@
 // statistics and the export, each driven without a window.
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisTable.h"
+#include "analysis/ParetoFront.h"
 #include "analysis/RowQuery.h"
 #include "analysis/RowsAsPassColumns.h"
 #include "analysis/TableCsvWriter.h"
@@ -15,7 +16,10 @@
 
 #include <csv.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -617,6 +621,131 @@ private slots:
         QCOMPARE(f.query.SortKeys().back().column, f.table.Column(4).name);
         QCOMPARE(f.query.SortPlace(0), 1);
         QCOMPARE(f.query.SortPlace(3), 0);
+    }
+
+    // Over many rows a change of conditions ranks the front beside the statistics of the other
+    // columns; the ranks, the rows shown and every column's figures are what the conditions
+    // make of the table when counted afresh: kept rows, FrontRanks of those the conditions on
+    // other columns keep, sums in storage order, medians of sorted values.
+    void conditionsOverManyRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("range on an input") << u"A from"_s;
+        QTest::newRow("range on an objective") << u"profit to"_s;
+        QTest::newRow("one of on a text") << u"T"_s;
+        QTest::newRow("two conditions, then one cleared") << u"A and T, then A cleared"_s;
+        QTest::newRow("every condition cleared") << u"clear"_s;
+        QTest::newRow("sorted by the front") << u"front key"_s;
+        QTest::newRow("condition on the front too") << u"front range"_s;
+    }
+    void conditionsOverManyRows()
+    {
+        QFETCH(QString, change);
+        constexpr int n = 30'000; // above the rows from which the work is shared out
+        std::mt19937 random(7);
+        QStringList lines;
+        for (int i = 0; i < n; ++i) {
+            // Few profits and drawdowns, so that equal passes and ties are common; some empty.
+            const int profit = int(random() % 400) - 100;
+            const QString profitText =
+                random() % 50 == 0 ? u"x"_s : (profit == 0 ? u"-0"_s : QString::number(profit));
+            lines.append(u"%1;%2;%3;1;1;5;%4#A=%5;T=%6"_s.arg(i + 1)
+                             .arg(profitText)
+                             .arg(10 + random() % 90)
+                             .arg(double(random() % 300) / 10.0)
+                             .arg(random() % 30)
+                             .arg(QChar(u'a' + char16_t(random() % 5))));
+        }
+        Fixture f(lines);
+        const int t = f.Col(u"T"_s);
+        const int front = f.table.FrontColumn();
+        if (change == u"A from"_s) {
+            f.query.SetRange({u"A"_s, 12.0, std::nullopt});
+        } else if (change == u"profit to"_s) {
+            f.query.SetRange({f.table.Column(AnalysisTable::ProfitColumn).name, {}, 150.0});
+        } else if (change == u"T"_s) {
+            f.query.SetOneOf({u"T"_s, {u"b"_s, u"d"_s}});
+        } else if (change == u"A and T, then A cleared"_s) {
+            f.query.SetRange({u"A"_s, 3.0, 20.0});
+            f.query.SetOneOf({u"T"_s, {u"a"_s, u"c"_s, u"e"_s}});
+            f.query.SetRange({u"A"_s, {}, {}});
+        } else if (change == u"clear"_s) {
+            f.query.SetRange({u"A"_s, 3.0, 20.0});
+            f.query.ClearConditions();
+        } else if (change == u"front key"_s) {
+            f.query.SetSortKeys({{u"Фронт"_s, false}});
+            f.query.SetRange({u"A"_s, {}, 25.0});
+        } else {
+            f.query.SetRange({u"Фронт"_s, {}, 3.0});
+            f.query.SetRange({u"A"_s, 10.0, {}});
+        }
+        const auto keeps = [&](int row, bool frontToo) {
+            for (const RangeCondition& range : f.query.Ranges()) {
+                const int c = f.Col(range.column);
+                if ((c != front || frontToo) && !range.Keeps(f.table.Number(row, c)))
+                    return false;
+            }
+            for (const OneOfCondition& oneOf : f.query.OneOfs()) {
+                if (!oneOf.values.contains(f.table.Text(row, t, u",")))
+                    return false;
+            }
+            return true;
+        };
+        std::vector<int> ranked;
+        for (int r = 0; r < n; ++r) {
+            if (keeps(r, false))
+                ranked.push_back(r);
+        }
+        const std::vector<int> ranks = FrontRanks(
+            {{&f.table.Column(AnalysisTable::ProfitColumn).numbers.Values(), true},
+             {&f.table.Column(AnalysisTable::DrawdownPercentColumn).numbers.Values(), false}},
+            ranked);
+        std::vector<int> shown;
+        for (int r = 0; r < n; ++r) {
+            const int rank = ranks[std::size_t(r)];
+            QCOMPARE(f.table.Empty(r, front), rank == 0);
+            if (rank > 0)
+                QCOMPARE(f.table.Number(r, front), double(rank));
+            if (keeps(r, true))
+                shown.push_back(r);
+        }
+        std::vector<int> shownSorted = f.query.Shown();
+        std::sort(shownSorted.begin(), shownSorted.end());
+        QCOMPARE(shownSorted, shown);
+        QVERIFY(!shown.empty());
+        const std::vector<ColumnStatistics> stats = f.query.Statistics();
+        const auto same = [](double x, double y) {
+            return std::isnan(x)
+                       ? std::isnan(y)
+                       : std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+        };
+        for (int c = 0; c < f.table.ColumnCount(); ++c) {
+            if (!f.table.Column(c).numeric || c == t)
+                continue;
+            std::vector<double> values;
+            double sum = 0;
+            for (const int r : shown) {
+                const double x = f.table.Number(r, c);
+                if (!std::isnan(x)) {
+                    values.push_back(x);
+                    sum += x;
+                }
+            }
+            const ColumnStatistics& s = stats[std::size_t(c)];
+            QCOMPARE(s.count, int(values.size()));
+            if (values.empty())
+                continue;
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            std::vector<double> sorted = values;
+            std::sort(sorted.begin(), sorted.end());
+            const std::size_t mid = sorted.size() / 2;
+            const double median = sorted.size() % 2 == 1
+                                      ? sorted[mid]
+                                      : sorted[mid - 1] + (sorted[mid] - sorted[mid - 1]) / 2;
+            QVERIFY2(same(s.min, *lo) && same(s.max, *hi), qPrintable(f.table.Column(c).name));
+            QVERIFY2(same(s.mean, sum / double(values.size())), qPrintable(f.table.Column(c).name));
+            QCOMPARE(s.median, median);
+        }
     }
 
     void statistics_data()
