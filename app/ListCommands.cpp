@@ -30,7 +30,7 @@ namespace {
 
 // A wait for another thread counts as this many rows of the list's work between two looks at
 // its event clock.
-constexpr std::size_t kWaitCountsAsRows = 1024;
+constexpr std::size_t WaitCountsAsRows = 1024;
 
 // Whether every row's pass number reads, as the sorter's number keys read it, as a whole number
 // from 0 to 2^20 and no two rows have the same: then every row gets its key and the keys are
@@ -343,7 +343,7 @@ void ListCommands::Closing()
         const CommandScope scope(*this);
         ListView1->Store().Clear();
         ReleaseAnswering(std::move(loadedReport_.records),
-                         [this] { ListView1->Store().LetEventsRunIfDue(kWaitCountsAsRows); });
+                         [this] { ListView1->Store().LetEventsRunIfDue(WaitCountsAsRows); });
     }
     closing_ = true;
 }

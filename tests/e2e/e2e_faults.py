@@ -81,9 +81,16 @@ def main():
     vantrel = None
 
     def answers(window):
-        """The window's event loop runs: the About box opens and closes."""
-        desktop.click(window, 536 + 84, 464 + 12)
-        about = desktop.window("О программе")
+        """The window's event loop runs: the About box opens and closes. The caption comes
+        before the load's last steps, and a press while a command runs is refused, so a press
+        that opens nothing is tried again."""
+        def opened_by_a_press():
+            desktop.click(window, 536 + 84, 464 + 12)
+            try:
+                return desktop.window("О программе", timeout=1.5)
+            except Failure:
+                return None
+        about = poll("the About box", opened_by_a_press)
         desktop.keys(about, "Escape")
         desktop.gone("О программе")
         if vantrel.poll() is not None:
