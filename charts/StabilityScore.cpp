@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -90,7 +91,7 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
         if (row >= 0 && static_cast<std::size_t>(row) < n)
             taken.push_back(row);
     }
-    return ComputeStability(GridPoints(numericInputs, taken), figure, profit);
+    return ComputeStability(GridPoints(numericInputs, std::move(taken)), figure, profit);
 }
 
 namespace {
@@ -111,13 +112,27 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
         int figures;
         int profits;
     };
-    PointArray<Sums> sums(grid.PointCount(), PointArray<Sums>::Zeroed);
+    // What every point sees around itself: the same for all passes of the point.
+    struct Surroundings {
+        double meanSum;
+        Count means;
+        Count neighbours;
+        Count positive;
+        Count possible;
+    };
+    // A point's sums are done with before its surroundings are summed up: both in one place,
+    // which spares a million points the memory faults of a second array.
+    union State {
+        Sums sums;
+        Surroundings around;
+    };
+    PointArray<State> state(grid.PointCount(), PointArray<State>::Zeroed);
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
-            __builtin_prefetch(&sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
+            __builtin_prefetch(&state[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
                                1);
-        Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
+        Sums& point = state[static_cast<std::size_t>(grid.PointOf(i))].sums;
         if (std::isfinite(figure[row])) {
             point.figure += figure[row];
             ++point.figures;
@@ -128,41 +143,42 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
             ++point.profits;
         }
     }
-    // Then, in the same place, what the point shows its neighbours: its mean figure and mean
-    // profit, NaN without any (a sum of finite numbers may grow infinite but is never NaN).
-    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        Sums& point = sums[p];
-        point.figure = point.figures > 0 ? point.figure / point.figures : NaN;
-        point.profit = point.profits > 0 ? point.profit / point.profits : NaN;
+    // Then what the point shows its neighbours: its mean figure (NaN without any: a sum of finite
+    // numbers may grow infinite but is never NaN) and whether its mean profit is above 0. In
+    // arrays of their own, 9 bytes a point: the walk below reads them at two places per input at
+    // once, up to half the grid apart, and a million points' 24 bytes would not stay in the
+    // processor's cache between the reads.
+    const std::size_t points = grid.PointCount();
+    struct Shown {
+        double mean;
+        int profitable;
+    };
+    PointArray<Shown> shown(points, PointArray<Shown>::Unset);
+    for (std::size_t p = 0; p < points; ++p) {
+        const Sums& point = state[p].sums;
+        shown[p].mean = point.figures > 0 ? point.figure / point.figures : NaN;
+        const double meanProfit = point.profits > 0 ? point.profit / point.profits : NaN;
+        shown[p].profitable = meanProfit > 0 ? 1 : 0;
     }
 
-    // What every point sees around itself: the same for all passes of the point. Each one is
-    // written once, when its point is done: left unset before.
-    struct Surroundings {
-        double meanSum;
-        Count means;
-        Count neighbours;
-        Count positive;
-        Count possible;
-    };
-    PointArray<Surroundings> around(grid.PointCount(), PointArray<Surroundings>::Unset);
-    // Summed up in a local, which stays in registers (through a reference into `around` every
-    // step would be stored and loaded again), and stored once a point is done. Without branches:
-    // whether a neighbour's mean profit is above 0 follows no pattern. A point without a mean
-    // adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
+    // Summed up in a local, which stays in registers (through a reference into the array every
+    // step would be stored and loaded again), and stored once a point is done, over its sums.
+    // Without branches: whether a neighbour's mean profit is above 0 follows no pattern. A point
+    // without a mean adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
     Surroundings current{};
     grid.ForEveryPoint(
         [&](int, int neighbour) {
-            const Sums& q = sums[static_cast<std::size_t>(neighbour)];
-            const bool hasMean = !std::isnan(q.figure);
+            const Shown& n = shown[static_cast<std::size_t>(neighbour)];
+            const double q = n.mean;
+            const bool hasMean = !std::isnan(q);
             ++current.neighbours;
-            current.meanSum += hasMean ? q.figure : 0.0;
+            current.meanSum += hasMean ? q : 0.0;
             current.means += hasMean ? 1 : 0;
-            current.positive += q.profit > 0 ? 1 : 0;
+            current.positive += n.profitable;
         },
         [&](int point, int possible) {
             current.possible = static_cast<Count>(possible);
-            around[static_cast<std::size_t>(point)] = current;
+            state[static_cast<std::size_t>(point)].around = current;
             current = Surroundings{};
         });
 
@@ -170,8 +186,8 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)
             __builtin_prefetch(
-                &around[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
-        const Surroundings& s = around[static_cast<std::size_t>(grid.PointOf(i))];
+                &state[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))]);
+        const Surroundings& s = state[static_cast<std::size_t>(grid.PointOf(i))].around;
         double sum = s.meanSum;
         int values = s.means;
         if (std::isfinite(figure[row])) {
