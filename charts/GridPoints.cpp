@@ -403,12 +403,24 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
         const auto mark = [&occupied](std::uint64_t code) {
             occupied[code >> 6] |= std::uint64_t(1) << (code & 63);
         };
+        dense_ = true;
+        codeCount_ = product;
         if (product <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
             // The codes held where the passes' points go, which they become.
             for (std::size_t i = 0; i < count; ++i) {
                 const std::uint64_t code = codeOf(i);
                 pointOf_[i] = static_cast<int>(code);
                 mark(code);
+            }
+            std::uint64_t points = 0;
+            for (const std::uint64_t word : occupied)
+                points += static_cast<std::uint64_t>(std::popcount(word));
+            if (points == product) {
+                // Every code holds passes, as in a whole optimization's grid: the points are the
+                // codes, which the passes have already.
+                everyCode_ = true;
+                pointCount_ = static_cast<std::size_t>(product);
+                return;
             }
             numberByCode(occupied, static_cast<std::size_t>(product));
             for (std::size_t i = 0; i < count; ++i) {
@@ -499,20 +511,20 @@ int GridPoints::Place(std::size_t pass, std::size_t input) const
 {
     if (!coded_)
         return places_[pass * width_ + input];
-    const std::uint64_t code = pointCode_[static_cast<std::size_t>(pointOf_[pass])];
+    const std::uint64_t code = codeOfPoint(pointOf_[pass]);
     const std::uint64_t digit = code / strides_[input] % radices_[input];
     return digit == static_cast<std::uint64_t>(sizes_[input]) ? -1 : static_cast<int>(digit);
 }
 
 int GridPoints::pointOfCode(std::uint64_t code) const
 {
-    return pointOfCode_.empty() ? codeIndex_->Find(code) : denseOf(code);
+    return dense_ ? denseOf(code) : codeIndex_->Find(code);
 }
 
 int GridPoints::Neighbour(int point, std::size_t input, int step) const
 {
     if (coded_) {
-        const std::uint64_t code = pointCode_[static_cast<std::size_t>(point)];
+        const std::uint64_t code = codeOfPoint(point);
         const std::uint64_t digit = code / strides_[input] % radices_[input];
         const int place =
             digit == static_cast<std::uint64_t>(sizes_[input]) ? -1 : static_cast<int>(digit);

@@ -59,7 +59,7 @@ public:
         // Points numbered by code have their places in the code, not in a pass's tuple (which
         // grids numbered by code do not keep).
         const int* tuple = coded_ ? nullptr : places_.data() + firstPassOf(point) * width_;
-        const std::uint64_t code = coded_ ? pointCode_[std::size_t(point)] : 0;
+        const std::uint64_t code = coded_ ? codeOfPoint(point) : 0;
         std::uint64_t rest = code;
         int possible = 0;
         for (std::size_t k = 0; k < width_; ++k) {
@@ -97,12 +97,30 @@ public:
     // than all the rest of its work).
     template <typename Visit, typename Done> void ForEveryPoint(Visit&& visit, Done&& done) const
     {
-        if (pointOfCode_.empty()) {
+        if (!dense_) {
             for (std::size_t p = 0; p < PointCount(); ++p)
                 done(int(p),
                      ForEachNeighbour(int(p), [&](int neighbour) { visit(int(p), neighbour); }));
             return;
         }
+        if (everyCode_)
+            walkCodes<true>(visit, done);
+        else
+            walkCodes<false>(visit, done);
+    }
+
+private:
+    // ForEveryPoint on a grid numbered by code with a table of every code; Full where every code
+    // holds a point, which is then the code itself (no table is looked up).
+    template <bool Full, typename Visit, typename Done>
+    void walkCodes(Visit& visit, Done& done) const
+    {
+        const auto pointAt = [this](std::uint64_t code) {
+            if constexpr (Full)
+                return static_cast<int>(code);
+            else
+                return pointOfCode_[static_cast<std::size_t>(code)];
+        };
         // An input of a single digit has no neighbours along it: it is left off the odometer.
         std::vector<std::size_t> inputs;
         for (std::size_t k = 0; k < width_; ++k) {
@@ -110,8 +128,8 @@ public:
                 inputs.push_back(k);
         }
         std::vector<std::uint64_t> digits(inputs.size(), 0);
-        for (std::size_t code = 0; code < pointOfCode_.size(); ++code) {
-            const int point = pointOfCode_[code];
+        for (std::uint64_t code = 0; code < codeCount_; ++code) {
+            const int point = pointAt(code);
             if (point >= 0) {
                 int possible = 0;
                 for (std::size_t j = 0; j < inputs.size(); ++j) {
@@ -121,13 +139,13 @@ public:
                         continue;
                     if (digits[j] > 0) {
                         ++possible;
-                        const int neighbour = denseOf(code - strides_[k]);
+                        const int neighbour = pointAt(code - strides_[k]);
                         if (neighbour >= 0)
                             visit(point, neighbour);
                     }
                     if (digits[j] + 1 < size) {
                         ++possible;
-                        const int neighbour = denseOf(code + strides_[k]);
+                        const int neighbour = pointAt(code + strides_[k]);
                         if (neighbour >= 0)
                             visit(point, neighbour);
                     }
@@ -142,7 +160,6 @@ public:
         }
     }
 
-private:
     class TupleIndex;
     class CodeIndex;
 
@@ -160,7 +177,15 @@ private:
     // The point of a code inside the grid, -1 where it holds no pass.
     int pointOfCode(std::uint64_t code) const;
     // The same on a grid of every code.
-    int denseOf(std::uint64_t code) const { return pointOfCode_[static_cast<std::size_t>(code)]; }
+    int denseOf(std::uint64_t code) const
+    {
+        return everyCode_ ? static_cast<int>(code) : pointOfCode_[static_cast<std::size_t>(code)];
+    }
+    std::uint64_t codeOfPoint(int point) const
+    {
+        return everyCode_ ? static_cast<std::uint64_t>(point)
+                          : pointCode_[static_cast<std::size_t>(point)];
+    }
 
     std::vector<int> taken_;
     std::size_t width_ = 0;
@@ -186,6 +211,11 @@ private:
     std::vector<std::uint64_t> strides_;
     std::vector<std::uint64_t> radices_; // each input's digits in the codes
     std::vector<std::uint64_t> pointCode_;
+    // With few codes: each code's point (-1 for none), of codeCount_ codes; neither table where
+    // every code holds a point, which is then numbered by its code.
+    bool dense_ = false;
+    bool everyCode_ = false;
+    std::uint64_t codeCount_ = 0;
     std::vector<int> pointOfCode_;
     std::unique_ptr<CodeIndex> codeIndex_;
     // Other grids: by their tuples' hashes.
