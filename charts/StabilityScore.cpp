@@ -137,7 +137,12 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
         ownMeans = std::make_unique_for_overwrite<double[]>(points);
         mean = ownMeans.get();
     }
-    const auto profitable = std::make_unique_for_overwrite<std::uint8_t[]>(points);
+    // Where the figure is the profit (as it is at first), a point's mean profit is its mean
+    // figure: whether it is above 0 is read from the mean, and no flags are kept.
+    const bool figureIsProfit = &figure == &profit;
+    std::unique_ptr<std::uint8_t[]> profitable;
+    if (!figureIsProfit)
+        profitable = std::make_unique_for_overwrite<std::uint8_t[]>(points);
     if (points == count) {
         // A pass a point, as an optimization's grid has them: the point's means are the pass's
         // own figures (x / 1 is x), written at once, without sums to clear and add up.
@@ -146,7 +151,8 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
             const auto point = static_cast<std::size_t>(grid.PointOf(i));
             mean[point] = std::isfinite(figure[row]) ? figure[row] : NaN;
             const double passProfit = At(profit, row);
-            profitable[point] = std::isfinite(passProfit) && passProfit > 0 ? 1 : 0;
+            if (!figureIsProfit)
+                profitable[point] = std::isfinite(passProfit) && passProfit > 0 ? 1 : 0;
         }
     } else {
         PointArray<Sums> sums(points, PointArray<Sums>::Zeroed);
@@ -170,7 +176,8 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
             const Sums& point = sums[p];
             mean[p] = point.figures > 0 ? point.figure / point.figures : NaN;
             const double meanProfit = point.profits > 0 ? point.profit / point.profits : NaN;
-            profitable[p] = meanProfit > 0 ? 1 : 0;
+            if (!figureIsProfit)
+                profitable[p] = meanProfit > 0 ? 1 : 0;
         }
     }
 
@@ -183,20 +190,29 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
     // Without branches: whether a neighbour's mean profit is above 0 follows no pattern. A point
     // without a mean adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
     Surroundings current{};
-    grid.ForEveryPoint(
-        [&](int, int neighbour) {
-            const double q = mean[static_cast<std::size_t>(neighbour)];
-            const bool hasMean = !std::isnan(q);
-            ++current.neighbours;
-            current.meanSum += hasMean ? q : 0.0;
-            current.means += hasMean ? 1 : 0;
-            current.positive += profitable[static_cast<std::size_t>(neighbour)];
-        },
-        [&](int point, int possible) {
-            current.possible = static_cast<Count>(possible);
-            around[static_cast<std::size_t>(point)] = current;
-            current = Surroundings{};
-        });
+    const auto walk = [&](auto meanIsProfit) {
+        grid.ForEveryPoint(
+            [&](int, int neighbour) {
+                const double q = mean[static_cast<std::size_t>(neighbour)];
+                const bool hasMean = !std::isnan(q);
+                ++current.neighbours;
+                current.meanSum += hasMean ? q : 0.0;
+                current.means += hasMean ? 1 : 0;
+                if constexpr (decltype(meanIsProfit)::value)
+                    current.positive += q > 0 ? 1 : 0;
+                else
+                    current.positive += profitable[static_cast<std::size_t>(neighbour)];
+            },
+            [&](int point, int possible) {
+                current.possible = static_cast<Count>(possible);
+                around[static_cast<std::size_t>(point)] = current;
+                current = Surroundings{};
+            });
+    };
+    if (figureIsProfit)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
 
     // The means are done with: the rows not taken keep no score.
     if (!ownMeans)

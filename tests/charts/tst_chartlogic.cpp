@@ -498,7 +498,8 @@ void ChartLogicTest::stabilityIsTheSameByEveryIndex_data()
 
 // Each way of finding points by their places (a table of every code, an open table of codes, a
 // hash of the tuples) against the one the grid's size picks, to the last bit of every result:
-// the same points, the same neighbours in the same order, so the same sums.
+// the same points, the same neighbours in the same order, so the same sums. And the figure that
+// is the profit column itself against a copy of it.
 void ChartLogicTest::stabilityIsTheSameByEveryIndex()
 {
     QFETCH(Ints, sizes);
@@ -560,6 +561,16 @@ void ChartLogicTest::stabilityIsTheSameByEveryIndex()
 
         const StabilityResult fitting =
             ComputeStability(GridPoints(Pointers(inputs), rows), figure, profit);
+        // The figure as the profit too: the same as a copy of it as the profit.
+        {
+            const GridPoints grid(Pointers(inputs), rows);
+            const Doubles copy = figure;
+            const StabilityResult same = ComputeStability(grid, figure, figure);
+            const StabilityResult copied = ComputeStability(grid, figure, copy);
+            QVERIFY(identical(same.score, copied.score));
+            QVERIFY(identical(same.positiveShare, copied.positiveShare));
+            QCOMPARE(same.neighbours, copied.neighbours);
+        }
         for (const GridPoints::Index index :
              {GridPoints::Index::EveryCode, GridPoints::Index::CodeTable,
               GridPoints::Index::TupleHash}) {
