@@ -14,6 +14,11 @@ double At(const std::vector<double>& column, std::size_t row)
     return row < column.size() ? column[row] : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The passes come in any order, their codes' entries anywhere in memory: each pass's entry is
+// asked for this many passes ahead, so that a million passes do not wait for memory one after the
+// other.
+constexpr std::size_t PrefetchDistance = 16;
+
 // A fixed odd multiplier per input (splitmix64 of its index), so that a tuple's hash is the sum
 // of position × multiplier and a neighbour's hash is one addition away.
 std::uint64_t Multiplier(std::size_t input)
@@ -274,14 +279,16 @@ public:
 };
 
 GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInputs,
-                       const std::vector<int>& rows)
-    : width_(numericInputs.size())
+                       const std::vector<int>& rows, Index index)
+    : GridPoints(numericInputs, std::vector<int>(rows), index)
 {
-    taken_.reserve(rows.size());
-    for (const int row : rows) {
-        if (row >= 0)
-            taken_.push_back(row);
-    }
+}
+
+GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInputs,
+                       std::vector<int>&& rows, Index index)
+    : taken_(std::move(rows)), width_(numericInputs.size())
+{
+    std::erase_if(taken_, [](int row) { return row < 0; });
 
     // Each input's sorted distinct values, and every pass's position on them. An input takes few
     // values in a grid: they are numbered as they come in a small open table (no sort of every
@@ -313,15 +320,15 @@ GridPoints::GridPoints(const std::vector<const std::vector<double>*>& numericInp
         sizes_[k] = static_cast<int>(distinct.size());
     }
     if (small)
-        build(small.get(), ranks);
+        build(small.get(), ranks, index);
     else if (medium)
-        build(medium.get(), ranks);
+        build(medium.get(), ranks, index);
     else
-        build(large.get(), ranks);
+        build(large.get(), ranks, index);
 }
 
 template <typename Id>
-void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks)
+void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks, Index index)
 {
     constexpr Id None = std::numeric_limits<Id>::max();
     const std::size_t count = taken_.size();
@@ -329,7 +336,7 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
 
     // A tuple's code: position p of input k is digit p in base ValueCount(k), or base
     // ValueCount(k) + 1 with the last digit for no value where some pass has none. When the codes
-    // fit 64 bits a neighbour is one stride away; when they are few enough a table of every code
+    // fit 64 bits a neighbour is one stride away; when they are few enough a bitmap of every code
     // finds it in one look, which keeps a full grid's look-ups near each other in memory.
     strides_.resize(width_);
     std::uint64_t product = 1;
@@ -353,6 +360,7 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
                 places_[i * width_ + k] = column[i] == None ? -1 : ranks[k][std::size_t(column[i])];
         }
     };
+    coded_ = coded_ && index != Index::TupleHash;
     if (!coded_) {
         fillPlaces();
         buildByHash();
@@ -368,61 +376,109 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
             terms[k].push_back(digit(rank, k) * strides_[k]);
         noValue[k] = digit(-1, k) * strides_[k];
     }
-    std::vector<std::uint64_t> codes(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto codeOf = [&](std::size_t i) {
         std::uint64_t code = 0;
         for (std::size_t k = 0; k < width_; ++k) {
             const Id id = ids[k * count + i];
             code += id == None ? noValue[k] : terms[k][std::size_t(id)];
         }
-        codes[i] = code;
-    }
+        return code;
+    };
 
-    if (product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16)) {
-        // Points numbered in the order of their codes, not of their first passes: a point's
-        // neighbours along an input are then a stride away among the points as well, so a walk
-        // over the points reads what its neighbours hold in a few sequential streams. Numbered
-        // as the passes come, a million points are read at random: a cache miss per neighbour.
-        // The passes come in any order: each one's code is asked for in memory a few passes
-        // ahead, so that a million passes do not wait for it one after the other.
-        constexpr std::size_t ahead = 16;
-        pointOfCode_.assign(static_cast<std::size_t>(product), -1); // first the first passes
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + ahead < count)
-                __builtin_prefetch(&pointOfCode_[static_cast<std::size_t>(codes[i + ahead])], 1);
-            int& first = pointOfCode_[static_cast<std::size_t>(codes[i])];
-            if (first < 0)
-                first = static_cast<int>(i);
-        }
-        pointSlot_.reserve(count); // untouched beyond the points: no memory is used for it
-        pointCode_.reserve(count);
-        for (std::size_t code = 0; code < pointOfCode_.size(); ++code) {
-            int& point = pointOfCode_[code];
-            if (point < 0)
-                continue;
-            pointSlot_.push_back(point);
-            pointCode_.push_back(code);
-            point = static_cast<int>(pointSlot_.size() - 1);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + ahead < count)
-                __builtin_prefetch(&pointOfCode_[static_cast<std::size_t>(codes[i + ahead])]);
-            pointOf_[i] = pointOfCode_[static_cast<std::size_t>(codes[i])];
+    const bool fewCodes =
+        index == Index::EveryCode
+            ? product <= EveryCodeLimit
+            : product <= std::max<std::uint64_t>(4 * std::uint64_t(count), 1 << 16);
+    if (fewCodes && index != Index::CodeTable) {
+        // Few codes: every one has its bit. Points numbered in the order of their codes, not of
+        // their first passes: a point's neighbours along an input are then a stride away among
+        // the points as well, so a walk over the points reads what its neighbours hold in a few
+        // sequential streams. Numbered as the passes come, a million points are read at random:
+        // a cache miss per neighbour.
+        // The passes come in any order: the codes that hold one are marked in a bitmap first (a
+        // bit a code, a million codes in 128 KiB, which stays in the processor's cache where the
+        // table of every code's point would be written at random), and the table is then
+        // written in order from it.
+        std::vector<std::uint64_t> occupied((product + 63) / 64, 0);
+        const auto mark = [&occupied](std::uint64_t code) {
+            occupied[code >> 6] |= std::uint64_t(1) << (code & 63);
+        };
+        dense_ = true;
+        codeCount_ = product;
+        if (product <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            // The codes held where the passes' points go, which they become.
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t code = codeOf(i);
+                pointOf_[i] = static_cast<int>(code);
+                mark(code);
+            }
+            std::uint64_t points = 0;
+            for (const std::uint64_t word : occupied)
+                points += static_cast<std::uint64_t>(std::popcount(word));
+            if (points == product) {
+                // Every code holds passes, as in a whole optimization's grid: the points are the
+                // codes, which the passes have already.
+                everyCode_ = true;
+                pointCount_ = static_cast<std::size_t>(product);
+                return;
+            }
+            numberByCode(occupied, static_cast<std::size_t>(product));
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + PrefetchDistance < count)
+                    __builtin_prefetch(&pointOfCode_[std::size_t(pointOf_[i + PrefetchDistance])]);
+                pointOf_[i] = pointOfCode_[static_cast<std::size_t>(pointOf_[i])];
+            }
+        } else {
+            std::vector<std::uint64_t> codes(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                codes[i] = codeOf(i);
+                mark(codes[i]);
+            }
+            numberByCode(occupied, static_cast<std::size_t>(product));
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + PrefetchDistance < count)
+                    __builtin_prefetch(&pointOfCode_[std::size_t(codes[i + PrefetchDistance])]);
+                pointOf_[i] = pointOfCode_[static_cast<std::size_t>(codes[i])];
+            }
         }
         return;
     }
-    fillPlaces();
     codeIndex_ = std::make_unique<CodeIndex>();
     codeIndex_->Reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        int& point = codeIndex_->Slot(codes[i]);
+        const std::uint64_t code = codeOf(i);
+        int& point = codeIndex_->Slot(code);
         if (point < 0) {
-            point = static_cast<int>(pointSlot_.size());
-            pointSlot_.push_back(static_cast<int>(i));
-            pointCode_.push_back(codes[i]);
+            point = static_cast<int>(pointCode_.size());
+            pointCode_.push_back(code);
         }
         pointOf_[i] = point;
     }
+    pointCount_ = pointCode_.size();
+}
+
+void GridPoints::numberByCode(const std::vector<std::uint64_t>& occupied, std::size_t codes)
+{
+    // The points in the order of their codes: each code's point (-1 for none) and each point's
+    // code, written in order.
+    pointOfCode_.resize(codes);
+    std::size_t points = 0;
+    for (const std::uint64_t word : occupied)
+        points += static_cast<std::size_t>(std::popcount(word));
+    pointCode_.reserve(points);
+    for (std::size_t w = 0; w < occupied.size(); ++w) {
+        const std::uint64_t word = occupied[w];
+        const std::size_t end = std::min(codes, w * 64 + 64);
+        for (std::size_t code = w * 64; code < end; ++code) {
+            if (word >> (code & 63) & 1) {
+                pointOfCode_[code] = static_cast<int>(pointCode_.size());
+                pointCode_.push_back(code);
+            } else {
+                pointOfCode_[code] = -1;
+            }
+        }
+    }
+    pointCount_ = pointCode_.size();
 }
 
 void GridPoints::buildByHash()
@@ -446,32 +502,40 @@ void GridPoints::buildByHash()
         }
         pointOf_[i] = point;
     }
+    pointCount_ = pointSlot_.size();
 }
 
 GridPoints::~GridPoints() = default;
 
 int GridPoints::Place(std::size_t pass, std::size_t input) const
 {
-    if (pointOfCode_.empty())
+    if (!coded_)
         return places_[pass * width_ + input];
-    const std::uint64_t code = pointCode_[static_cast<std::size_t>(pointOf_[pass])];
+    const std::uint64_t code = codeOfPoint(pointOf_[pass]);
     const std::uint64_t digit = code / strides_[input] % radices_[input];
     return digit == static_cast<std::uint64_t>(sizes_[input]) ? -1 : static_cast<int>(digit);
 }
 
+int GridPoints::pointOfCode(std::uint64_t code) const
+{
+    return dense_ ? denseOf(code) : codeIndex_->Find(code);
+}
+
 int GridPoints::Neighbour(int point, std::size_t input, int step) const
 {
-    const std::size_t slot = FirstPassOf(point);
-    const int place = Place(slot, input);
+    if (coded_) {
+        const std::uint64_t code = codeOfPoint(point);
+        const std::uint64_t digit = code / strides_[input] % radices_[input];
+        const int place =
+            digit == static_cast<std::uint64_t>(sizes_[input]) ? -1 : static_cast<int>(digit);
+        if (place < 0 || place + step < 0 || place + step >= sizes_[input])
+            return OutsideGrid;
+        return pointOfCode(step > 0 ? code + strides_[input] : code - strides_[input]);
+    }
+    const std::size_t slot = firstPassOf(point);
+    const int place = places_[slot * width_ + input];
     if (place < 0 || place + step < 0 || place + step >= sizes_[input])
         return OutsideGrid;
-    if (coded_) {
-        const std::uint64_t code =
-            step > 0 ? pointCode_[static_cast<std::size_t>(point)] + strides_[input]
-                     : pointCode_[static_cast<std::size_t>(point)] - strides_[input];
-        return pointOfCode_.empty() ? codeIndex_->Find(code)
-                                    : pointOfCode_[static_cast<std::size_t>(code)];
-    }
     const std::uint64_t hash =
         pointHash_[static_cast<std::size_t>(point)] +
         static_cast<std::uint64_t>(static_cast<std::int64_t>(step)) * multipliers_[input];

@@ -15,10 +15,21 @@ namespace vantrel {
 // other input equal); its possible neighbours the places one step away that lie inside the grid.
 class GridPoints {
 public:
+    // How the points are found by their places. Fitting picks the fastest that fits the grid:
+    // a table of every code where the codes are few, an open table of the codes where they fit
+    // 64 bits, else a hash of the tuples. The others ask for one (every code only where there
+    // are at most EveryCodeLimit codes, else the open table): the results are the same whichever
+    // it is, and the tests hold them to that.
+    enum class Index { Fitting, EveryCode, CodeTable, TupleHash };
+    static constexpr std::uint64_t EveryCodeLimit = std::uint64_t(1) << 26;
+
     // rows: the storage rows taken into account (negative ones are left out); a row beyond an
     // input's column has no value there.
     GridPoints(const std::vector<const std::vector<double>*>& numericInputs,
-               const std::vector<int>& rows);
+               const std::vector<int>& rows, Index index = Index::Fitting);
+    // The same, keeping the caller's list of rows instead of a copy of it.
+    GridPoints(const std::vector<const std::vector<double>*>& numericInputs,
+               std::vector<int>&& rows, Index index = Index::Fitting);
     ~GridPoints();
     GridPoints(const GridPoints&) = delete;
     GridPoints& operator=(const GridPoints&) = delete;
@@ -27,9 +38,7 @@ public:
     std::size_t PassCount() const { return taken_.size(); }
     int Row(std::size_t pass) const { return taken_[pass]; }
     int PointOf(std::size_t pass) const { return pointOf_[pass]; }
-    std::size_t PointCount() const { return pointSlot_.size(); }
-    // The first pass of the point.
-    std::size_t FirstPassOf(int point) const { return std::size_t(pointSlot_[std::size_t(point)]); }
+    std::size_t PointCount() const { return pointCount_; }
 
     std::size_t InputCount() const { return width_; }
     // The distinct values of the input, and a pass's position on them (-1 for no value).
@@ -47,15 +56,15 @@ public:
     // Inline, and the point's tuple read once: it runs for every point, twice per input.
     template <typename Visit> int ForEachNeighbour(int point, Visit&& visit) const
     {
-        const bool byCode = !pointOfCode_.empty();
-        const int* tuple = byCode ? nullptr : places_.data() + FirstPassOf(point) * width_;
-        // Points numbered by code lie in order, their first passes anywhere: the places come from
-        // the code, not from a pass's tuple, which would cost a cache miss for every point.
-        std::uint64_t rest = byCode ? pointCode_[std::size_t(point)] : 0;
+        // Points numbered by code have their places in the code, not in a pass's tuple (which
+        // grids numbered by code do not keep).
+        const int* tuple = coded_ ? nullptr : places_.data() + firstPassOf(point) * width_;
+        const std::uint64_t code = coded_ ? codeOfPoint(point) : 0;
+        std::uint64_t rest = code;
         int possible = 0;
         for (std::size_t k = 0; k < width_; ++k) {
             int place;
-            if (byCode) {
+            if (coded_) {
                 const std::uint64_t digit = rest % radices_[k];
                 rest /= radices_[k];
                 place = digit == std::uint64_t(sizes_[k]) ? -1 : int(digit);
@@ -69,13 +78,10 @@ public:
                     continue;
                 ++possible;
                 int neighbour;
-                if (byCode) {
-                    const std::uint64_t code = pointCode_[std::size_t(point)];
-                    neighbour = pointOfCode_[std::size_t(step > 0 ? code + strides_[k]
-                                                                  : code - strides_[k])];
-                } else {
+                if (coded_)
+                    neighbour = pointOfCode(step > 0 ? code + strides_[k] : code - strides_[k]);
+                else
                     neighbour = Neighbour(point, k, step);
-                }
                 if (neighbour >= 0)
                     visit(neighbour);
             }
@@ -91,12 +97,30 @@ public:
     // than all the rest of its work).
     template <typename Visit, typename Done> void ForEveryPoint(Visit&& visit, Done&& done) const
     {
-        if (pointOfCode_.empty()) {
+        if (!dense_) {
             for (std::size_t p = 0; p < PointCount(); ++p)
                 done(int(p),
                      ForEachNeighbour(int(p), [&](int neighbour) { visit(int(p), neighbour); }));
             return;
         }
+        if (everyCode_)
+            walkCodes<true>(visit, done);
+        else
+            walkCodes<false>(visit, done);
+    }
+
+private:
+    // ForEveryPoint on a grid numbered by code with a table of every code; Full where every code
+    // holds a point, which is then the code itself (no table is looked up).
+    template <bool Full, typename Visit, typename Done>
+    void walkCodes(Visit& visit, Done& done) const
+    {
+        const auto pointAt = [this](std::uint64_t code) {
+            if constexpr (Full)
+                return static_cast<int>(code);
+            else
+                return pointOfCode_[static_cast<std::size_t>(code)];
+        };
         // An input of a single digit has no neighbours along it: it is left off the odometer.
         std::vector<std::size_t> inputs;
         for (std::size_t k = 0; k < width_; ++k) {
@@ -104,8 +128,8 @@ public:
                 inputs.push_back(k);
         }
         std::vector<std::uint64_t> digits(inputs.size(), 0);
-        for (std::size_t code = 0; code < pointOfCode_.size(); ++code) {
-            const int point = pointOfCode_[code];
+        for (std::uint64_t code = 0; code < codeCount_; ++code) {
+            const int point = pointAt(code);
             if (point >= 0) {
                 int possible = 0;
                 for (std::size_t j = 0; j < inputs.size(); ++j) {
@@ -115,13 +139,13 @@ public:
                         continue;
                     if (digits[j] > 0) {
                         ++possible;
-                        const int neighbour = pointOfCode_[code - strides_[k]];
+                        const int neighbour = pointAt(code - strides_[k]);
                         if (neighbour >= 0)
                             visit(point, neighbour);
                     }
                     if (digits[j] + 1 < size) {
                         ++possible;
-                        const int neighbour = pointOfCode_[code + strides_[k]];
+                        const int neighbour = pointAt(code + strides_[k]);
                         if (neighbour >= 0)
                             visit(point, neighbour);
                     }
@@ -136,13 +160,32 @@ public:
         }
     }
 
-private:
     class TupleIndex;
     class CodeIndex;
 
     // The rest of the constructor once the values are numbered (Id: the numbers' type).
-    template <typename Id> void build(const Id* ids, const std::vector<std::vector<int>>& ranks);
+    template <typename Id>
+    void build(const Id* ids, const std::vector<std::vector<int>>& ranks, Index index);
     void buildByHash();
+    void numberByCode(const std::vector<std::uint64_t>& occupied, std::size_t codes);
+
+    // The first pass of the point, on grids not numbered by code.
+    std::size_t firstPassOf(int point) const
+    {
+        return static_cast<std::size_t>(pointSlot_[static_cast<std::size_t>(point)]);
+    }
+    // The point of a code inside the grid, -1 where it holds no pass.
+    int pointOfCode(std::uint64_t code) const;
+    // The same on a grid of every code.
+    int denseOf(std::uint64_t code) const
+    {
+        return everyCode_ ? static_cast<int>(code) : pointOfCode_[static_cast<std::size_t>(code)];
+    }
+    std::uint64_t codeOfPoint(int point) const
+    {
+        return everyCode_ ? static_cast<std::uint64_t>(point)
+                          : pointCode_[static_cast<std::size_t>(point)];
+    }
 
     std::vector<int> taken_;
     std::size_t width_ = 0;
@@ -159,13 +202,20 @@ private:
     }
     std::vector<std::uint64_t> multipliers_;
     std::vector<int> pointOf_;
-    std::vector<int> pointSlot_; // the first pass of each point (passes are numbered in int)
+    std::size_t pointCount_ = 0;
+    // The first pass of each point (passes are numbered in int), on grids not numbered by code.
+    std::vector<int> pointSlot_;
     // Grids whose tuples' codes fit 64 bits: each point's code, and the points by code (every code
     // in a table when they are few, else an open table).
     bool coded_ = false;
     std::vector<std::uint64_t> strides_;
     std::vector<std::uint64_t> radices_; // each input's digits in the codes
     std::vector<std::uint64_t> pointCode_;
+    // With few codes: each code's point (-1 for none), of codeCount_ codes; neither table where
+    // every code holds a point, which is then numbered by its code.
+    bool dense_ = false;
+    bool everyCode_ = false;
+    std::uint64_t codeCount_ = 0;
     std::vector<int> pointOfCode_;
     std::unique_ptr<CodeIndex> codeIndex_;
     // Other grids: by their tuples' hashes.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -31,8 +32,10 @@ double At(const std::vector<double>& column, std::size_t row)
 // An array of one entry per point, looked up in the passes' order, that is at random. At a
 // million points it spans tens of megabytes: in 4 KiB pages nearly every look-up would miss the
 // processor's address translations as well as its caches, so an array that spans several huge
-// pages is asked for in them (a hint, which the kernel may ignore). Zeroed, or left unset where
-// every entry is written before it is read.
+// pages is laid on their boundaries and asked for in them (a hint, which the kernel may ignore).
+// Zeroed, or left unset where every entry is written before it is read. Zeroed by calloc, which
+// knows when the memory is fresh from the system and so zero already: the system clears every
+// page it gives, and tens of megabytes are not cleared a second time.
 template <typename T> class PointArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -43,38 +46,39 @@ public:
     {
         constexpr std::size_t HugePage = std::size_t(2) << 20;
         std::size_t bytes = std::max<std::size_t>(size * sizeof(T), 1);
-        void* memory = nullptr;
-        if (bytes >= 4 * HugePage) {
+        const bool huge = bytes >= 4 * HugePage;
+        if (huge)
             bytes = (bytes + HugePage - 1) / HugePage * HugePage;
-            memory = std::aligned_alloc(HugePage, bytes);
-#ifdef MADV_HUGEPAGE
-            if (memory)
-                madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-        } else {
-            memory = std::malloc(bytes);
-        }
+        const std::size_t asked = huge ? bytes + HugePage : bytes;
+        void* memory = start == Zeroed ? std::calloc(asked, 1) : std::malloc(asked);
         if (!memory)
             throw std::bad_alloc();
-        if (start == Zeroed)
-            std::memset(memory, 0, bytes);
-        data_.reset(static_cast<T*>(memory));
+        memory_.reset(memory);
+        auto at = reinterpret_cast<std::uintptr_t>(memory);
+        if (huge) {
+            at = (at + HugePage - 1) / HugePage * HugePage;
+#ifdef MADV_HUGEPAGE
+            madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+#endif
+        }
+        data_ = reinterpret_cast<T*>(at);
     }
 
     T& operator[](std::size_t i)
     {
-        return data_.get()[i];
+        return data_[i];
     }
     const T& operator[](std::size_t i) const
     {
-        return data_.get()[i];
+        return data_[i];
     }
 
 private:
     struct Free {
-        void operator()(T* memory) const { std::free(memory); }
+        void operator()(void* memory) const { std::free(memory); }
     };
-    std::unique_ptr<T, Free> data_;
+    std::unique_ptr<void, Free> memory_;
+    T* data_ = nullptr;
 };
 
 } // namespace
@@ -90,7 +94,7 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
         if (row >= 0 && static_cast<std::size_t>(row) < n)
             taken.push_back(row);
     }
-    return ComputeStability(GridPoints(numericInputs, taken), figure, profit);
+    return ComputeStability(GridPoints(numericInputs, std::move(taken)), figure, profit);
 }
 
 namespace {
@@ -111,33 +115,7 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
         int figures;
         int profits;
     };
-    PointArray<Sums> sums(grid.PointCount(), PointArray<Sums>::Zeroed);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto row = static_cast<std::size_t>(grid.Row(i));
-        if (i + PrefetchDistance < count)
-            __builtin_prefetch(&sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))],
-                               1);
-        Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
-        if (std::isfinite(figure[row])) {
-            point.figure += figure[row];
-            ++point.figures;
-        }
-        const double passProfit = At(profit, row);
-        if (std::isfinite(passProfit)) {
-            point.profit += passProfit;
-            ++point.profits;
-        }
-    }
-    // Then, in the same place, what the point shows its neighbours: its mean figure and mean
-    // profit, NaN without any (a sum of finite numbers may grow infinite but is never NaN).
-    for (std::size_t p = 0; p < grid.PointCount(); ++p) {
-        Sums& point = sums[p];
-        point.figure = point.figures > 0 ? point.figure / point.figures : NaN;
-        point.profit = point.profits > 0 ? point.profit / point.profits : NaN;
-    }
-
-    // What every point sees around itself: the same for all passes of the point. Each one is
-    // written once, when its point is done: left unset before.
+    // What every point sees around itself: the same for all passes of the point.
     struct Surroundings {
         double meanSum;
         Count means;
@@ -145,27 +123,100 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
         Count positive;
         Count possible;
     };
-    PointArray<Surroundings> around(grid.PointCount(), PointArray<Surroundings>::Unset);
-    // Summed up in a local, which stays in registers (through a reference into `around` every
-    // step would be stored and loaded again), and stored once a point is done. Without branches:
-    // whether a neighbour's mean profit is above 0 follows no pattern. A point without a mean
-    // adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
-    Surroundings current{};
-    grid.ForEveryPoint(
-        [&](int, int neighbour) {
-            const Sums& q = sums[static_cast<std::size_t>(neighbour)];
-            const bool hasMean = !std::isnan(q.figure);
-            ++current.neighbours;
-            current.meanSum += hasMean ? q.figure : 0.0;
-            current.means += hasMean ? 1 : 0;
-            current.positive += q.profit > 0 ? 1 : 0;
-        },
-        [&](int point, int possible) {
-            current.possible = static_cast<Count>(possible);
-            around[static_cast<std::size_t>(point)] = current;
-            current = Surroundings{};
-        });
+    // What the point shows its neighbours: its mean figure (NaN without any: a sum of finite
+    // numbers may grow infinite but is never NaN) and whether its mean profit is above 0. In
+    // arrays of their own: the walk below reads them at two places per input at once, up to half
+    // the grid apart, and a million points' 24 bytes of sums would not stay in the processor's
+    // cache between the reads. The means are held in the score column until the scores are
+    // written (a grid has no more points than rows of the figure column): a million points' own
+    // array would be fresh memory, cleared by the system first.
+    const std::size_t points = grid.PointCount();
+    std::unique_ptr<double[]> ownMeans;
+    double* mean = result.score.data();
+    if (points > result.score.size()) {
+        ownMeans = std::make_unique_for_overwrite<double[]>(points);
+        mean = ownMeans.get();
+    }
+    // Where the figure is the profit (as it is at first), a point's mean profit is its mean
+    // figure: whether it is above 0 is read from the mean, and no flags are kept.
+    const bool figureIsProfit = &figure == &profit;
+    std::unique_ptr<std::uint8_t[]> profitable;
+    if (!figureIsProfit)
+        profitable = std::make_unique_for_overwrite<std::uint8_t[]>(points);
+    if (points == count) {
+        // A pass a point, as an optimization's grid has them: the point's means are the pass's
+        // own figures (x / 1 is x), written at once, without sums to clear and add up.
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto row = static_cast<std::size_t>(grid.Row(i));
+            const auto point = static_cast<std::size_t>(grid.PointOf(i));
+            mean[point] = std::isfinite(figure[row]) ? figure[row] : NaN;
+            const double passProfit = At(profit, row);
+            if (!figureIsProfit)
+                profitable[point] = std::isfinite(passProfit) && passProfit > 0 ? 1 : 0;
+        }
+    } else {
+        PointArray<Sums> sums(points, PointArray<Sums>::Zeroed);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto row = static_cast<std::size_t>(grid.Row(i));
+            if (i + PrefetchDistance < count)
+                __builtin_prefetch(
+                    &sums[static_cast<std::size_t>(grid.PointOf(i + PrefetchDistance))], 1);
+            Sums& point = sums[static_cast<std::size_t>(grid.PointOf(i))];
+            if (std::isfinite(figure[row])) {
+                point.figure += figure[row];
+                ++point.figures;
+            }
+            const double passProfit = At(profit, row);
+            if (std::isfinite(passProfit)) {
+                point.profit += passProfit;
+                ++point.profits;
+            }
+        }
+        for (std::size_t p = 0; p < points; ++p) {
+            const Sums& point = sums[p];
+            mean[p] = point.figures > 0 ? point.figure / point.figures : NaN;
+            const double meanProfit = point.profits > 0 ? point.profit / point.profits : NaN;
+            if (!figureIsProfit)
+                profitable[p] = meanProfit > 0 ? 1 : 0;
+        }
+    }
 
+    // What every point sees around itself, the same for all passes of the point: each one is
+    // written once, when its point is done (left unset before). The sums are gone by then, and
+    // their memory with them.
+    PointArray<Surroundings> around(points, PointArray<Surroundings>::Unset);
+    // Summed up in a local, which stays in registers (through a reference into the array every
+    // step would be stored and loaded again), and stored once a point is done.
+    // Without branches: whether a neighbour's mean profit is above 0 follows no pattern. A point
+    // without a mean adds +0, which leaves the sum as it is (a sum that starts at +0 is never -0).
+    Surroundings current{};
+    const auto walk = [&](auto meanIsProfit) {
+        grid.ForEveryPoint(
+            [&](int, int neighbour) {
+                const double q = mean[static_cast<std::size_t>(neighbour)];
+                const bool hasMean = !std::isnan(q);
+                ++current.neighbours;
+                current.meanSum += hasMean ? q : 0.0;
+                current.means += hasMean ? 1 : 0;
+                if constexpr (decltype(meanIsProfit)::value)
+                    current.positive += q > 0 ? 1 : 0;
+                else
+                    current.positive += profitable[static_cast<std::size_t>(neighbour)];
+            },
+            [&](int point, int possible) {
+                current.possible = static_cast<Count>(possible);
+                around[static_cast<std::size_t>(point)] = current;
+                current = Surroundings{};
+            });
+    };
+    if (figureIsProfit)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
+
+    // The means are done with: the rows not taken keep no score.
+    if (!ownMeans)
+        std::fill(result.score.begin(), result.score.begin() + std::ptrdiff_t(points), NaN);
     for (std::size_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(grid.Row(i));
         if (i + PrefetchDistance < count)

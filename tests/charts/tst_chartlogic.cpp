@@ -2,6 +2,7 @@
 // the slice and the stability score with its neighbour search.
 #include "charts/ChartAxis.h"
 #include "charts/Fold.h"
+#include "charts/GridPoints.h"
 #include "charts/HeatmapGrid.h"
 #include "charts/SliceSeries.h"
 #include "charts/StabilityScore.h"
@@ -99,6 +100,8 @@ private slots:
     void stability();
     void stabilityMatchesPairwiseSearch_data();
     void stabilityMatchesPairwiseSearch();
+    void stabilityIsTheSameByEveryIndex_data();
+    void stabilityIsTheSameByEveryIndex();
     void stabilityOfManyDistinctValues();
     void stabilityOfALargeGridInAnyOrder();
     void landscapeReportRanksPlateauAboveSpike();
@@ -474,6 +477,117 @@ void ChartLogicTest::stabilityMatchesPairwiseSearch()
             QCOMPARE(fast.neighbours[i], neighbours);
             QCOMPARE(fast.possibleNeighbours[i], possible);
             QCOMPARE(fast.edge[i], 2 * neighbours < possible);
+        }
+    }
+}
+
+void ChartLogicTest::stabilityIsTheSameByEveryIndex_data()
+{
+    QTest::addColumn<Ints>("sizes");       // distinct values per input (1: one value)
+    QTest::addColumn<int>("passes");       // 0: every point of the grid once, shuffled
+    QTest::addColumn<int>("noValueEvery"); // about one value in this many missing (0: none)
+    QTest::addColumn<bool>("repeatRows");  // rows taken twice and rows left out
+
+    QTest::newRow("full grid in any order") << Ints{4, 3, 5, 2} << 0 << 0 << false;
+    QTest::newRow("holes and ties") << Ints{4, 4, 3, 5, 2} << 300 << 0 << false;
+    QTest::newRow("missing values") << Ints{5, 3, 4} << 150 << 8 << false;
+    QTest::newRow("one-value inputs") << Ints{1, 6, 1, 4} << 60 << 10 << false;
+    QTest::newRow("rows repeated and left out") << Ints{3, 3, 3} << 40 << 12 << true;
+    QTest::newRow("numbers beyond 8 bits") << Ints{700, 3} << 1500 << 30 << false;
+}
+
+// Each way of finding points by their places (a table of every code, an open table of codes, a
+// hash of the tuples) against the one the grid's size picks, to the last bit of every result:
+// the same points, the same neighbours in the same order, so the same sums. And the figure that
+// is the profit column itself against a copy of it.
+void ChartLogicTest::stabilityIsTheSameByEveryIndex()
+{
+    QFETCH(Ints, sizes);
+    QFETCH(int, passes);
+    QFETCH(int, noValueEvery);
+    QFETCH(bool, repeatRows);
+    const auto identical = [](const Doubles& a, const Doubles& b) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+                return false;
+        }
+        return a.size() == b.size();
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        // The grid's digits: every combination once, or random ones (repeated ones are ties).
+        std::size_t all = 1;
+        for (const int size : sizes)
+            all *= static_cast<std::size_t>(size);
+        const std::size_t count = passes > 0 ? static_cast<std::size_t>(passes) : all;
+        Ints order = AllRows(count);
+        std::shuffle(order.begin(), order.end(), random);
+        Columns inputs(sizes.size(), Doubles(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t rest = static_cast<std::size_t>(order[i]);
+            for (std::size_t k = 0; k < sizes.size(); ++k) {
+                const auto size = static_cast<std::uint32_t>(sizes[k]);
+                const std::uint32_t digit =
+                    passes > 0 ? random() % size : static_cast<std::uint32_t>(rest % size);
+                rest /= size;
+                // Values in no order of their digits, and -0 beside 0 (one value).
+                double value = std::fmod(digit * 7.25, size * 1.5) - 3;
+                if (value == 0 && random() % 2 == 0)
+                    value = -0.0;
+                if (noValueEvery > 0 && random() % std::uint32_t(noValueEvery) == 0)
+                    value = random() % 2 == 0 ? N : std::numeric_limits<double>::infinity();
+                inputs[k][i] = value;
+            }
+        }
+        Doubles figure(count), profit(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t r = random() % 40;
+            figure[i] = r == 0   ? N
+                        : r == 1 ? std::numeric_limits<double>::infinity()
+                                 : (static_cast<double>(random() % 2000) - 1000) / 7;
+            profit[i] = r == 2 ? N : static_cast<double>(random() % 200) - 100;
+        }
+        Ints rows;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t r = random() % 6;
+            if (repeatRows && r == 0)
+                continue;
+            rows.push_back(static_cast<int>(i));
+            if (repeatRows && r == 1)
+                rows.push_back(static_cast<int>(i));
+        }
+        if (repeatRows)
+            rows.push_back(-1);
+
+        const StabilityResult fitting =
+            ComputeStability(GridPoints(Pointers(inputs), rows), figure, profit);
+        // The figure as the profit too: the same as a copy of it as the profit.
+        {
+            const GridPoints grid(Pointers(inputs), rows);
+            const Doubles copy = figure;
+            const StabilityResult same = ComputeStability(grid, figure, figure);
+            const StabilityResult copied = ComputeStability(grid, figure, copy);
+            QVERIFY(identical(same.score, copied.score));
+            QVERIFY(identical(same.positiveShare, copied.positiveShare));
+            QCOMPARE(same.neighbours, copied.neighbours);
+        }
+        for (const GridPoints::Index index :
+             {GridPoints::Index::EveryCode, GridPoints::Index::CodeTable,
+              GridPoints::Index::TupleHash}) {
+            const GridPoints grid(Pointers(inputs), rows, index);
+            const StabilityResult result = ComputeStability(grid, figure, profit);
+            QVERIFY(identical(result.score, fitting.score));
+            QVERIFY(identical(result.positiveShare, fitting.positiveShare));
+            QCOMPARE(result.neighbours, fitting.neighbours);
+            QCOMPARE(result.possibleNeighbours, fitting.possibleNeighbours);
+            QCOMPARE(result.edge, fitting.edge);
+            // The grid itself: each point's neighbours by ForEachNeighbour, as the regions use it.
+            for (std::size_t i = 0; i < grid.PassCount(); ++i) {
+                int seen = 0;
+                const int possible = grid.ForEachNeighbour(grid.PointOf(i), [&](int) { ++seen; });
+                QCOMPARE(seen, fitting.neighbours[std::size_t(grid.Row(i))]);
+                QCOMPARE(possible, fitting.possibleNeighbours[std::size_t(grid.Row(i))]);
+            }
         }
     }
 }
