@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vantrel {
+
+// Makes every block of 128 KiB or more that the program allocates come straight from the system
+// and go back to it when freed. Call once at the start of main(), before any thread.
+//
+// The C library's default raises that bound to the size of each large block freed, up to 32 MiB,
+// and then serves blocks below it from the heaps it keeps per thread, which give freed memory
+// back only from their top. The analysis of a million passes makes and drops columns of 4 and 8
+// MiB on pool threads (a parse in parts, sorts, the stability score, a CSV written in pieces):
+// with the default, 250 MiB and more of them stayed resident for the rest of the session.
+void ReturnLargeBlocksWhenFreed();
+
+} // namespace vantrel
