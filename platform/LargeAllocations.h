@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-// Makes every block of 128 KiB or more that the program allocates come straight from the system
+// Makes every block of 2 MiB or more that the program allocates come straight from the system
 // and go back to it when freed. Call once at the start of main(), before any thread.
 //
 // The C library's default raises that bound to the size of each large block freed, up to 32 MiB,
