@@ -920,8 +920,9 @@ void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
         return;
     }
     // Off the thread over a copy of the table: the figures and inputs are the records' own and
-    // never change, and what the table computes itself is copied, so the window may go on.
-    auto snapshot = std::make_shared<const AnalysisTable>(*table_);
+    // never change, nor do the derived figures; the columns the table changes in place (the
+    // score, the front) are copied, so the window may go on.
+    auto snapshot = std::make_shared<const AnalysisTable>(table_->ReadingCopy());
     auto rows = std::make_shared<const std::vector<int>>(query_.Shown());
     auto done = std::make_shared<std::atomic<std::size_t>>(0);
     exporting_ = true;
