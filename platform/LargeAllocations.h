@@ -12,4 +12,10 @@ namespace vantrel {
 // with the default, 250 MiB and more of them stayed resident for the rest of the session.
 void ReturnLargeBlocksWhenFreed();
 
+// Hands the pages of freed blocks below that bound back to the system, from every thread's heap.
+// Work on pool threads frees its smaller blocks into heaps of those threads, which keep them; a
+// caller that has just dropped a large piece of work, and is about to start another, calls this
+// so that the two do not add up.
+void ReturnFreedMemory();
+
 } // namespace vantrel
