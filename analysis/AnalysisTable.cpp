@@ -174,6 +174,45 @@ AnalysisTable::AnalysisTable(std::shared_ptr<const PassColumns> records,
     orderGiven_ = false; // the first SetListed gives the table's order
 }
 
+AnalysisTable AnalysisTable::ReadingCopy() const
+{
+    AnalysisTable copy;
+    copy.records_ = records_;
+    copy.rowCount_ = rowCount_;
+    copy.listed_ = listed_;
+    copy.listedRows_ = listedRows_;
+    copy.place_ = place_;
+    copy.placed_ = placed_;
+    copy.orderGiven_ = orderGiven_;
+    copy.stabilityColumn_ = stabilityColumn_;
+    copy.frontColumn_ = frontColumn_;
+    copy.appendedCount_ = appendedCount_;
+    copy.columns_.reserve(columns_.size());
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const int at = int(c);
+        const bool changedInPlace =
+            at == frontColumn_ || (stabilityColumn_ >= 0 && at >= stabilityColumn_ &&
+                                   at < stabilityColumn_ + StabilityColumnCount);
+        if (changedInPlace) {
+            copy.columns_.push_back(columns_[c]);
+            continue;
+        }
+        TableColumn column;
+        column.name = columns_[c].name;
+        column.role = columns_[c].role;
+        column.numeric = columns_[c].numeric;
+        column.constant = columns_[c].constant;
+        column.count = columns_[c].count;
+        column.numbers = columns_[c].numbers.Shared();
+        column.textIds = columns_[c].textIds.Shared();
+        column.texts = columns_[c].texts;
+        column.textRank = columns_[c].textRank;
+        column.tip = columns_[c].tip;
+        copy.columns_.push_back(std::move(column));
+    }
+    return copy;
+}
+
 bool AnalysisTable::SetListed(const std::vector<std::uint32_t>& listed)
 {
     const std::size_t n = std::size_t(rowCount_);

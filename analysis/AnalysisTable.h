@@ -57,6 +57,12 @@ public:
     // and benchmarks. The parser is not needed: the records parse their own inputs.
     AnalysisTable(const SourceRows& rows, QStringView decimalSeparator, InputParser& parser);
 
+    // A copy for reading on another thread while this table goes on (a CSV written off the
+    // window's thread): the columns this table changes in place (the score's and the front's)
+    // are copied, every other one is shared. At a million passes the derived figures alone are
+    // 24 MB that a plain copy would duplicate.
+    AnalysisTable ReadingCopy() const;
+
     // The records the table is made of (null for an empty table).
     const std::shared_ptr<const PassColumns>& Records() const { return records_; }
 
@@ -124,6 +130,8 @@ public:
     // which the score's header tip names.
     void PutStability(const StabilityResult& result, int figureColumn = ProfitColumn);
     int StabilityColumn() const { return stabilityColumn_; }
+    // The score's columns, from StabilityColumn() on.
+    static constexpr int StabilityColumnCount = 4;
     static QString StabilityCaption();
 
     // The front rank of every pass (see FrontRanks), in the column "Фронт" after the stability

@@ -13,6 +13,7 @@
 
 #include "widgets/CommonDialog.h"
 #include "platform/Conversions.h"
+#include "platform/LargeAllocations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,6 +175,9 @@ void AnalysisWindow::startStability(int tableColumn)
         view_->doItemsLayout();
         view_->verticalScrollBar()->setValue(down);
         view_->horizontalScrollBar()->setValue(across);
+        // The score's working memory, freed on a pool thread, goes back rather than stay in that
+        // thread's heap for the rest of the session.
+        ReturnFreedMemory();
     });
     watcher->setFuture(QtConcurrent::run(
         [made = std::move(*input)] { return AnalysisTable::MakeStability(made); }));
@@ -552,6 +556,9 @@ void AnalysisWindow::installTable(std::unique_ptr<AnalysisTable> table, RowQuery
         }
     });
     table.reset();
+    // The build's temporaries on the pool threads are freed by now; the score made next would
+    // otherwise come on top of them.
+    ReturnFreedMemory();
     // First of all the charts take the new columns: the old ones are gone.
     emit TableRebuilt();
     // The score is made of the figure the charts show, kept by name across tables.
@@ -920,8 +927,9 @@ void AnalysisWindow::ExportCsvThroughDialog(CsvForm form)
         return;
     }
     // Off the thread over a copy of the table: the figures and inputs are the records' own and
-    // never change, and what the table computes itself is copied, so the window may go on.
-    auto snapshot = std::make_shared<const AnalysisTable>(*table_);
+    // never change, nor do the derived figures; the columns the table changes in place (the
+    // score, the front) are copied, so the window may go on.
+    auto snapshot = std::make_shared<const AnalysisTable>(table_->ReadingCopy());
     auto rows = std::make_shared<const std::vector<int>>(query_.Shown());
     auto done = std::make_shared<std::atomic<std::size_t>>(0);
     exporting_ = true;

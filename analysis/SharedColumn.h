@@ -54,6 +54,10 @@ public:
         return *this;
     }
 
+    // A view of the same values that keeps them alive, without a copy: for a reader of values
+    // that nothing changes in place any more.
+    SharedColumn Shared() const { return own_ ? SharedColumn(own_, *own_) : *this; }
+
     const std::vector<T>& Values() const { return *values_; }
     operator const std::vector<T>&() const { return *values_; }
     // The column's own vector to change in place; null for a view.

@@ -140,8 +140,10 @@ bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm 
         return false;
     // Pieces of rows made side by side, a few at a time, and handed on in their order: the
     // table is only read, and the records' columns never change. The next few are made while
-    // the sink takes the last ones.
-    constexpr std::size_t PieceRows = 16'384;
+    // the sink takes the last ones. Twice the workers' pieces are held at a time: at 4,096 rows
+    // of a wide table that is a few megabytes, where larger pieces held over 25 MB at the end of
+    // a session's largest moment for no gain in speed.
+    constexpr std::size_t PieceRows = 4'096;
     const std::size_t workers =
         std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
     std::size_t launched = 0;

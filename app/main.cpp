@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "filter/SnapshotFolder.h"
+#include "platform/LargeAllocations.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ std::optional<int> Answer(const vantrel::CommandLine& command)
 
 int main(int argc, char* argv[])
 {
+    vantrel::ReturnLargeBlocksWhenFreed();
     if (AsksForTextOnly(argc, argv)) {
         const QCoreApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));

@@ -1,6 +1,7 @@
 // vantrel-report: the analyses of the analysis window on the command line, without a window.
 #include "cli/ReportCommandLine.h"
 #include "cli/ReportCommands.h"
+#include "platform/LargeAllocations.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ void PrintError(const QString& text)
 
 int main(int argc, char* argv[])
 {
+    vantrel::ReturnLargeBlocksWhenFreed();
     QCoreApplication application(argc, argv);
     using vantrel::CommandOutcome;
     using vantrel::ReportCommandLine;

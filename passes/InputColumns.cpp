@@ -348,10 +348,13 @@ InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::siz
             const int c = inPart[j][k];
             if (c < 0)
                 continue;
-            const InputColumn& piece = made[k].columns[std::size_t(c)];
+            InputColumn& piece = made[k].columns[std::size_t(c)];
             if (numeric) {
                 std::copy(piece.numbers.begin(), piece.numbers.end(),
                           column.numbers.begin() + std::ptrdiff_t(made[k].first));
+                // Let go of the part's copy at once: the parts and the joined columns together
+                // would hold every input twice, a million passes' eight inputs 61 MB more.
+                std::vector<double>().swap(piece.numbers);
                 continue;
             }
             // Numbers in this part and texts in another: the numbers' texts are gone.
@@ -370,6 +373,7 @@ InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::siz
                 const qint32 id = piece.textIds[r];
                 column.textIds[made[k].first + r] = id < 0 ? -1 : joined[std::size_t(id)];
             }
+            std::vector<qint32>().swap(piece.textIds);
         }
     }
     return columns;

@@ -12,6 +12,7 @@
 //   probe_load --analysis REPORT [REPORT ...]
 #include "analysis/AnalysisWindow.h"
 #include "app/Form1.h"
+#include "platform/LargeAllocations.h"
 #include "widgets/ListView.h"
 
 #include <QApplication>
@@ -202,6 +203,8 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
 
 int main(int argc, char** argv)
 {
+    // As vantrel's own main() does.
+    vantrel::ReturnLargeBlocksWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -226,6 +226,46 @@ private slots:
                  records->Numbers(2, u",").data());
     }
 
+    // A copy read off the window's thread shares every column the table never changes in place
+    // and copies the score's and the front's, which the table goes on changing.
+    void readingCopySharesWhatStaysTheSame()
+    {
+        AnalysisTable table(std::make_shared<RowsAsPassColumns>(
+                                Rows({u"1;10;1;1;1;1;1#A=1; T=x"_s, u"2;-5;2;1;1;1;1#A=2; T=y"_s}),
+                                u","_s),
+                            u",");
+        const int recovery = table.ColumnNamed(AnalysisTable::RecoveryFactorCaption());
+        const int score = table.StabilityColumn();
+        QVERIFY(recovery >= 0 && score >= 0);
+        const auto csv = [](const AnalysisTable& t) {
+            QByteArray bytes;
+            WriteCsv(t, {1, 0}, CsvForm::SemicolonComma, [&](QByteArrayView piece) {
+                bytes += piece;
+                return true;
+            });
+            return bytes;
+        };
+        table.PutFront({2, 1});
+        const AnalysisTable copy = table.ReadingCopy();
+        QCOMPARE(csv(copy), csv(table));
+        QCOMPARE(copy.ColumnCount(), table.ColumnCount());
+        QCOMPARE(copy.ListedRows(), table.ListedRows());
+        for (const int c : {int(AnalysisTable::ProfitColumn), recovery, table.ColumnNamed(u"A"_s)})
+            QCOMPARE(copy.Column(c).numbers.data(), table.Column(c).numbers.data());
+        QCOMPARE(copy.Column(table.ColumnNamed(u"T"_s)).textIds.data(),
+                 table.Column(table.ColumnNamed(u"T"_s)).textIds.data());
+        for (int c = score; c < score + AnalysisTable::StabilityColumnCount; ++c) {
+            const TableColumn& own = table.Column(c);
+            QVERIFY(own.numeric ? copy.Column(c).numbers.data() != own.numbers.data()
+                                : copy.Column(c).textIds.data() != own.textIds.data());
+        }
+        table.ComputeStability(AnalysisTable::ProfitColumn);
+        table.PutFront({1, 1});
+        QVERIFY(copy.Empty(0, score));
+        QCOMPARE(copy.Number(0, copy.FrontColumn()), 2.0);
+        QCOMPARE(table.Number(0, table.FrontColumn()), 1.0);
+    }
+
     // Only the listed records count: the rows shown, the mask, the statistics, the front and
     // the score; records listed again keep their places, new ones follow in the order given.
     void countsTheListedRecordsOnly()
