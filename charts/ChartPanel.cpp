@@ -789,7 +789,7 @@ void ChartPanel::installHeatmap(HeatmapGrid made, int x, int y, int figure)
         count ? QStringLiteral("Число проходов по %1 и %2").arg(xName, yName)
               : QStringLiteral("%1 (%2) по %3 и %4").arg(figureName, FoldName(fold), xName, yName);
     if (!notes.isEmpty())
-        title += QStringLiteral("\n") + notes.join(QStringLiteral("; "));
+        title += QStringLiteral("\n") + notes.join(QStringLiteral("\n"));
     heatTitle_->setText(title);
     const QString info =
         QStringLiteral("%1 проходов на карте; белые клетки — без проходов. Наведите на "
@@ -894,7 +894,9 @@ void ChartPanel::updateScatter()
         scatterXColumn_ = scatterYColumn_ = -1;
         scatterRows_.clear();
         scatterDots_->data()->clear();
-        scatterTitle_->setText(QStringLiteral("Нет числовых столбцов"));
+        // Before the table's columns arrive there is nothing to tell about them.
+        scatterTitle_->setText(columns_.empty() ? QString()
+                                                : QStringLiteral("Нет числовых столбцов"));
         SpanAxis(scatterPlot_->xAxis, std::nullopt);
         SpanAxis(scatterPlot_->yAxis, std::nullopt);
         updateMarks();
