@@ -1,5 +1,6 @@
 #include "platform/LargeBuffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -28,6 +29,16 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
     // Only advice: without huge pages the memory is as good, only slower to take.
     madvise(memory, rounded, MADV_HUGEPAGE);
     return LargeBufferBytes(static_cast<char*>(memory));
+}
+
+void AdviseHugePages(const void* start, std::size_t bytes)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (begin + hugePage - 1) / hugePage * hugePage;
+    const std::uintptr_t end = (begin + bytes) / hugePage * hugePage;
+    if (start == nullptr || end <= first)
+        return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 } // namespace vantrel

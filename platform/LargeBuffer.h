@@ -16,4 +16,9 @@ using LargeBufferBytes = std::unique_ptr<char[], LargeBufferFree>;
 // no such memory.
 LargeBufferBytes AllocateLargeBuffer(std::size_t bytes);
 
+// The same for room held by someone else (a vector's reserved capacity, say): the whole huge
+// pages inside the `bytes` from `start` are taken as huge pages when they are first touched. Only
+// advice, for room that will be written from its start soon: nothing is taken before that.
+void AdviseHugePages(const void* start, std::size_t bytes);
+
 } // namespace vantrel

@@ -203,7 +203,8 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
-    records.Reserve(bytes / 1024, bytes / 16);
+    // The records' texts are the list's (GiveListTexts): room for their places only.
+    records.Reserve(bytes / 128, 0);
     do {
         TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters(), records);
         if (!tick())
