@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -53,16 +57,6 @@ QString UnreadableFileMessage(const QString& path)
     return QStringLiteral("Не удалось прочитать файл:\n%1").arg(path) + why + ListKeptNote();
 }
 
-// Puts the row's seven texts into the batch and its parameter text into the records and, when
-// there is a table, under its pass number too.
-void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
-             PassParameterWriter* parameters, PassRecordsBuilder& records)
-{
-    TakeReportRow(row, mark, batch, records);
-    if (parameters)
-        parameters->StoreBytes(DecodeCp1251(row.passText), separator, row.parameterText);
-}
-
 // The records' texts are the list's, appended in the same order: the list shares its buffer with
 // them. A list that cannot share (it should not happen after a load) has its texts copied.
 void GiveListTexts(PassList& list, PassRecordsBuilder& records)
@@ -90,59 +84,152 @@ constexpr int TextsPerRow = PassTextsPerRow;
 constexpr qint64 BarLength = 1 << 20;
 constexpr double ReadingShare = 0.8;
 
-// Feeds the scanned rows to the list in batches and their parameter texts to the table, and lets
-// window events run between batches, when list and table hold every row so far.
-class RowFeeder {
+// A report's rows are cut and decoded on a thread of their own and handed to the window's
+// thread in batches, which puts them into the list (and the window's parameter table) and lets
+// events run meanwhile: the two halves of a load take about as long each, and the window never
+// waits for more than one look at the clock.
+//
+// A batch's rows, as the list takes them, with each row's parameter text as the file holds it
+// (for the window's table; a view into the mapped file, which the reader keeps while it lives).
+struct RowBatch {
+    ListRowBatch rows{TextsPerRow};
+    std::vector<QByteArrayView> parameterTexts;
+};
+
+// Enough rows for a batch that handing it over costs next to nothing beside them; few enough
+// batches on their way that their buffers stay in the caches and are filled again, not fresh.
+constexpr int RowsPerBatch = 4096;
+constexpr std::size_t BatchesInFlight = 4;
+
+// The batches between the reading thread and the window's: full ones go to the window, emptied
+// ones back to be filled again.
+class BatchQueue {
 public:
-    RowFeeder(PassList& list, PassParameters* parameters, PassRecordsBuilder& records,
-              ReportLoadHost& host, const ReportReader& reader)
-        : list_(list), parameters_(parameters ? std::make_optional<PassParameterWriter>(*parameters)
-                                              : std::nullopt),
-          records_(records), host_(host), reader_(reader), batch_(TextsPerRow)
+    // The reading thread's side. An empty batch to fill, once fewer than BatchesInFlight are out;
+    // none when the load is stopping.
+    std::unique_ptr<RowBatch> TakeEmpty()
     {
-    }
-
-    ListRowBatch& Batch() { return batch_; }
-    PassParameterWriter* Parameters() { return parameters_ ? &*parameters_ : nullptr; }
-    PassRecordsBuilder& Records() { return records_; }
-
-    // Flushes the batch, moves the progress bar and lets events run, when it is time to.
-    // False when the load must stop.
-    bool TickIfDue()
-    {
-        // The clock is read every few rows only; a row takes well under a microsecond.
-        constexpr unsigned RowsPerLook = 64;
-        if (sinceTick_.isValid() && (++calls_ % RowsPerLook != 0 ||
-                                     !sinceTick_.hasExpired(EventIntervalMs)))
-            return true;
-        Flush();
-        host_.SetProgress(qMax<qsizetype>(reader_.Length(), 1),
-                          qMin(reader_.Cursor(), qMax<qsizetype>(reader_.Length(), 1)));
-        const bool goOn = host_.LetEventsRun();
-        sinceTick_.start();
-        return goOn;
-    }
-
-    void Flush()
-    {
-        if (!batch_.IsEmpty()) {
-            records_.AppendLengths(batch_.Lengths().data(), std::size_t(batch_.RowCount()));
-            list_.AddRows(batch_);
+        std::unique_lock hold(lock_);
+        changed_.wait(hold,
+                      [this] { return stopping_ || !empty_.empty() || made_ < BatchesInFlight; });
+        if (stopping_)
+            return nullptr;
+        if (empty_.empty()) {
+            ++made_;
+            return std::make_unique<RowBatch>();
         }
-        if (parameters_)
-            parameters_->Flush();
+        std::unique_ptr<RowBatch> batch = std::move(empty_.back());
+        empty_.pop_back();
+        return batch;
+    }
+    void PutFull(std::unique_ptr<RowBatch> batch)
+    {
+        const std::lock_guard hold(lock_);
+        full_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    // No further batch comes.
+    void Finish()
+    {
+        const std::lock_guard hold(lock_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // Whether the reading thread should give up.
+    bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
+
+    // The window's side. The next full batch, waiting for it until the deadline at most; none
+    // when there was none by then or none comes any more (`finished` says which).
+    std::unique_ptr<RowBatch> TakeFull(std::chrono::steady_clock::time_point deadline,
+                                       bool& finished)
+    {
+        std::unique_lock hold(lock_);
+        changed_.wait_until(hold, deadline, [this] { return finished_ || !full_.empty(); });
+        finished = full_.empty() && finished_;
+        if (full_.empty())
+            return nullptr;
+        std::unique_ptr<RowBatch> batch = std::move(full_.front());
+        full_.pop_front();
+        return batch;
+    }
+    void PutEmpty(std::unique_ptr<RowBatch> batch)
+    {
+        const std::lock_guard hold(lock_);
+        empty_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    // The reading thread stops at its next batch or piece of the file.
+    void Stop()
+    {
+        const std::lock_guard hold(lock_);
+        stopping_.store(true, std::memory_order_relaxed);
+        changed_.notify_all();
     }
 
 private:
-    PassList& list_;
-    std::optional<PassParameterWriter> parameters_;
-    PassRecordsBuilder& records_;
-    ReportLoadHost& host_;
-    const ReportReader& reader_;
-    ListRowBatch batch_;
-    QElapsedTimer sinceTick_;
-    unsigned calls_ = 0;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<RowBatch>> full_;
+    std::vector<std::unique_ptr<RowBatch>> empty_;
+    std::size_t made_ = 0;
+    bool finished_ = false;
+    // Set under the lock, read without it too.
+    std::atomic<bool> stopping_{false};
 };
+
+// The reading thread: the rows from `first` on into batches, and their parameter texts into the
+// records, which nothing else touches until it ends. The cursor after each batch goes to
+// `cursor`, for the progress bar.
+void CutRows(ReportReader& reader, const ReportRowBytes& first, FigureMark mark, bool forTable,
+             PassRecordsBuilder& records, BatchQueue& queue, std::atomic<qsizetype>& cursor)
+{
+    struct Finished {
+        BatchQueue& queue;
+        ~Finished() { queue.Finish(); }
+    } finished{queue};
+    std::unique_ptr<RowBatch> batch = queue.TakeEmpty();
+    if (!batch)
+        return;
+    const auto handOver = [&] {
+        records.AppendLengths(batch->rows.Lengths().data(), std::size_t(batch->rows.RowCount()));
+        cursor.store(reader.Cursor(), std::memory_order_relaxed);
+        queue.PutFull(std::move(batch));
+    };
+    const std::function<bool()> goOn = [&queue] { return !queue.Stopping(); };
+    std::optional<ReportRowBytes> row = first;
+    do {
+        TakeReportRow(*row, mark, batch->rows, records);
+        if (forTable)
+            batch->parameterTexts.push_back(row->parameterText);
+        if (batch->rows.RowCount() >= RowsPerBatch) {
+            handOver();
+            if (!(batch = queue.TakeEmpty()))
+                return;
+        }
+    } while ((row = reader.NextBytes(goOn)));
+    if (!batch->rows.IsEmpty())
+        handOver();
+}
+
+// Puts a batch's rows into the list and their parameter texts, under their pass numbers, into
+// the window's table; the batch is emptied.
+void PutRows(RowBatch& batch, QStringView separator, PassParameterWriter* parameters,
+             PassList& list)
+{
+    if (parameters) {
+        const char16_t* text = batch.rows.Characters();
+        const std::vector<std::uint32_t>& lengths = batch.rows.Lengths();
+        for (std::size_t row = 0; row < batch.parameterTexts.size(); ++row) {
+            const std::size_t first = row * TextsPerRow;
+            parameters->StoreBytes(QStringView(text, qsizetype(lengths[first])), separator,
+                                   batch.parameterTexts[row]);
+            for (int k = 0; k < TextsPerRow; ++k)
+                text += lengths[first + std::size_t(k)];
+        }
+        batch.parameterTexts.clear();
+    }
+    list.AddRows(batch.rows);
+}
 
 // The parameter texts of an export's passes, made from its cells when one is shown or saved: a
 // text names every input of the header, so for a wide export whose passes hold few of them the
@@ -186,12 +273,23 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     ReportReader reader(path, separator);
     host.ShowList(false);
 
-    RowFeeder feeder(list, parameters, records, host, reader);
-    if (!feeder.TickIfDue())
+    const qsizetype length = qMax<qsizetype>(reader.Length(), 1);
+    QElapsedTimer sinceTick;
+    const auto tick = [&](qsizetype cursor) {
+        host.SetProgress(length, qMin(cursor, length));
+        const bool goOn = host.LetEventsRun();
+        sinceTick.start();
+        return goOn;
+    };
+    if (!tick(reader.Cursor()))
         return ReadOutcome::Stopped;
+    // The first row is looked for here: a file without one leaves everything as it was.
     bool goOn = true;
-    const auto tick = [&feeder, &goOn] { return goOn = feeder.TickIfDue(); };
-    std::optional<ReportRowBytes> row = reader.NextBytes(tick);
+    std::optional<ReportRowBytes> row = reader.NextBytes([&] {
+        if (sinceTick.hasExpired(EventIntervalMs))
+            goOn = tick(reader.Cursor());
+        return goOn;
+    });
     if (!goOn)
         return ReadOutcome::Stopped;
     if (!row) {
@@ -205,14 +303,46 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     list.Reserve(bytes / 128, bytes / 4);
     // The records' texts are the list's (GiveListTexts): room for their places only.
     records.Reserve(bytes / 128, 0);
-    do {
-        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters(), records);
-        if (!tick())
-            return ReadOutcome::Stopped;
-    } while ((row = reader.NextBytes(tick)));
-    if (!goOn)
-        return ReadOutcome::Stopped;
-    feeder.Flush();
+
+    std::optional<PassParameterWriter> writer;
+    if (parameters)
+        writer.emplace(*parameters);
+    BatchQueue queue;
+    std::atomic<qsizetype> cursor{reader.Cursor()};
+    auto cutting = std::async(std::launch::async, [&, first = *row] {
+        CutRows(reader, first, mark, writer.has_value(), records, queue, cursor);
+    });
+    // However this ends, the reading thread is stopped and waited for before what it works on
+    // goes.
+    struct StopOnExit {
+        BatchQueue& queue;
+        std::future<void>& cutting;
+        ~StopOnExit()
+        {
+            queue.Stop();
+            if (cutting.valid())
+                cutting.wait();
+        }
+    } stopOnExit{queue, cutting};
+    for (bool finished = false; !finished;) {
+        const auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(qMax<qint64>(0, EventIntervalMs - sinceTick.elapsed()));
+        if (std::unique_ptr<RowBatch> batch = queue.TakeFull(deadline, finished)) {
+            PutRows(*batch, separator, writer ? &*writer : nullptr, list);
+            queue.PutEmpty(std::move(batch));
+        }
+        if (!finished && sinceTick.hasExpired(EventIntervalMs)) {
+            // The list and the table hold every row so far when events run.
+            if (writer)
+                writer->Flush();
+            if (!tick(cursor.load(std::memory_order_relaxed)))
+                return ReadOutcome::Stopped;
+        }
+    }
+    cutting.get(); // what went wrong on the thread goes on from here
+    if (writer)
+        writer->Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
     if (reader.Failed()) {
