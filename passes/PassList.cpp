@@ -408,6 +408,21 @@ void PassList::Reserve(std::size_t rows, std::size_t characters)
     advise(chars_);
 }
 
+PassList::RoomAhead PassList::Room() const
+{
+    const auto part = [](const auto& vector) {
+        return RoomAhead::Part{reinterpret_cast<const char*>(vector.data() + vector.size()),
+                               sizeof(*vector.data()), vector.capacity() - vector.size()};
+    };
+    RoomAhead room;
+    for (const std::vector<CellEntry>& column : cells_)
+        room.rowParts.push_back(part(column));
+    room.rowParts.push_back(part(order_));
+    room.rowParts.push_back(part(origins_));
+    room.characters = part(chars_);
+    return room;
+}
+
 void PassList::Clear()
 {
     for (PassListListener* listener : listeners_)

@@ -41,4 +41,17 @@ void AdviseHugePages(const void* start, std::size_t bytes)
     madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+void FillPages(const void* start, std::size_t bytes)
+{
+    constexpr std::uintptr_t page = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = begin / page * page;
+    const std::uintptr_t end = (begin + bytes + page - 1) / page * page;
+    if (start == nullptr || end <= first)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 } // namespace vantrel

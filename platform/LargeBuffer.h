@@ -21,4 +21,10 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes);
 // advice, for room that will be written from its start soon: nothing is taken before that.
 void AdviseHugePages(const void* start, std::size_t bytes);
 
+// The pages of the `bytes` from `start` taken now, as a first write would take them, but without
+// writing anything: for room that one thread is about to fill, taken on another meanwhile, so
+// that the clearing of fresh pages is not the filling thread's. The bytes stay as they are, so
+// it is harmless on memory in use; where the system cannot do it, nothing happens.
+void FillPages(const void* start, std::size_t bytes);
+
 } // namespace vantrel

@@ -4,12 +4,13 @@
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "passes/RowSelection.h"
-#include "widgets/CommonDialog.h"
 #include "platform/Cp1251.h"
+#include "platform/LargeBuffer.h"
 #include "platform/RegularFile.h"
 #include "report/PassReading.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
+#include "widgets/CommonDialog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,6 +95,7 @@ constexpr double ReadingShare = 0.8;
 struct RowBatch {
     ListRowBatch rows{TextsPerRow};
     std::vector<QByteArrayView> parameterTexts;
+    qsizetype cursor = 0; // the reader's after the batch's last row
 };
 
 // Enough rows for a batch that handing it over costs next to nothing beside them; few enough
@@ -192,7 +194,8 @@ void CutRows(ReportReader& reader, const ReportRowBytes& first, FigureMark mark,
         return;
     const auto handOver = [&] {
         records.AppendLengths(batch->rows.Lengths().data(), std::size_t(batch->rows.RowCount()));
-        cursor.store(reader.Cursor(), std::memory_order_relaxed);
+        batch->cursor = reader.Cursor();
+        cursor.store(batch->cursor, std::memory_order_relaxed);
         queue.PutFull(std::move(batch));
     };
     const std::function<bool()> goOn = [&queue] { return !queue.Stopping(); };
@@ -210,6 +213,56 @@ void CutRows(ReportReader& reader, const ReportRowBytes& first, FigureMark mark,
     if (!batch->rows.IsEmpty())
         handOver();
 }
+
+// Takes the pages of the list's room for the rows still to come on a thread of its own, ahead
+// of the appends, a slice of rows at a time across all of the list's arrays: fresh memory costs
+// the clearing of its pages, on a million rows a few hundred megabytes of it, which would else be
+// the window's thread's.
+class ListRoomFiller {
+public:
+    ListRoomFiller() = default;
+    ListRoomFiller(const ListRoomFiller&) = delete;
+    ListRoomFiller& operator=(const ListRoomFiller&) = delete;
+    ~ListRoomFiller() { Stop(); }
+
+    // The room for about `rows` more rows and `characters` more characters, as far as the list
+    // has it. Once only.
+    void Start(const PassList::RoomAhead& room, std::size_t rows, std::size_t characters)
+    {
+        if (filling_.valid() || rows == 0)
+            return;
+        filling_ = std::async(std::launch::async, [this, room, rows, characters] {
+            constexpr std::size_t SliceRows = 16384;
+            for (std::size_t from = 0; from < rows && !stop_.load(std::memory_order_relaxed);
+                 from += SliceRows) {
+                const std::size_t to = std::min(rows, from + SliceRows);
+                for (const PassList::RoomAhead::Part& part : room.rowParts)
+                    fill(part, from, to);
+                fill(room.characters, characters * from / rows, characters * to / rows);
+            }
+        });
+    }
+    bool Started() const { return filling_.valid(); }
+    // Waits for the thread, which stops at its next slice; the room must not go before.
+    void Stop()
+    {
+        stop_.store(true, std::memory_order_relaxed);
+        if (filling_.valid())
+            filling_.wait();
+    }
+
+private:
+    static void fill(const PassList::RoomAhead::Part& part, std::size_t from, std::size_t to)
+    {
+        from = std::min(from, part.items);
+        to = std::min(to, part.items);
+        if (to > from)
+            FillPages(part.start + from * part.bytesPerItem, (to - from) * part.bytesPerItem);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::future<void> filling_;
+};
 
 // Puts a batch's rows into the list and their parameter texts, under their pass numbers, into
 // the window's table; the batch is emptied.
@@ -324,11 +377,19 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
                 cutting.wait();
         }
     } stopOnExit{queue, cutting};
+    ListRoomFiller filler;
     for (bool finished = false; !finished;) {
         const auto deadline =
             std::chrono::steady_clock::now() +
             std::chrono::milliseconds(qMax<qint64>(0, EventIntervalMs - sinceTick.elapsed()));
         if (std::unique_ptr<RowBatch> batch = queue.TakeFull(deadline, finished)) {
+            // The file's rest holds about as many rows and characters per byte as its first
+            // batch; a little more is taken, as what is short of it costs the appends.
+            if (!filler.Started() && batch->cursor > 0) {
+                const double scale = 1.05 * double(length) / double(batch->cursor);
+                filler.Start(list.Room(), std::size_t(scale * batch->rows.RowCount()),
+                             std::size_t(scale * double(batch->rows.CharacterCount())));
+            }
             PutRows(*batch, separator, writer ? &*writer : nullptr, list);
             queue.PutEmpty(std::move(batch));
         }
@@ -341,6 +402,7 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
         }
     }
     cutting.get(); // what went wrong on the thread goes on from here
+    filler.Stop();
     if (writer)
         writer->Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
