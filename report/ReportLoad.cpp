@@ -494,8 +494,11 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
                 return MakeExportPassTexts(*shared, from, to, separator);
             }));
     }
-    // Room for all of it at once: nothing appended is moved again.
+    // Room for all of it at once: nothing appended is moved again. The rows' pages are taken
+    // meanwhile, while the texts are made; their characters' count is not known before.
     list.Reserve(std::size_t(passes), std::size_t(passes) * 64);
+    ListRoomFiller filler;
+    filler.Start(list.Room(), std::size_t(passes), 0);
     for (auto& [from, texts] : making) {
         while (texts.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
                std::future_status::ready) {
@@ -512,6 +515,7 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
+    filler.Stop();
     GiveListTexts(list, records);
     host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path, records.Finish()});
     return ReadOutcome::Read;
