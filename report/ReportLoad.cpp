@@ -85,31 +85,37 @@ constexpr int TextsPerRow = PassTextsPerRow;
 constexpr qint64 BarLength = 1 << 20;
 constexpr double ReadingShare = 0.8;
 
-// A report's rows are cut and decoded on a thread of their own and handed to the window's
-// thread in batches, which puts them into the list (and the window's parameter table) and lets
-// events run meanwhile: the two halves of a load take about as long each, and the window never
-// waits for more than one look at the clock.
+// A report's rows go through three threads: one cuts them from the file, one decodes their
+// texts and keeps their parameter texts, and the window's thread puts them into the list (and
+// the window's parameter table) and lets events run meanwhile. Each of the three takes about a
+// third of a load, and the window never waits for more than one look at the clock.
 //
+// Rows as they are cut: views of the file's bytes, which the reader keeps while it lives.
+struct CutBatch {
+    std::vector<ReportRowBytes> rows;
+    qsizetype cursor = 0; // the reader's after the batch's last row
+};
+
 // A batch's rows, as the list takes them, with each row's parameter text as the file holds it
-// (for the window's table; a view into the mapped file, which the reader keeps while it lives).
+// (for the window's table).
 struct RowBatch {
     ListRowBatch rows{TextsPerRow};
     std::vector<QByteArrayView> parameterTexts;
-    qsizetype cursor = 0; // the reader's after the batch's last row
+    qsizetype cursor = 0;
 };
 
 // Enough rows for a batch that handing it over costs next to nothing beside them; few enough
 // batches on their way that their buffers stay in the caches and are filled again, not fresh.
-constexpr int RowsPerBatch = 4096;
+constexpr std::size_t RowsPerBatch = 4096;
 constexpr std::size_t BatchesInFlight = 4;
 
-// The batches between the reading thread and the window's: full ones go to the window, emptied
-// ones back to be filled again.
-class BatchQueue {
+// The batches between two threads: full ones go from the one that fills them to the one that
+// takes them, emptied ones back to be filled again.
+template <typename Batch> class BatchQueue {
 public:
-    // The reading thread's side. An empty batch to fill, once fewer than BatchesInFlight are out;
-    // none when the load is stopping.
-    std::unique_ptr<RowBatch> TakeEmpty()
+    // The filling side. An empty batch to fill, once fewer than BatchesInFlight are out; none
+    // when the load is stopping.
+    std::unique_ptr<Batch> TakeEmpty()
     {
         std::unique_lock hold(lock_);
         changed_.wait(hold,
@@ -118,13 +124,13 @@ public:
             return nullptr;
         if (empty_.empty()) {
             ++made_;
-            return std::make_unique<RowBatch>();
+            return std::make_unique<Batch>();
         }
-        std::unique_ptr<RowBatch> batch = std::move(empty_.back());
+        std::unique_ptr<Batch> batch = std::move(empty_.back());
         empty_.pop_back();
         return batch;
     }
-    void PutFull(std::unique_ptr<RowBatch> batch)
+    void PutFull(std::unique_ptr<Batch> batch)
     {
         const std::lock_guard hold(lock_);
         full_.push_back(std::move(batch));
@@ -137,30 +143,39 @@ public:
         finished_ = true;
         changed_.notify_all();
     }
-    // Whether the reading thread should give up.
+    // Whether the filling thread should give up.
     bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
 
-    // The window's side. The next full batch, waiting for it until the deadline at most; none
-    // when there was none by then or none comes any more (`finished` says which).
-    std::unique_ptr<RowBatch> TakeFull(std::chrono::steady_clock::time_point deadline,
-                                       bool& finished)
+    // The taking side. The next full batch, waiting for it until the deadline at most; none when
+    // there was none by then, or none comes any more (`finished`), or the load is stopping.
+    std::unique_ptr<Batch> TakeFull(std::chrono::steady_clock::time_point deadline, bool& finished)
     {
         std::unique_lock hold(lock_);
-        changed_.wait_until(hold, deadline, [this] { return finished_ || !full_.empty(); });
-        finished = full_.empty() && finished_;
-        if (full_.empty())
+        changed_.wait_until(hold, deadline,
+                            [this] { return stopping_ || finished_ || !full_.empty(); });
+        finished = stopping_ || (full_.empty() && finished_);
+        if (finished || full_.empty())
             return nullptr;
-        std::unique_ptr<RowBatch> batch = std::move(full_.front());
+        std::unique_ptr<Batch> batch = std::move(full_.front());
         full_.pop_front();
         return batch;
     }
-    void PutEmpty(std::unique_ptr<RowBatch> batch)
+    // The same without a deadline.
+    std::unique_ptr<Batch> TakeFull()
+    {
+        bool finished = false;
+        std::unique_ptr<Batch> batch;
+        while (!batch && !finished)
+            batch = TakeFull(std::chrono::steady_clock::time_point::max(), finished);
+        return batch;
+    }
+    void PutEmpty(std::unique_ptr<Batch> batch)
     {
         const std::lock_guard hold(lock_);
         empty_.push_back(std::move(batch));
         changed_.notify_all();
     }
-    // The reading thread stops at its next batch or piece of the file.
+    // Both sides stop at their next batch (the cutting thread at its next piece of the file).
     void Stop()
     {
         const std::lock_guard hold(lock_);
@@ -171,47 +186,74 @@ public:
 private:
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<RowBatch>> full_;
-    std::vector<std::unique_ptr<RowBatch>> empty_;
+    std::deque<std::unique_ptr<Batch>> full_;
+    std::vector<std::unique_ptr<Batch>> empty_;
     std::size_t made_ = 0;
     bool finished_ = false;
     // Set under the lock, read without it too.
     std::atomic<bool> stopping_{false};
 };
 
-// The reading thread: the rows from `first` on into batches, and their parameter texts into the
-// records, which nothing else touches until it ends. The cursor after each batch goes to
-// `cursor`, for the progress bar.
-void CutRows(ReportReader& reader, const ReportRowBytes& first, FigureMark mark, bool forTable,
-             PassRecordsBuilder& records, BatchQueue& queue, std::atomic<qsizetype>& cursor)
+// The cutting thread: the rows from `first` on, in batches.
+void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBatch>& queue)
 {
     struct Finished {
-        BatchQueue& queue;
+        BatchQueue<CutBatch>& queue;
         ~Finished() { queue.Finish(); }
     } finished{queue};
-    std::unique_ptr<RowBatch> batch = queue.TakeEmpty();
+    std::unique_ptr<CutBatch> batch = queue.TakeEmpty();
     if (!batch)
         return;
-    const auto handOver = [&] {
-        records.AppendLengths(batch->rows.Lengths().data(), std::size_t(batch->rows.RowCount()));
-        batch->cursor = reader.Cursor();
-        cursor.store(batch->cursor, std::memory_order_relaxed);
-        queue.PutFull(std::move(batch));
-    };
     const std::function<bool()> goOn = [&queue] { return !queue.Stopping(); };
     std::optional<ReportRowBytes> row = first;
     do {
-        TakeReportRow(*row, mark, batch->rows, records);
-        if (forTable)
-            batch->parameterTexts.push_back(row->parameterText);
-        if (batch->rows.RowCount() >= RowsPerBatch) {
-            handOver();
+        batch->rows.push_back(*row);
+        if (batch->rows.size() >= RowsPerBatch) {
+            batch->cursor = reader.Cursor();
+            queue.PutFull(std::move(batch));
             if (!(batch = queue.TakeEmpty()))
                 return;
         }
     } while ((row = reader.NextBytes(goOn)));
-    if (!batch->rows.IsEmpty())
-        handOver();
+    if (!batch->rows.empty()) {
+        batch->cursor = reader.Cursor();
+        queue.PutFull(std::move(batch));
+    }
+}
+
+// The decoding thread: the cut rows' texts into batches for the list, and their parameter texts
+// into the records, which nothing else touches until it ends. The cursor after each batch goes
+// to `cursor`, for the progress bar.
+void DecodeRows(BatchQueue<CutBatch>& cut, FigureMark mark, bool forTable,
+                PassRecordsBuilder& records, BatchQueue<RowBatch>& queue,
+                std::atomic<qsizetype>& cursor)
+{
+    // However it ends, the cutting thread does not wait for it any more.
+    struct Finished {
+        BatchQueue<CutBatch>& cut;
+        BatchQueue<RowBatch>& queue;
+        ~Finished()
+        {
+            cut.Stop();
+            queue.Finish();
+        }
+    } finished{cut, queue};
+    while (std::unique_ptr<CutBatch> rows = cut.TakeFull()) {
+        std::unique_ptr<RowBatch> batch = queue.TakeEmpty();
+        if (!batch)
+            return;
+        for (const ReportRowBytes& row : rows->rows) {
+            TakeReportRow(row, mark, batch->rows, records);
+            if (forTable)
+                batch->parameterTexts.push_back(row.parameterText);
+        }
+        records.AppendLengths(batch->rows.Lengths().data(), std::size_t(batch->rows.RowCount()));
+        batch->cursor = rows->cursor;
+        cursor.store(batch->cursor, std::memory_order_relaxed);
+        rows->rows.clear();
+        cut.PutEmpty(std::move(rows));
+        queue.PutFull(std::move(batch));
+    }
 }
 
 // Takes the pages of the list's room for the rows still to come on a thread of its own, ahead
@@ -360,23 +402,30 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     std::optional<PassParameterWriter> writer;
     if (parameters)
         writer.emplace(*parameters);
-    BatchQueue queue;
+    BatchQueue<CutBatch> cut;
+    BatchQueue<RowBatch> queue;
     std::atomic<qsizetype> cursor{reader.Cursor()};
-    auto cutting = std::async(std::launch::async, [&, first = *row] {
-        CutRows(reader, first, mark, writer.has_value(), records, queue, cursor);
+    auto cutting =
+        std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut); });
+    auto decoding = std::async(std::launch::async, [&] {
+        DecodeRows(cut, mark, writer.has_value(), records, queue, cursor);
     });
-    // However this ends, the reading thread is stopped and waited for before what it works on
-    // goes.
+    // However this ends, the threads are stopped and waited for before what they work on goes.
     struct StopOnExit {
-        BatchQueue& queue;
+        BatchQueue<CutBatch>& cut;
+        BatchQueue<RowBatch>& queue;
         std::future<void>& cutting;
+        std::future<void>& decoding;
         ~StopOnExit()
         {
+            cut.Stop();
             queue.Stop();
-            if (cutting.valid())
-                cutting.wait();
+            for (std::future<void>* thread : {&cutting, &decoding}) {
+                if (thread->valid())
+                    thread->wait();
+            }
         }
-    } stopOnExit{queue, cutting};
+    } stopOnExit{cut, queue, cutting, decoding};
     ListRoomFiller filler;
     for (bool finished = false; !finished;) {
         const auto deadline =
@@ -401,7 +450,9 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
                 return ReadOutcome::Stopped;
         }
     }
-    cutting.get(); // what went wrong on the thread goes on from here
+    // What went wrong on the threads goes on from here.
+    cutting.get();
+    decoding.get();
     filler.Stop();
     if (writer)
         writer->Flush();
