@@ -33,6 +33,11 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
 
 void AdviseHugePages(const void* start, std::size_t bytes)
 {
+    // Smaller room is filled only in part as often as not, and its last huge page would be
+    // taken whole for a few bytes.
+    constexpr std::size_t smallest = 16 * hugePage;
+    if (bytes < smallest)
+        return;
     const auto begin = reinterpret_cast<std::uintptr_t>(start);
     const std::uintptr_t first = (begin + hugePage - 1) / hugePage * hugePage;
     const std::uintptr_t end = (begin + bytes) / hugePage * hugePage;

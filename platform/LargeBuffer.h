@@ -18,7 +18,8 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes);
 
 // The same for room held by someone else (a vector's reserved capacity, say): the whole huge
 // pages inside the `bytes` from `start` are taken as huge pages when they are first touched. Only
-// advice, for room that will be written from its start soon: nothing is taken before that.
+// advice, for room that will be written from its start soon: nothing is taken before that. Room
+// under 32 MiB is left as it is: what rounding it to huge pages costs would be more than it saves.
 void AdviseHugePages(const void* start, std::size_t bytes);
 
 // The pages of the `bytes` from `start` taken now, as a first write would take them, but without
