@@ -405,12 +405,10 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     BatchQueue<CutBatch> cut;
     BatchQueue<RowBatch> queue;
     std::atomic<qsizetype> cursor{reader.Cursor()};
-    auto cutting =
-        std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut); });
-    auto decoding = std::async(std::launch::async, [&] {
-        DecodeRows(cut, mark, writer.has_value(), records, queue, cursor);
-    });
-    // However this ends, the threads are stopped and waited for before what they work on goes.
+    // However this ends, the threads are stopped and waited for before what they work on goes
+    // (also when the second cannot be started).
+    std::future<void> cutting;
+    std::future<void> decoding;
     struct StopOnExit {
         BatchQueue<CutBatch>& cut;
         BatchQueue<RowBatch>& queue;
@@ -426,6 +424,10 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
             }
         }
     } stopOnExit{cut, queue, cutting, decoding};
+    cutting = std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut); });
+    decoding = std::async(std::launch::async, [&] {
+        DecodeRows(cut, mark, writer.has_value(), records, queue, cursor);
+    });
     ListRoomFiller filler;
     for (bool finished = false; !finished;) {
         const auto deadline =
