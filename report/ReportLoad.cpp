@@ -107,6 +107,8 @@ struct RowBatch {
 // Enough rows for a batch that handing it over costs next to nothing beside them; few enough
 // batches on their way that their buffers stay in the caches and are filled again, not fresh.
 constexpr std::size_t RowsPerBatch = 4096;
+// Events run after this many rows at the least (or further pieces of one giant row).
+constexpr std::size_t RowsBetweenEvents = 64;
 constexpr std::size_t BatchesInFlight = 4;
 
 // The batches between two threads: full ones go from the one that fills them to the one that
@@ -194,8 +196,10 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-// The cutting thread: the rows from `first` on, in batches.
-void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBatch>& queue)
+// The cutting thread: the rows from `first` on, in batches. Each further piece of the file
+// that one row needs (a row of hundreds of megabytes takes many) counts in `pieces`.
+void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBatch>& queue,
+             std::atomic<std::size_t>& pieces)
 {
     struct Finished {
         BatchQueue<CutBatch>& queue;
@@ -204,7 +208,10 @@ void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBa
     std::unique_ptr<CutBatch> batch = queue.TakeEmpty();
     if (!batch)
         return;
-    const std::function<bool()> goOn = [&queue] { return !queue.Stopping(); };
+    const std::function<bool()> goOn = [&queue, &pieces] {
+        pieces.fetch_add(1, std::memory_order_relaxed);
+        return !queue.Stopping();
+    };
     std::optional<ReportRowBytes> row = first;
     do {
         batch->rows.push_back(*row);
@@ -405,6 +412,7 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     BatchQueue<CutBatch> cut;
     BatchQueue<RowBatch> queue;
     std::atomic<qsizetype> cursor{reader.Cursor()};
+    std::atomic<std::size_t> pieces{0};
     // However this ends, the threads are stopped and waited for before what they work on goes
     // (also when the second cannot be started).
     std::future<void> cutting;
@@ -424,15 +432,19 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
             }
         }
     } stopOnExit{cut, queue, cutting, decoding};
-    cutting = std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut); });
+    cutting =
+        std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut, pieces); });
     decoding = std::async(std::launch::async, [&] {
         DecodeRows(cut, mark, writer.has_value(), records, queue, cursor);
     });
     ListRoomFiller filler;
+    std::size_t rowsSinceTick = 0;
+    std::size_t piecesAtTick = 0;
     for (bool finished = false; !finished;) {
-        const auto deadline =
-            std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(qMax<qint64>(0, EventIntervalMs - sinceTick.elapsed()));
+        // Until events are due, or for another interval when they were due but did not run.
+        const qint64 dueInMs = EventIntervalMs - sinceTick.elapsed();
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(dueInMs > 0 ? dueInMs : EventIntervalMs);
         if (std::unique_ptr<RowBatch> batch = queue.TakeFull(deadline, finished)) {
             // The file's rest holds about as many rows and characters per byte as its first
             // batch; a little more is taken, as what is short of it costs the appends.
@@ -441,10 +453,19 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
                 filler.Start(list.Room(), std::size_t(scale * batch->rows.RowCount()),
                              std::size_t(scale * double(batch->rows.CharacterCount())));
             }
+            rowsSinceTick += std::size_t(batch->rows.RowCount());
             PutRows(*batch, separator, writer ? &*writer : nullptr, list);
             queue.PutEmpty(std::move(batch));
         }
-        if (!finished && sinceTick.hasExpired(EventIntervalMs)) {
+        // Events run when it is time and the load went on meanwhile: rows came, or the reader
+        // went through further pieces of one giant row. A report whose rows after the first
+        // came all at once ends without events after its caption, so that a click meanwhile
+        // is not refused as one during a load but runs once the list is there.
+        const std::size_t piecesNow = pieces.load(std::memory_order_relaxed);
+        if (!finished && sinceTick.hasExpired(EventIntervalMs) &&
+            (rowsSinceTick >= RowsBetweenEvents || piecesNow != piecesAtTick)) {
+            rowsSinceTick = 0;
+            piecesAtTick = piecesNow;
             // The list and the table hold every row so far when events run.
             if (writer)
                 writer->Flush();
