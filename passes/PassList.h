@@ -57,6 +57,20 @@ public:
     // a byte of it is at most one character, and no row takes fewer than 8 bytes of it.
     static constexpr std::size_t MaxReservedCharacters = std::size_t(1) << 30;
     static constexpr std::size_t MaxReservedRows = MaxReservedCharacters / 8;
+    // The room past the rows and characters held, as places in memory: where the next rows'
+    // entries go in each array kept per row, and where the next characters go. For a reader that
+    // has their pages taken on another thread ahead of its appends (FillPages): only places,
+    // valid until the room is outgrown or the list is cleared, never to be written through.
+    struct RoomAhead {
+        struct Part {
+            const char* start = nullptr;
+            std::size_t bytesPerItem = 0; // per row, or per character
+            std::size_t items = 0;        // how many fit
+        };
+        std::vector<Part> rowParts;
+        Part characters;
+    };
+    RoomAhead Room() const;
     void Clear();
     void Remove(int index);
     // Removes every row for which the test holds, in one pass. The rows left keep their order, as

@@ -149,10 +149,19 @@ void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
     // not made.
     try {
         records_->offsets_.reserve(records_->offsets_.size() + records * TextsPerRecord);
+        records_->parameters_.reserve(records_->parameters_.size() + records);
         records_->chars_.reserve(records_->chars_.size() + characters);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
+    // Taken a huge page at a time as they fill, as the parameter blocks are.
+    const auto advise = [](const auto& vector) {
+        AdviseHugePages(vector.data() + vector.size(),
+                        (vector.capacity() - vector.size()) * sizeof(*vector.data()));
+    };
+    advise(records_->offsets_);
+    advise(records_->parameters_);
+    advise(records_->chars_);
 }
 
 void PassRecordsBuilder::AppendTexts(const char16_t* chars, const std::uint32_t* lengths,

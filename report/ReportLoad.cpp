@@ -4,12 +4,13 @@
 #include "passes/PassRecords.h"
 #include "passes/PassTable.h"
 #include "passes/RowSelection.h"
-#include "widgets/CommonDialog.h"
 #include "platform/Cp1251.h"
+#include "platform/LargeBuffer.h"
 #include "platform/RegularFile.h"
 #include "report/PassReading.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
+#include "widgets/CommonDialog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,9 +19,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -53,16 +58,6 @@ QString UnreadableFileMessage(const QString& path)
     return QStringLiteral("Не удалось прочитать файл:\n%1").arg(path) + why + ListKeptNote();
 }
 
-// Puts the row's seven texts into the batch and its parameter text into the records and, when
-// there is a table, under its pass number too.
-void TakeRow(const ReportRowBytes& row, FigureMark mark, QStringView separator, ListRowBatch& batch,
-             PassParameterWriter* parameters, PassRecordsBuilder& records)
-{
-    TakeReportRow(row, mark, batch, records);
-    if (parameters)
-        parameters->StoreBytes(DecodeCp1251(row.passText), separator, row.parameterText);
-}
-
 // The records' texts are the list's, appended in the same order: the list shares its buffer with
 // them. A list that cannot share (it should not happen after a load) has its texts copied.
 void GiveListTexts(PassList& list, PassRecordsBuilder& records)
@@ -90,59 +85,253 @@ constexpr int TextsPerRow = PassTextsPerRow;
 constexpr qint64 BarLength = 1 << 20;
 constexpr double ReadingShare = 0.8;
 
-// Feeds the scanned rows to the list in batches and their parameter texts to the table, and lets
-// window events run between batches, when list and table hold every row so far.
-class RowFeeder {
+// A report's rows go through three threads: one cuts them from the file, one decodes their
+// texts and keeps their parameter texts, and the window's thread puts them into the list (and
+// the window's parameter table) and lets events run meanwhile. Each of the three takes about a
+// third of a load, and the window never waits for more than one look at the clock.
+//
+// Rows as they are cut: views of the file's bytes, which the reader keeps while it lives.
+struct CutBatch {
+    std::vector<ReportRowBytes> rows;
+    qsizetype cursor = 0; // the reader's after the batch's last row
+};
+
+// A batch's rows, as the list takes them, with each row's parameter text as the file holds it
+// (for the window's table).
+struct RowBatch {
+    ListRowBatch rows{TextsPerRow};
+    std::vector<QByteArrayView> parameterTexts;
+    qsizetype cursor = 0;
+};
+
+// Enough rows for a batch that handing it over costs next to nothing beside them; few enough
+// batches on their way that their buffers stay in the caches and are filled again, not fresh.
+constexpr std::size_t RowsPerBatch = 4096;
+// Events run after this many rows at the least (or further pieces of one giant row).
+constexpr std::size_t RowsBetweenEvents = 64;
+constexpr std::size_t BatchesInFlight = 4;
+
+// The batches between two threads: full ones go from the one that fills them to the one that
+// takes them, emptied ones back to be filled again.
+template <typename Batch> class BatchQueue {
 public:
-    RowFeeder(PassList& list, PassParameters* parameters, PassRecordsBuilder& records,
-              ReportLoadHost& host, const ReportReader& reader)
-        : list_(list), parameters_(parameters ? std::make_optional<PassParameterWriter>(*parameters)
-                                              : std::nullopt),
-          records_(records), host_(host), reader_(reader), batch_(TextsPerRow)
+    // The filling side. An empty batch to fill, once fewer than BatchesInFlight are out; none
+    // when the load is stopping.
+    std::unique_ptr<Batch> TakeEmpty()
     {
-    }
-
-    ListRowBatch& Batch() { return batch_; }
-    PassParameterWriter* Parameters() { return parameters_ ? &*parameters_ : nullptr; }
-    PassRecordsBuilder& Records() { return records_; }
-
-    // Flushes the batch, moves the progress bar and lets events run, when it is time to.
-    // False when the load must stop.
-    bool TickIfDue()
-    {
-        // The clock is read every few rows only; a row takes well under a microsecond.
-        constexpr unsigned RowsPerLook = 64;
-        if (sinceTick_.isValid() && (++calls_ % RowsPerLook != 0 ||
-                                     !sinceTick_.hasExpired(EventIntervalMs)))
-            return true;
-        Flush();
-        host_.SetProgress(qMax<qsizetype>(reader_.Length(), 1),
-                          qMin(reader_.Cursor(), qMax<qsizetype>(reader_.Length(), 1)));
-        const bool goOn = host_.LetEventsRun();
-        sinceTick_.start();
-        return goOn;
-    }
-
-    void Flush()
-    {
-        if (!batch_.IsEmpty()) {
-            records_.AppendLengths(batch_.Lengths().data(), std::size_t(batch_.RowCount()));
-            list_.AddRows(batch_);
+        std::unique_lock hold(lock_);
+        changed_.wait(hold,
+                      [this] { return stopping_ || !empty_.empty() || made_ < BatchesInFlight; });
+        if (stopping_)
+            return nullptr;
+        if (empty_.empty()) {
+            ++made_;
+            return std::make_unique<Batch>();
         }
-        if (parameters_)
-            parameters_->Flush();
+        std::unique_ptr<Batch> batch = std::move(empty_.back());
+        empty_.pop_back();
+        return batch;
+    }
+    void PutFull(std::unique_ptr<Batch> batch)
+    {
+        const std::lock_guard hold(lock_);
+        full_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    // No further batch comes.
+    void Finish()
+    {
+        const std::lock_guard hold(lock_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // Whether the filling thread should give up.
+    bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
+
+    // The taking side. The next full batch, waiting for it until the deadline at most; none when
+    // there was none by then, or none comes any more (`finished`), or the load is stopping.
+    std::unique_ptr<Batch> TakeFull(std::chrono::steady_clock::time_point deadline, bool& finished)
+    {
+        std::unique_lock hold(lock_);
+        changed_.wait_until(hold, deadline,
+                            [this] { return stopping_ || finished_ || !full_.empty(); });
+        finished = stopping_ || (full_.empty() && finished_);
+        if (finished || full_.empty())
+            return nullptr;
+        std::unique_ptr<Batch> batch = std::move(full_.front());
+        full_.pop_front();
+        return batch;
+    }
+    // The same without a deadline.
+    std::unique_ptr<Batch> TakeFull()
+    {
+        bool finished = false;
+        std::unique_ptr<Batch> batch;
+        while (!batch && !finished)
+            batch = TakeFull(std::chrono::steady_clock::time_point::max(), finished);
+        return batch;
+    }
+    void PutEmpty(std::unique_ptr<Batch> batch)
+    {
+        const std::lock_guard hold(lock_);
+        empty_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    // Both sides stop at their next batch (the cutting thread at its next piece of the file).
+    void Stop()
+    {
+        const std::lock_guard hold(lock_);
+        stopping_.store(true, std::memory_order_relaxed);
+        changed_.notify_all();
     }
 
 private:
-    PassList& list_;
-    std::optional<PassParameterWriter> parameters_;
-    PassRecordsBuilder& records_;
-    ReportLoadHost& host_;
-    const ReportReader& reader_;
-    ListRowBatch batch_;
-    QElapsedTimer sinceTick_;
-    unsigned calls_ = 0;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Batch>> full_;
+    std::vector<std::unique_ptr<Batch>> empty_;
+    std::size_t made_ = 0;
+    bool finished_ = false;
+    // Set under the lock, read without it too.
+    std::atomic<bool> stopping_{false};
 };
+
+// The cutting thread: the rows from `first` on, in batches. Each further piece of the file
+// that one row needs (a row of hundreds of megabytes takes many) counts in `pieces`.
+void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBatch>& queue,
+             std::atomic<std::size_t>& pieces)
+{
+    struct Finished {
+        BatchQueue<CutBatch>& queue;
+        ~Finished() { queue.Finish(); }
+    } finished{queue};
+    std::unique_ptr<CutBatch> batch = queue.TakeEmpty();
+    if (!batch)
+        return;
+    const std::function<bool()> goOn = [&queue, &pieces] {
+        pieces.fetch_add(1, std::memory_order_relaxed);
+        return !queue.Stopping();
+    };
+    std::optional<ReportRowBytes> row = first;
+    do {
+        batch->rows.push_back(*row);
+        if (batch->rows.size() >= RowsPerBatch) {
+            batch->cursor = reader.Cursor();
+            queue.PutFull(std::move(batch));
+            if (!(batch = queue.TakeEmpty()))
+                return;
+        }
+    } while ((row = reader.NextBytes(goOn)));
+    if (!batch->rows.empty()) {
+        batch->cursor = reader.Cursor();
+        queue.PutFull(std::move(batch));
+    }
+}
+
+// The decoding thread: the cut rows' texts into batches for the list, and their parameter texts
+// into the records, which nothing else touches until it ends. The cursor after each batch goes
+// to `cursor`, for the progress bar.
+void DecodeRows(BatchQueue<CutBatch>& cut, FigureMark mark, bool forTable,
+                PassRecordsBuilder& records, BatchQueue<RowBatch>& queue,
+                std::atomic<qsizetype>& cursor)
+{
+    // However it ends, the cutting thread does not wait for it any more.
+    struct Finished {
+        BatchQueue<CutBatch>& cut;
+        BatchQueue<RowBatch>& queue;
+        ~Finished()
+        {
+            cut.Stop();
+            queue.Finish();
+        }
+    } finished{cut, queue};
+    while (std::unique_ptr<CutBatch> rows = cut.TakeFull()) {
+        std::unique_ptr<RowBatch> batch = queue.TakeEmpty();
+        if (!batch)
+            return;
+        for (const ReportRowBytes& row : rows->rows) {
+            TakeReportRow(row, mark, batch->rows, records);
+            if (forTable)
+                batch->parameterTexts.push_back(row.parameterText);
+        }
+        records.AppendLengths(batch->rows.Lengths().data(), std::size_t(batch->rows.RowCount()));
+        batch->cursor = rows->cursor;
+        cursor.store(batch->cursor, std::memory_order_relaxed);
+        rows->rows.clear();
+        cut.PutEmpty(std::move(rows));
+        queue.PutFull(std::move(batch));
+    }
+}
+
+// Takes the pages of the list's room for the rows still to come on a thread of its own, ahead
+// of the appends, a slice of rows at a time across all of the list's arrays: fresh memory costs
+// the clearing of its pages, on a million rows a few hundred megabytes of it, which would else be
+// the window's thread's.
+class ListRoomFiller {
+public:
+    ListRoomFiller() = default;
+    ListRoomFiller(const ListRoomFiller&) = delete;
+    ListRoomFiller& operator=(const ListRoomFiller&) = delete;
+    ~ListRoomFiller() { Stop(); }
+
+    // The room for about `rows` more rows and `characters` more characters, as far as the list
+    // has it. Once only.
+    void Start(const PassList::RoomAhead& room, std::size_t rows, std::size_t characters)
+    {
+        if (filling_.valid() || rows == 0)
+            return;
+        filling_ = std::async(std::launch::async, [this, room, rows, characters] {
+            constexpr std::size_t SliceRows = 16384;
+            for (std::size_t from = 0; from < rows && !stop_.load(std::memory_order_relaxed);
+                 from += SliceRows) {
+                const std::size_t to = std::min(rows, from + SliceRows);
+                for (const PassList::RoomAhead::Part& part : room.rowParts)
+                    fill(part, from, to);
+                fill(room.characters, characters * from / rows, characters * to / rows);
+            }
+        });
+    }
+    bool Started() const { return filling_.valid(); }
+    // Waits for the thread, which stops at its next slice; the room must not go before.
+    void Stop()
+    {
+        stop_.store(true, std::memory_order_relaxed);
+        if (filling_.valid())
+            filling_.wait();
+    }
+
+private:
+    static void fill(const PassList::RoomAhead::Part& part, std::size_t from, std::size_t to)
+    {
+        from = std::min(from, part.items);
+        to = std::min(to, part.items);
+        if (to > from)
+            FillPages(part.start + from * part.bytesPerItem, (to - from) * part.bytesPerItem);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::future<void> filling_;
+};
+
+// Puts a batch's rows into the list and their parameter texts, under their pass numbers, into
+// the window's table; the batch is emptied.
+void PutRows(RowBatch& batch, QStringView separator, PassParameterWriter* parameters,
+             PassList& list)
+{
+    if (parameters) {
+        const char16_t* text = batch.rows.Characters();
+        const std::vector<std::uint32_t>& lengths = batch.rows.Lengths();
+        for (std::size_t row = 0; row < batch.parameterTexts.size(); ++row) {
+            const std::size_t first = row * TextsPerRow;
+            parameters->StoreBytes(QStringView(text, qsizetype(lengths[first])), separator,
+                                   batch.parameterTexts[row]);
+            for (int k = 0; k < TextsPerRow; ++k)
+                text += lengths[first + std::size_t(k)];
+        }
+        batch.parameterTexts.clear();
+    }
+    list.AddRows(batch.rows);
+}
 
 // The parameter texts of an export's passes, made from its cells when one is shown or saved: a
 // text names every input of the header, so for a wide export whose passes hold few of them the
@@ -186,12 +375,23 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     ReportReader reader(path, separator);
     host.ShowList(false);
 
-    RowFeeder feeder(list, parameters, records, host, reader);
-    if (!feeder.TickIfDue())
+    const qsizetype length = qMax<qsizetype>(reader.Length(), 1);
+    QElapsedTimer sinceTick;
+    const auto tick = [&](qsizetype cursor) {
+        host.SetProgress(length, qMin(cursor, length));
+        const bool goOn = host.LetEventsRun();
+        sinceTick.start();
+        return goOn;
+    };
+    if (!tick(reader.Cursor()))
         return ReadOutcome::Stopped;
+    // The first row is looked for here: a file without one leaves everything as it was.
     bool goOn = true;
-    const auto tick = [&feeder, &goOn] { return goOn = feeder.TickIfDue(); };
-    std::optional<ReportRowBytes> row = reader.NextBytes(tick);
+    std::optional<ReportRowBytes> row = reader.NextBytes([&] {
+        if (sinceTick.hasExpired(EventIntervalMs))
+            goOn = tick(reader.Cursor());
+        return goOn;
+    });
     if (!goOn)
         return ReadOutcome::Stopped;
     if (!row) {
@@ -203,15 +403,82 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
-    records.Reserve(bytes / 1024, bytes / 16);
-    do {
-        TakeRow(*row, mark, separator, feeder.Batch(), feeder.Parameters(), records);
-        if (!tick())
-            return ReadOutcome::Stopped;
-    } while ((row = reader.NextBytes(tick)));
-    if (!goOn)
-        return ReadOutcome::Stopped;
-    feeder.Flush();
+    // The records' texts are the list's (GiveListTexts): room for their places only.
+    records.Reserve(bytes / 128, 0);
+
+    std::optional<PassParameterWriter> writer;
+    if (parameters)
+        writer.emplace(*parameters);
+    BatchQueue<CutBatch> cut;
+    BatchQueue<RowBatch> queue;
+    std::atomic<qsizetype> cursor{reader.Cursor()};
+    std::atomic<std::size_t> pieces{0};
+    // However this ends, the threads are stopped and waited for before what they work on goes
+    // (also when the second cannot be started).
+    std::future<void> cutting;
+    std::future<void> decoding;
+    struct StopOnExit {
+        BatchQueue<CutBatch>& cut;
+        BatchQueue<RowBatch>& queue;
+        std::future<void>& cutting;
+        std::future<void>& decoding;
+        ~StopOnExit()
+        {
+            cut.Stop();
+            queue.Stop();
+            for (std::future<void>* thread : {&cutting, &decoding}) {
+                if (thread->valid())
+                    thread->wait();
+            }
+        }
+    } stopOnExit{cut, queue, cutting, decoding};
+    cutting =
+        std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut, pieces); });
+    decoding = std::async(std::launch::async, [&] {
+        DecodeRows(cut, mark, writer.has_value(), records, queue, cursor);
+    });
+    ListRoomFiller filler;
+    std::size_t rowsSinceTick = 0;
+    std::size_t piecesAtTick = 0;
+    for (bool finished = false; !finished;) {
+        // Until events are due, or for another interval when they were due but did not run.
+        const qint64 dueInMs = EventIntervalMs - sinceTick.elapsed();
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(dueInMs > 0 ? dueInMs : EventIntervalMs);
+        if (std::unique_ptr<RowBatch> batch = queue.TakeFull(deadline, finished)) {
+            // The file's rest holds about as many rows and characters per byte as its first
+            // batch; a little more is taken, as what is short of it costs the appends.
+            if (!filler.Started() && batch->cursor > 0) {
+                const double scale = 1.05 * double(length) / double(batch->cursor);
+                filler.Start(list.Room(), std::size_t(scale * batch->rows.RowCount()),
+                             std::size_t(scale * double(batch->rows.CharacterCount())));
+            }
+            rowsSinceTick += std::size_t(batch->rows.RowCount());
+            PutRows(*batch, separator, writer ? &*writer : nullptr, list);
+            queue.PutEmpty(std::move(batch));
+        }
+        // Events run when it is time and the load went on meanwhile: rows came, or the reader
+        // went through further pieces of one giant row. A report whose rows after the first
+        // came all at once ends without events after its caption, so that a click meanwhile
+        // is not refused as one during a load but runs once the list is there.
+        const std::size_t piecesNow = pieces.load(std::memory_order_relaxed);
+        if (!finished && sinceTick.hasExpired(EventIntervalMs) &&
+            (rowsSinceTick >= RowsBetweenEvents || piecesNow != piecesAtTick)) {
+            rowsSinceTick = 0;
+            piecesAtTick = piecesNow;
+            // The list and the table hold every row so far when events run.
+            if (writer)
+                writer->Flush();
+            if (!tick(cursor.load(std::memory_order_relaxed)))
+                return ReadOutcome::Stopped;
+        }
+    }
+    // What went wrong on the threads goes on from here.
+    cutting.get();
+    decoding.get();
+    filler.Stop();
+    if (writer)
+        writer->Flush();
     // A file that could not be read to its end reads as the empty text. The parameters stored
     // meanwhile can stay: no row refers to them, and every later row overwrites its own entry.
     if (reader.Failed()) {
@@ -301,8 +568,11 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
                 return MakeExportPassTexts(*shared, from, to, separator);
             }));
     }
-    // Room for all of it at once: nothing appended is moved again.
+    // Room for all of it at once: nothing appended is moved again. The rows' pages are taken
+    // meanwhile, while the texts are made; their characters' count is not known before.
     list.Reserve(std::size_t(passes), std::size_t(passes) * 64);
+    ListRoomFiller filler;
+    filler.Start(list.Room(), std::size_t(passes), 0);
     for (auto& [from, texts] : making) {
         while (texts.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
                std::future_status::ready) {
@@ -319,6 +589,7 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
         if (!host.LetEventsRun())
             return ReadOutcome::Stopped;
     }
+    filler.Stop();
     GiveListTexts(list, records);
     host.ReportLoaded({LoadedReport::XmlExport, read.table, read.forward, path, records.Finish()});
     return ReadOutcome::Read;

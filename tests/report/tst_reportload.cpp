@@ -190,6 +190,10 @@ void TestReportLoad::loadsGeneratedReport_data()
     QTest::newRow("point, comma marks in the report")
         << u"."_s
         << QStringList{u"--passes"_s, u"500"_s, u"--first"_s, u"99800"_s, u"--mark"_s, u","_s};
+    // Rows reach the list in batches of a few thousand, cut, decoded and appended on threads of
+    // their own: many batches, more than are ever on their way at once, keep the file's order.
+    QTest::newRow("comma, many batches")
+        << u","_s << QStringList{u"--passes"_s, u"30000"_s, u"--params"_s, u"3"_s};
 }
 
 // The rows in file order (the fake host does not sort) against what the generator says a
