@@ -30,32 +30,39 @@ std::uint64_t Multiplier(std::size_t input)
 }
 
 // The passes' grid tuples, flat: tuple i is places[i*k .. i*k+k), -1 where the input has no value.
+// Each entry holds a point and the high half of its tuple's hash; the point's first pass (whose
+// tuple is compared) comes from the grid's own list of them, and its full hash is not needed to
+// tell tuples apart. Eight bytes an entry, not the 24 of hash, pass and point: at a million
+// points the table is 16 MB instead of 48.
 class TupleIndexBase {
 public:
-    TupleIndexBase(const std::vector<int>& places, std::size_t width)
-        : places_(places), width_(width)
+    TupleIndexBase(const std::vector<int>& places, std::size_t width,
+                   const std::vector<int>& firstPasses)
+        : places_(places), firstPasses_(firstPasses), width_(width)
     {
     }
 
     // Adds tuple `slot` (the first of its point) or finds its point; returns the point.
     int Insert(std::uint64_t hash, std::size_t slot, int newPoint)
     {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         std::size_t at = start(hash);
         while (table_[at].point >= 0) {
-            if (table_[at].hash == hash && same(table_[at].slot, slot))
+            if (table_[at].tag == tag && same(firstPass(table_[at].point), slot))
                 return table_[at].point;
             at = (at + 1) & mask_;
         }
-        table_[at] = {hash, slot, newPoint};
+        table_[at] = {tag, newPoint};
         return newPoint;
     }
 
     // The point of the tuple `slot` with input k moved by `step`, or -1.
     int Find(std::uint64_t hash, std::size_t slot, std::size_t k, int step) const
     {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         std::size_t at = start(hash);
         while (table_[at].point >= 0) {
-            if (table_[at].hash == hash && sameMoved(table_[at].slot, slot, k, step))
+            if (table_[at].tag == tag && sameMoved(firstPass(table_[at].point), slot, k, step))
                 return table_[at].point;
             at = (at + 1) & mask_;
         }
@@ -71,10 +78,14 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t hash = 0;
-        std::size_t slot = 0;
+        std::uint32_t tag = 0;
         int point = -1;
     };
+
+    std::size_t firstPass(int point) const
+    {
+        return static_cast<std::size_t>(firstPasses_[static_cast<std::size_t>(point)]);
+    }
 
     // The linear hash keeps the grid's regularity in its low bits (a full grid would crowd into
     // a few runs of the table), so the table slot comes from a mixed copy of it.
@@ -107,6 +118,7 @@ private:
     }
 
     const std::vector<int>& places_;
+    const std::vector<int>& firstPasses_;
     std::size_t width_;
     std::vector<Entry> table_;
     std::size_t mask_ = 0;
@@ -488,7 +500,7 @@ void GridPoints::buildByHash()
     multipliers_.resize(width_);
     for (std::size_t k = 0; k < width_; ++k)
         multipliers_[k] = Multiplier(k);
-    index_ = std::make_unique<TupleIndex>(places_, width_);
+    index_ = std::make_unique<TupleIndex>(places_, width_, pointSlot_);
     index_->Reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint64_t hash = 0;
