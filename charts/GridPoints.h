@@ -58,7 +58,7 @@ public:
     {
         // Points numbered by code have their places in the code, not in a pass's tuple (which
         // grids numbered by code do not keep).
-        const int* tuple = coded_ ? nullptr : places_.data() + firstPassOf(point) * width_;
+        const std::size_t slot = coded_ ? 0 : firstPassOf(point);
         const std::uint64_t code = coded_ ? codeOfPoint(point) : 0;
         std::uint64_t rest = code;
         int possible = 0;
@@ -69,7 +69,7 @@ public:
                 rest /= radices_[k];
                 place = digit == std::uint64_t(sizes_[k]) ? -1 : int(digit);
             } else {
-                place = tuple[k];
+                place = placeAt(slot, k);
             }
             if (place < 0)
                 continue;
@@ -189,9 +189,18 @@ private:
 
     std::vector<int> taken_;
     std::size_t width_ = 0;
-    // Pass i's tuple is places_[i*width .. i*width + width); kept only for grids that are not
-    // numbered by code (whose points' codes give their places).
+    // Pass i's tuple is at i*width .. i*width + width; kept only for grids that are not numbered
+    // by code (whose points' codes give their places). In 16 bits a place where every input has
+    // fewer values than that holds (place + 1, 0 for no value): a million passes' tuples of ten
+    // inputs in 20 MB, not 40. Else in int as they are.
+    bool narrow_ = false;
+    std::vector<std::uint16_t> narrowPlaces_;
     std::vector<int> places_;
+    int placeAt(std::size_t pass, std::size_t input) const
+    {
+        const std::size_t at = pass * width_ + input;
+        return narrow_ ? int(narrowPlaces_[at]) - 1 : places_[at];
+    }
     std::vector<int> sizes_;
     std::vector<bool> hasEmpty_; // some pass has no value for the input
     // The digit of a place in a tuple's code: the position, or the last digit for no value.
