@@ -521,15 +521,12 @@ void GridPoints::buildByHash()
     index_ = std::make_unique<TupleIndex>(width_, pointSlot_);
     index_->Reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t hash = 0;
-        for (std::size_t k = 0; k < width_; ++k)
-            hash += static_cast<std::uint64_t>(placeAt(i, k) + 1) * multipliers_[k];
+        const std::uint64_t hash = tupleHash(i);
         const int fresh = static_cast<int>(pointSlot_.size());
         const int point = narrow_ ? index_->Insert(narrowPlaces_, hash, i, fresh)
                                   : index_->Insert(places_, hash, i, fresh);
         if (point == fresh) {
             pointSlot_.push_back(static_cast<int>(i));
-            pointHash_.push_back(hash);
         }
         pointOf_[i] = point;
     }
@@ -567,8 +564,22 @@ int GridPoints::Neighbour(int point, std::size_t input, int step) const
     const int place = placeAt(slot, input);
     if (place < 0 || place + step < 0 || place + step >= sizes_[input])
         return OutsideGrid;
+    return neighbourByHash(slot, tupleHash(slot), input, step);
+}
+
+std::uint64_t GridPoints::tupleHash(std::size_t pass) const
+{
+    std::uint64_t hash = 0;
+    for (std::size_t k = 0; k < width_; ++k)
+        hash += static_cast<std::uint64_t>(placeAt(pass, k) + 1) * multipliers_[k];
+    return hash;
+}
+
+int GridPoints::neighbourByHash(std::size_t slot, std::uint64_t tupleHash, std::size_t input,
+                                int step) const
+{
     const std::uint64_t hash =
-        pointHash_[static_cast<std::size_t>(point)] +
+        tupleHash +
         static_cast<std::uint64_t>(static_cast<std::int64_t>(step)) * multipliers_[input];
     return narrow_ ? index_->Find(narrowPlaces_, hash, slot, input, step)
                    : index_->Find(places_, hash, slot, input, step);

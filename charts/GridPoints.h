@@ -59,6 +59,7 @@ public:
         // Points numbered by code have their places in the code, not in a pass's tuple (which
         // grids numbered by code do not keep).
         const std::size_t slot = coded_ ? 0 : firstPassOf(point);
+        const std::uint64_t hash = coded_ ? 0 : tupleHash(slot);
         const std::uint64_t code = coded_ ? codeOfPoint(point) : 0;
         std::uint64_t rest = code;
         int possible = 0;
@@ -81,7 +82,7 @@ public:
                 if (coded_)
                     neighbour = pointOfCode(step > 0 ? code + strides_[k] : code - strides_[k]);
                 else
-                    neighbour = Neighbour(point, k, step);
+                    neighbour = neighbourByHash(slot, hash, k, step);
                 if (neighbour >= 0)
                     visit(neighbour);
             }
@@ -227,8 +228,12 @@ private:
     std::uint64_t codeCount_ = 0;
     std::vector<int> pointOfCode_;
     std::unique_ptr<CodeIndex> codeIndex_;
-    // Other grids: by their tuples' hashes.
-    std::vector<std::uint64_t> pointHash_;
+    // Other grids: by their tuples' hashes, made again from the tuple where they are wanted (a
+    // few multiplications, against 8 bytes a point kept while the score runs).
+    std::uint64_t tupleHash(std::size_t pass) const;
+    // The point of the tuple of the pass moved by step along the input (inside the grid), -1.
+    int neighbourByHash(std::size_t slot, std::uint64_t tupleHash, std::size_t input,
+                        int step) const;
     std::unique_ptr<TupleIndex> index_;
 };
 
