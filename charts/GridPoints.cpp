@@ -535,6 +535,17 @@ void GridPoints::buildByHash()
 
 GridPoints::~GridPoints() = default;
 
+void GridPoints::DropNeighbourIndex()
+{
+    std::vector<std::uint16_t>().swap(narrowPlaces_);
+    std::vector<int>().swap(places_);
+    std::vector<int>().swap(pointSlot_);
+    std::vector<int>().swap(pointOfCode_);
+    std::vector<std::uint64_t>().swap(pointCode_);
+    index_.reset();
+    codeIndex_.reset();
+}
+
 int GridPoints::Place(std::size_t pass, std::size_t input) const
 {
     if (!coded_)

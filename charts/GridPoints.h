@@ -40,6 +40,11 @@ public:
     int PointOf(std::size_t pass) const { return pointOf_[pass]; }
     std::size_t PointCount() const { return pointCount_; }
 
+    // Gives back the memory that finds neighbours and places (tuples, codes' tables), for an
+    // owner done with them: after it only PassCount, Row, PointOf, PointCount and ValueCount
+    // stay good.
+    void DropNeighbourIndex();
+
     std::size_t InputCount() const { return width_; }
     // The distinct values of the input, and a pass's position on them (-1 for no value).
     int ValueCount(std::size_t input) const { return sizes_[input]; }
