@@ -12,6 +12,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace vantrel {
 
@@ -293,7 +294,7 @@ StabilityResult AnalysisTable::MakeStability(const StabilityInput& input)
     return vantrel::ComputeStability(inputs, input.figure, input.profit, input.rows);
 }
 
-void AnalysisTable::PutStability(const StabilityResult& result, int figureColumn)
+void AnalysisTable::PutStability(StabilityResult result, int figureColumn)
 {
     const std::size_t n = std::size_t(rowCount_);
     if (stabilityColumn_ < 0 || result.score.size() != n)
@@ -301,8 +302,8 @@ void AnalysisTable::PutStability(const StabilityResult& result, int figureColumn
     explainStability(figureColumn);
     const std::size_t first = std::size_t(stabilityColumn_);
     // In place: the charts hold the columns' numbers.
-    columns_[first].numbers = result.score;
-    columns_[first + 1].numbers = result.positiveShare;
+    columns_[first].numbers = std::move(result.score);
+    columns_[first + 1].numbers = std::move(result.positiveShare);
     std::vector<double>& neighbours = *columns_[first + 2].numbers.Own();
     std::vector<qint32>& edges = *columns_[first + 3].textIds.Own();
     for (std::size_t r = 0; r < n; ++r) {

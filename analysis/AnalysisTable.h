@@ -127,8 +127,9 @@ public:
     std::optional<StabilityInput> StabilityInputFor(int figureColumn) const;
     static StabilityResult MakeStability(const StabilityInput& input);
     // figureColumn: the column the result's figure came from (StabilityInput::figureColumn),
-    // which the score's header tip names.
-    void PutStability(const StabilityResult& result, int figureColumn = ProfitColumn);
+    // which the score's header tip names. The result's vectors become the columns' own (a million
+    // rows' score is not copied).
+    void PutStability(StabilityResult result, int figureColumn = ProfitColumn);
     int StabilityColumn() const { return stabilityColumn_; }
     // The score's columns, from StabilityColumn() on.
     static constexpr int StabilityColumnCount = 4;

@@ -150,12 +150,13 @@ void AnalysisWindow::startStability(int tableColumn)
         watcher->deleteLater();
         if (generation != stabilityGeneration_)
             return;
-        const StabilityResult result = watcher->result();
+        // Taken, not copied: the future holds the only other copy of a million rows' score.
+        StabilityResult result = watcher->future().takeResult();
         // New columns of the same rows: the table stays where the user looks.
         const int down = view_->verticalScrollBar()->value();
         const int across = view_->horizontalScrollBar()->value();
         model_->Change([&] {
-            table_->PutStability(result, figure);
+            table_->PutStability(std::move(result), figure);
             // Conditions and sort keys on the score see its values.
             query_.ValuesChanged(table_->StabilityColumn(), 4);
         });

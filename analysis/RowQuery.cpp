@@ -482,26 +482,36 @@ constexpr int TopShift = 48;
 // from the top, until the bucket that holds rank k is small enough to select within. Rank k - 1
 // is then in that bucket too, or it is the greatest of the values set aside below it, which the
 // same passes note. A million values take a few milliseconds where nth_element takes several
-// times that. `counts` holds the top 16 bits' counts of the values already (the pass that gathers
-// them counts them too); `in` is room to work in.
+// times that. The `size` values are given by each(f), which calls f for every one in the same
+// order every time (a column read through its rows: no copy of a million values is made, only
+// of the buckets taken); `counts` holds the top 16 bits' counts of the values already (the pass
+// that sums them counts them too); `in` is room to work in.
 struct RankedPair {
     double value = 0; // rank k
     double below = 0; // rank k - 1, when k > 0
 };
 
-RankedPair RankedValues(const std::vector<double>& values, std::size_t k,
+template <typename Each>
+RankedPair RankedValues(std::size_t size, const Each& each, std::size_t k,
                         std::vector<std::uint32_t>& counts, std::vector<double>& in)
 {
     constexpr std::size_t Small = 4096;
     const std::size_t wanted = k;
-    const std::vector<double>* from = &values;
+    bool taken = false; // the values left are those in `in`, not those each gives
+    const auto forEach = [&](auto&& f) {
+        if (taken) {
+            for (const double x : in)
+                f(x);
+        } else {
+            each(f);
+        }
+    };
     std::uint64_t belowKey = 0; // the greatest key set aside below the bucket; 0: none
     bool counted = true;        // the top digits are counted
-    for (int shift = TopShift; shift >= 0 && from->size() > Small; shift -= 16) {
+    for (int shift = TopShift; shift >= 0 && size > Small; shift -= 16) {
         if (!counted) {
             std::fill(counts.begin(), counts.end(), 0u);
-            for (const double x : *from)
-                ++counts[std::size_t((OrderKey(x) >> shift) & 0xFFFF)];
+            forEach([&](double x) { ++counts[std::size_t((OrderKey(x) >> shift) & 0xFFFF)]; });
         }
         counted = false;
         std::size_t bucket = 0;
@@ -509,23 +519,27 @@ RankedPair RankedValues(const std::vector<double>& values, std::size_t k,
             k -= counts[bucket];
             ++bucket;
         }
-        if (counts[bucket] == from->size())
+        if (counts[bucket] == size)
             continue; // all in one bucket: the next 16 bits tell them apart
-        std::vector<double> taken;
-        taken.reserve(counts[bucket]);
-        for (const double x : *from) {
+        std::vector<double> inBucket;
+        inBucket.reserve(counts[bucket]);
+        forEach([&](double x) {
             const std::uint64_t key = OrderKey(x);
             const std::size_t digit = std::size_t((key >> shift) & 0xFFFF);
             if (digit == bucket)
-                taken.push_back(x);
+                inBucket.push_back(x);
             else if (digit < bucket)
                 belowKey = std::max(belowKey, key);
-        }
-        in = std::move(taken);
-        from = &in;
+        });
+        in = std::move(inBucket);
+        taken = true;
+        size = in.size();
     }
-    if (from != &in)
-        in = *from;
+    if (!taken) {
+        in.clear();
+        in.reserve(size);
+        each([&](double x) { in.push_back(x); });
+    }
     std::nth_element(in.begin(), in.begin() + std::ptrdiff_t(k), in.end());
     RankedPair pair;
     pair.value = in[k];
@@ -575,18 +589,16 @@ std::vector<ColumnStatistics> RowQuery::statisticsOf(const std::vector<int>& col
     }
     rows.resize(taken);
     struct Room {
-        std::vector<double> values;
         std::vector<double> in;
         std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(KeyDigits);
     };
-    // One pass down the column gathers the values, their sum, least and greatest (the first
-    // least and the last greatest, as std::minmax_element has them) and the top digits of their
-    // keys; the median is selected from there.
+    // One pass down the column makes the values' sum, least and greatest (the first least and
+    // the last greatest, as std::minmax_element has them) and counts the top digits of their
+    // keys; the median is selected from there, reading the column again rather than a copy of
+    // it (a million rows' copy a worker, a dozen workers side by side, were 100 MB).
     const auto columnFigures = [&](int c, Room& room) {
         const double* const numbers = table_->Column(c).numbers.data();
         ColumnStatistics& s = all[std::size_t(c)];
-        room.values.resize(rows.size());
-        double* const out = room.values.data();
         std::uint32_t* const counts = room.counts.data();
         std::fill(room.counts.begin(), room.counts.end(), 0u);
         std::size_t count = 0;
@@ -604,11 +616,10 @@ std::vector<ColumnStatistics> RowQuery::statisticsOf(const std::vector<int>& col
                 lo = x < lo ? x : lo;
                 hi = x < hi ? hi : x;
             }
-            out[count++] = x;
+            ++count;
             sum += x;
             ++counts[std::size_t(OrderKey(x) >> TopShift)];
         }
-        room.values.resize(count);
         if (count == 0)
             return;
         s.count = int(count);
@@ -616,7 +627,14 @@ std::vector<ColumnStatistics> RowQuery::statisticsOf(const std::vector<int>& col
         s.min = lo;
         s.max = hi;
         const std::size_t mid = count / 2;
-        const RankedPair pair = RankedValues(room.values, mid, room.counts, room.in);
+        const auto each = [&](auto&& f) {
+            for (const int r : rows) {
+                const double x = numbers[std::size_t(r)];
+                if (!std::isnan(x))
+                    f(x);
+            }
+        };
+        const RankedPair pair = RankedValues(count, each, mid, room.counts, room.in);
         s.median = count % 2 == 1 ? pair.value : pair.below + (pair.value - pair.below) / 2;
     };
     // A large list's columns side by side, each worker its own columns and its own room.

@@ -29,33 +29,44 @@ std::uint64_t Multiplier(std::size_t input)
     return (z ^ (z >> 31)) | 1u;
 }
 
-// The passes' grid tuples, flat: tuple i is places[i*k .. i*k+k), -1 where the input has no value.
+// The passes' grid tuples, flat: tuple i is places[i*k .. i*k+k), in either of the grid's two
+// forms (see GridPoints::placeAt): tuples are compared in their stored numbers. Each entry holds a
+// point and the high half of its tuple's hash; the point's first pass (whose tuple is compared)
+// comes from the grid's own list of them, and its full hash is not needed to tell tuples apart.
+// Eight bytes an entry, not the 24 of hash, pass and point: at a million points the table is 16 MB
+// instead of 48.
 class TupleIndexBase {
 public:
-    TupleIndexBase(const std::vector<int>& places, std::size_t width)
-        : places_(places), width_(width)
+    TupleIndexBase(std::size_t width, const std::vector<int>& firstPasses)
+        : firstPasses_(firstPasses), width_(width)
     {
     }
 
     // Adds tuple `slot` (the first of its point) or finds its point; returns the point.
-    int Insert(std::uint64_t hash, std::size_t slot, int newPoint)
+    template <typename Place>
+    int Insert(const std::vector<Place>& places, std::uint64_t hash, std::size_t slot, int newPoint)
     {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         std::size_t at = start(hash);
         while (table_[at].point >= 0) {
-            if (table_[at].hash == hash && same(table_[at].slot, slot))
+            if (table_[at].tag == tag && same(places, firstPass(table_[at].point), slot))
                 return table_[at].point;
             at = (at + 1) & mask_;
         }
-        table_[at] = {hash, slot, newPoint};
+        table_[at] = {tag, newPoint};
         return newPoint;
     }
 
     // The point of the tuple `slot` with input k moved by `step`, or -1.
-    int Find(std::uint64_t hash, std::size_t slot, std::size_t k, int step) const
+    template <typename Place>
+    int Find(const std::vector<Place>& places, std::uint64_t hash, std::size_t slot, std::size_t k,
+             int step) const
     {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         std::size_t at = start(hash);
         while (table_[at].point >= 0) {
-            if (table_[at].hash == hash && sameMoved(table_[at].slot, slot, k, step))
+            if (table_[at].tag == tag &&
+                sameMoved(places, firstPass(table_[at].point), slot, k, step))
                 return table_[at].point;
             at = (at + 1) & mask_;
         }
@@ -71,10 +82,14 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t hash = 0;
-        std::size_t slot = 0;
+        std::uint32_t tag = 0;
         int point = -1;
     };
+
+    std::size_t firstPass(int point) const
+    {
+        return static_cast<std::size_t>(firstPasses_[static_cast<std::size_t>(point)]);
+    }
 
     // The linear hash keeps the grid's regularity in its low bits (a full grid would crowd into
     // a few runs of the table), so the table slot comes from a mixed copy of it.
@@ -88,25 +103,29 @@ private:
         return static_cast<std::size_t>(hash) & mask_;
     }
 
-    bool same(std::size_t a, std::size_t b) const
+    template <typename Place>
+    bool same(const std::vector<Place>& places, std::size_t a, std::size_t b) const
     {
-        return std::equal(places_.begin() + static_cast<std::ptrdiff_t>(a * width_),
-                          places_.begin() + static_cast<std::ptrdiff_t>((a + 1) * width_),
-                          places_.begin() + static_cast<std::ptrdiff_t>(b * width_));
+        return std::equal(places.begin() + static_cast<std::ptrdiff_t>(a * width_),
+                          places.begin() + static_cast<std::ptrdiff_t>((a + 1) * width_),
+                          places.begin() + static_cast<std::ptrdiff_t>(b * width_));
     }
 
-    bool sameMoved(std::size_t candidate, std::size_t slot, std::size_t k, int step) const
+    // Moved only where the input has a value, which both forms number in steps of 1.
+    template <typename Place>
+    bool sameMoved(const std::vector<Place>& places, std::size_t candidate, std::size_t slot,
+                   std::size_t k, int step) const
     {
-        const int* c = places_.data() + candidate * width_;
-        const int* s = places_.data() + slot * width_;
+        const Place* c = places.data() + candidate * width_;
+        const Place* s = places.data() + slot * width_;
         for (std::size_t i = 0; i < width_; ++i) {
-            if (c[i] != (i == k ? s[i] + step : s[i]))
+            if (int(c[i]) != (i == k ? int(s[i]) + step : int(s[i])))
                 return false;
         }
         return true;
     }
 
-    const std::vector<int>& places_;
+    const std::vector<int>& firstPasses_;
     std::size_t width_;
     std::vector<Entry> table_;
     std::size_t mask_ = 0;
@@ -353,11 +372,22 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
         product *= radix;
     }
     const auto fillPlaces = [&] {
-        places_.resize(count * width_);
+        narrow_ = std::all_of(sizes_.begin(), sizes_.end(), [](int size) {
+            return size < std::numeric_limits<std::uint16_t>::max();
+        });
+        if (narrow_)
+            narrowPlaces_.resize(count * width_);
+        else
+            places_.resize(count * width_);
         for (std::size_t k = 0; k < width_; ++k) {
             const Id* column = ids + k * count;
-            for (std::size_t i = 0; i < count; ++i)
-                places_[i * width_ + k] = column[i] == None ? -1 : ranks[k][std::size_t(column[i])];
+            for (std::size_t i = 0; i < count; ++i) {
+                const int place = column[i] == None ? -1 : ranks[k][std::size_t(column[i])];
+                if (narrow_)
+                    narrowPlaces_[i * width_ + k] = static_cast<std::uint16_t>(place + 1);
+                else
+                    places_[i * width_ + k] = place;
+            }
         }
     };
     coded_ = coded_ && index != Index::TupleHash;
@@ -488,17 +518,15 @@ void GridPoints::buildByHash()
     multipliers_.resize(width_);
     for (std::size_t k = 0; k < width_; ++k)
         multipliers_[k] = Multiplier(k);
-    index_ = std::make_unique<TupleIndex>(places_, width_);
+    index_ = std::make_unique<TupleIndex>(width_, pointSlot_);
     index_->Reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t hash = 0;
-        for (std::size_t k = 0; k < width_; ++k)
-            hash += static_cast<std::uint64_t>(places_[i * width_ + k] + 1) * multipliers_[k];
+        const std::uint64_t hash = tupleHash(i);
         const int fresh = static_cast<int>(pointSlot_.size());
-        const int point = index_->Insert(hash, i, fresh);
+        const int point = narrow_ ? index_->Insert(narrowPlaces_, hash, i, fresh)
+                                  : index_->Insert(places_, hash, i, fresh);
         if (point == fresh) {
             pointSlot_.push_back(static_cast<int>(i));
-            pointHash_.push_back(hash);
         }
         pointOf_[i] = point;
     }
@@ -507,10 +535,21 @@ void GridPoints::buildByHash()
 
 GridPoints::~GridPoints() = default;
 
+void GridPoints::DropNeighbourIndex()
+{
+    std::vector<std::uint16_t>().swap(narrowPlaces_);
+    std::vector<int>().swap(places_);
+    std::vector<int>().swap(pointSlot_);
+    std::vector<int>().swap(pointOfCode_);
+    std::vector<std::uint64_t>().swap(pointCode_);
+    index_.reset();
+    codeIndex_.reset();
+}
+
 int GridPoints::Place(std::size_t pass, std::size_t input) const
 {
     if (!coded_)
-        return places_[pass * width_ + input];
+        return placeAt(pass, input);
     const std::uint64_t code = codeOfPoint(pointOf_[pass]);
     const std::uint64_t digit = code / strides_[input] % radices_[input];
     return digit == static_cast<std::uint64_t>(sizes_[input]) ? -1 : static_cast<int>(digit);
@@ -533,13 +572,28 @@ int GridPoints::Neighbour(int point, std::size_t input, int step) const
         return pointOfCode(step > 0 ? code + strides_[input] : code - strides_[input]);
     }
     const std::size_t slot = firstPassOf(point);
-    const int place = places_[slot * width_ + input];
+    const int place = placeAt(slot, input);
     if (place < 0 || place + step < 0 || place + step >= sizes_[input])
         return OutsideGrid;
+    return neighbourByHash(slot, tupleHash(slot), input, step);
+}
+
+std::uint64_t GridPoints::tupleHash(std::size_t pass) const
+{
+    std::uint64_t hash = 0;
+    for (std::size_t k = 0; k < width_; ++k)
+        hash += static_cast<std::uint64_t>(placeAt(pass, k) + 1) * multipliers_[k];
+    return hash;
+}
+
+int GridPoints::neighbourByHash(std::size_t slot, std::uint64_t tupleHash, std::size_t input,
+                                int step) const
+{
     const std::uint64_t hash =
-        pointHash_[static_cast<std::size_t>(point)] +
+        tupleHash +
         static_cast<std::uint64_t>(static_cast<std::int64_t>(step)) * multipliers_[input];
-    return index_->Find(hash, slot, input, step);
+    return narrow_ ? index_->Find(narrowPlaces_, hash, slot, input, step)
+                   : index_->Find(places_, hash, slot, input, step);
 }
 
 } // namespace vantrel

@@ -40,6 +40,11 @@ public:
     int PointOf(std::size_t pass) const { return pointOf_[pass]; }
     std::size_t PointCount() const { return pointCount_; }
 
+    // Gives back the memory that finds neighbours and places (tuples, codes' tables), for an
+    // owner done with them: after it only PassCount, Row, PointOf, PointCount and ValueCount
+    // stay good.
+    void DropNeighbourIndex();
+
     std::size_t InputCount() const { return width_; }
     // The distinct values of the input, and a pass's position on them (-1 for no value).
     int ValueCount(std::size_t input) const { return sizes_[input]; }
@@ -58,7 +63,8 @@ public:
     {
         // Points numbered by code have their places in the code, not in a pass's tuple (which
         // grids numbered by code do not keep).
-        const int* tuple = coded_ ? nullptr : places_.data() + firstPassOf(point) * width_;
+        const std::size_t slot = coded_ ? 0 : firstPassOf(point);
+        const std::uint64_t hash = coded_ ? 0 : tupleHash(slot);
         const std::uint64_t code = coded_ ? codeOfPoint(point) : 0;
         std::uint64_t rest = code;
         int possible = 0;
@@ -69,7 +75,7 @@ public:
                 rest /= radices_[k];
                 place = digit == std::uint64_t(sizes_[k]) ? -1 : int(digit);
             } else {
-                place = tuple[k];
+                place = placeAt(slot, k);
             }
             if (place < 0)
                 continue;
@@ -81,7 +87,7 @@ public:
                 if (coded_)
                     neighbour = pointOfCode(step > 0 ? code + strides_[k] : code - strides_[k]);
                 else
-                    neighbour = Neighbour(point, k, step);
+                    neighbour = neighbourByHash(slot, hash, k, step);
                 if (neighbour >= 0)
                     visit(neighbour);
             }
@@ -189,9 +195,18 @@ private:
 
     std::vector<int> taken_;
     std::size_t width_ = 0;
-    // Pass i's tuple is places_[i*width .. i*width + width); kept only for grids that are not
-    // numbered by code (whose points' codes give their places).
+    // Pass i's tuple is at i*width .. i*width + width; kept only for grids that are not numbered
+    // by code (whose points' codes give their places). In 16 bits a place where every input has
+    // fewer values than that holds (place + 1, 0 for no value): a million passes' tuples of ten
+    // inputs in 20 MB, not 40. Else in int as they are.
+    bool narrow_ = false;
+    std::vector<std::uint16_t> narrowPlaces_;
     std::vector<int> places_;
+    int placeAt(std::size_t pass, std::size_t input) const
+    {
+        const std::size_t at = pass * width_ + input;
+        return narrow_ ? int(narrowPlaces_[at]) - 1 : places_[at];
+    }
     std::vector<int> sizes_;
     std::vector<bool> hasEmpty_; // some pass has no value for the input
     // The digit of a place in a tuple's code: the position, or the last digit for no value.
@@ -218,8 +233,12 @@ private:
     std::uint64_t codeCount_ = 0;
     std::vector<int> pointOfCode_;
     std::unique_ptr<CodeIndex> codeIndex_;
-    // Other grids: by their tuples' hashes.
-    std::vector<std::uint64_t> pointHash_;
+    // Other grids: by their tuples' hashes, made again from the tuple where they are wanted (a
+    // few multiplications, against 8 bytes a point kept while the score runs).
+    std::uint64_t tupleHash(std::size_t pass) const;
+    // The point of the tuple of the pass moved by step along the input (inside the grid), -1.
+    int neighbourByHash(std::size_t slot, std::uint64_t tupleHash, std::size_t input,
+                        int step) const;
     std::unique_ptr<TupleIndex> index_;
 };
 

@@ -83,6 +83,13 @@ private:
 
 } // namespace
 
+namespace {
+// The score on the grid; ownGrid: the same grid where it is the score's own, which gives back
+// what found the neighbours once they are found.
+StabilityResult ScoreOn(const GridPoints& grid, const std::vector<double>& figure,
+                        const std::vector<double>& profit, GridPoints* ownGrid);
+} // namespace
+
 StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& numericInputs,
                                  const std::vector<double>& figure,
                                  const std::vector<double>& profit, const std::vector<int>& rows)
@@ -94,7 +101,8 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
         if (row >= 0 && static_cast<std::size_t>(row) < n)
             taken.push_back(row);
     }
-    return ComputeStability(GridPoints(numericInputs, std::move(taken)), figure, profit);
+    GridPoints grid(numericInputs, std::move(taken));
+    return ScoreOn(grid, figure, profit, &grid);
 }
 
 namespace {
@@ -103,7 +111,7 @@ namespace {
 // neighbours): a point's surroundings take 16 bytes where it can, not 24.
 template <typename Count>
 void Score(const GridPoints& grid, const std::vector<double>& figure,
-           const std::vector<double>& profit, StabilityResult& result)
+           const std::vector<double>& profit, GridPoints* ownGrid, StabilityResult& result)
 {
     const std::size_t count = grid.PassCount();
 
@@ -214,6 +222,16 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
     else
         walk(std::false_type{});
 
+    // The neighbours are found: a grid of the score's own gives back what found them, and the
+    // other results are made only now, so that the two are never held at once.
+    if (ownGrid)
+        ownGrid->DropNeighbourIndex();
+    const std::size_t n = figure.size();
+    result.positiveShare.assign(n, NaN);
+    result.neighbours.assign(n, 0);
+    result.possibleNeighbours.assign(n, 0);
+    result.edge.assign(n, false);
+
     // The means are done with: the rows not taken keep no score.
     if (!ownMeans)
         std::fill(result.score.begin(), result.score.begin() + std::ptrdiff_t(points), NaN);
@@ -238,23 +256,25 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
     }
 }
 
+StabilityResult ScoreOn(const GridPoints& grid, const std::vector<double>& figure,
+                        const std::vector<double>& profit, GridPoints* ownGrid)
+{
+    const std::size_t n = figure.size();
+    StabilityResult result;
+    result.score.assign(n, NaN);
+    if (2 * grid.InputCount() <= std::numeric_limits<std::uint16_t>::max())
+        Score<std::uint16_t>(grid, figure, profit, ownGrid, result);
+    else
+        Score<int>(grid, figure, profit, ownGrid, result);
+    return result;
+}
+
 } // namespace
 
 StabilityResult ComputeStability(const GridPoints& grid, const std::vector<double>& figure,
                                  const std::vector<double>& profit)
 {
-    const std::size_t n = figure.size();
-    StabilityResult result;
-    result.score.assign(n, NaN);
-    result.positiveShare.assign(n, NaN);
-    result.neighbours.assign(n, 0);
-    result.possibleNeighbours.assign(n, 0);
-    result.edge.assign(n, false);
-    if (2 * grid.InputCount() <= std::numeric_limits<std::uint16_t>::max())
-        Score<std::uint16_t>(grid, figure, profit, result);
-    else
-        Score<int>(grid, figure, profit, result);
-    return result;
+    return ScoreOn(grid, figure, profit, nullptr);
 }
 
 } // namespace vantrel
