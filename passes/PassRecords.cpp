@@ -237,16 +237,38 @@ LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
 {
     if (size > BlockBytes)
         return AllocateLargeBuffer(size);
-    // The first block is made here; each one taken starts the making of the next.
+    // The first block is made here; the next one is made ahead, on a thread: at once when no
+    // estimate comes, else once this one is half full, as far as the estimate reaches.
     LargeBufferBytes block = nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size);
-    nextBlock_ = std::async(std::launch::async, [] {
+    if (!estimating_)
+        makeNextBlock(BlockBytes);
+    return block;
+}
+
+void PassRecordsBuilder::makeNextBlock(std::size_t touched)
+{
+    nextBlock_ = std::async(std::launch::async, [touched] {
         LargeBufferBytes made = AllocateLargeBuffer(BlockBytes);
         constexpr std::size_t Page = 4096;
-        for (std::size_t at = 0; at < BlockBytes; at += Page)
+        for (std::size_t at = 0; at < touched; at += Page)
             made.get()[at] = 0;
         return made;
     });
-    return block;
+}
+
+void PassRecordsBuilder::ReadSoFar(std::size_t fileBytesRead, std::size_t fileBytes)
+{
+    estimating_ = true;
+    const std::size_t kept = records_->parameterBytes_;
+    if (nextBlock_.valid() || blockCapacity_ != BlockBytes || blockUsed_ * 2 < blockCapacity_ ||
+        fileBytesRead == 0 || fileBytesRead > fileBytes || kept == 0)
+        return;
+    // A quarter more than the share so far, and a megabyte, for a file whose rows grow longer.
+    const double share = double(kept) / double(fileBytesRead);
+    const double expected = double(fileBytes - fileBytesRead) * share * 1.25 + double(1 << 20);
+    const double beyond = expected - double(blockCapacity_ - blockUsed_);
+    if (beyond > 0)
+        makeNextBlock(std::size_t(std::min(beyond, double(BlockBytes))));
 }
 
 void PassRecordsBuilder::AppendParameterBytes(QByteArrayView cp1251)
@@ -292,6 +314,7 @@ std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
     nextBlock_ = {};
     blockUsed_ = 0;
     blockCapacity_ = 0;
+    estimating_ = false;
     return done;
 }
 

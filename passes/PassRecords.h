@@ -124,6 +124,12 @@ public:
     void AppendParameterBytes(QByteArrayView cp1251);
     void AppendParameterText(const QString& text);
     // Instead of kept parameter texts: every record's made on demand.
+    // How far the file the parameter texts come from has been read, told from the start and
+    // now and then: the block made ahead is then made once the current one is half full and
+    // touched only as far as the texts still to come are expected to reach (at the share of
+    // parameter bytes in what was read so far), so that the end of a load leaves no megabytes
+    // of touched room unused. Without it each block's successor is made and touched whole.
+    void ReadSoFar(std::size_t fileBytesRead, std::size_t fileBytes);
     void SetMadeParameters(PassRecords::RecordText text);
     void SetFurtherFigures(std::vector<PassRecords::FurtherSource> figures);
     std::size_t RecordCount() const { return records_->count_; }
@@ -139,12 +145,16 @@ private:
     // one ahead on a thread of their own: a million passes' texts fill a hundred megabytes and
     // more, whose fresh pages the system clears as they are first touched.
     LargeBufferBytes takeBlock(std::size_t size);
+    // Makes the next block on a thread of its own, its first `touched` bytes' pages touched.
+    void makeNextBlock(std::size_t touched);
 
     static constexpr std::size_t BlockBytes = std::size_t(16) << 20;
     std::shared_ptr<PassRecords> records_;
     bool byLength_ = false;
     std::size_t blockUsed_ = 0;
     std::size_t blockCapacity_ = 0;
+    // Whether ReadSoFar tells how far the file has been read.
+    bool estimating_ = false;
     std::future<LargeBufferBytes> nextBlock_;
 };
 

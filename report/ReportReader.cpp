@@ -73,7 +73,7 @@ bool ReportReader::viewMore()
     // The rows before the cursor were given: their pages go in large steps as the read goes on,
     // rather than all at its end. The last step's stay, as a caller may still be reading the
     // rows given last (on another thread, say), which would else fault their pages in again.
-    constexpr qsizetype DropStep = qsizetype(8) << 20;
+    constexpr qsizetype DropStep = qsizetype(4) << 20;
     if (cursor - dropped_ >= 2 * DropStep) {
         file_.Drop(dropped_, cursor - DropStep);
         dropped_ = cursor - DropStep;
