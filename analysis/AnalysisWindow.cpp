@@ -110,10 +110,13 @@ void AnalysisWindow::buildCharts()
         return out;
     };
     connect(this, &AnalysisWindow::TableRebuilt, charts_, [this, columns] {
-        // At once: the panel must not keep the columns of the table that is gone. The rows
-        // shown follow on the next pass of the event loop, with no pause: nothing is being
-        // typed.
+        // At once: the panel must not keep the columns of the table that is gone. The query
+        // holds the new table's rows shown already, so the charts are started now, beside the
+        // rest of the window's work on the table (column widths, footer, labels), not after it;
+        // the announcement of the same rows that follows, with no pause (nothing is being
+        // typed), finds them made.
         charts_->SetColumnsWithoutDrawing(columns(), ProfitChartColumn());
+        charts_->SetShownRows(ShownRows());
         chartsDue_->setInterval(0);
     });
     chartsDue_ = new QTimer(this);
