@@ -76,12 +76,14 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
     auto [at, made] = inputs_.try_emplace(decimalSeparator.toString());
     if (made) {
         // Each record's text is parsed once: two records of one pass number have texts of
-        // their own. Kept texts are read from several threads at once, a part each; texts made
-        // on demand are made one at a time.
+        // their own. Kept texts are read from several threads at once, a part each, one part
+        // per hardware thread: the analysis window's open waits for this parse, and the parts
+        // are joined in one pass whatever their number. Texts made on demand are made one at a
+        // time.
         const std::size_t parts =
             madeParameter_ || count_ < PartedInputsFrom
                 ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
         at->second = InputParser::BuildInParts(
             count_, [this](std::size_t record) { return ParameterText(record); }, decimalSeparator,
             parts);
