@@ -6,6 +6,7 @@
 #include "analysis/ForwardComparisonTabs.h"
 #include "analysis/RegionsLink.h"
 #include "charts/ChartPanel.h"
+#include "passes/PassTable.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -46,6 +47,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace vantrel {
 
@@ -109,10 +111,13 @@ void AnalysisWindow::buildCharts()
         return out;
     };
     connect(this, &AnalysisWindow::TableRebuilt, charts_, [this, columns] {
-        // At once: the panel must not keep the columns of the table that is gone. The rows
-        // shown follow on the next pass of the event loop, with no pause: nothing is being
-        // typed.
+        // At once: the panel must not keep the columns of the table that is gone. The query
+        // holds the new table's rows shown already, so the charts are started now, beside the
+        // rest of the window's work on the table (column widths, footer, labels), not after it;
+        // the announcement of the same rows that follows, with no pause (nothing is being
+        // typed), finds them made.
         charts_->SetColumnsWithoutDrawing(columns(), ProfitChartColumn());
+        charts_->SetShownRows(ShownRows());
         chartsDue_->setInterval(0);
     });
     chartsDue_ = new QTimer(this);
@@ -496,11 +501,26 @@ void AnalysisWindow::buildTable(std::shared_ptr<const PassColumns> records)
     });
     watcher->setFuture(QtConcurrent::run(
         [records = std::move(records), decimal, listed = source_.ListedRecords(), query = query_] {
+            // The passes are sorted by the front's objectives beside the parse of the inputs,
+            // the longest part of the table: both need only the records. The figures' numbers
+            // are kept by the records, and the table takes them from there.
+            QStringList figures;
+            std::vector<const std::vector<double>*> values;
+            for (int c = 0; c < PassColumn::VisibleCount; ++c) {
+                figures.push_back(PassColumnCaptions[std::size_t(c)]);
+                values.push_back(&records->Numbers(FirstPassTextColumn + c, decimal));
+            }
+            std::vector<ParetoObjective> objectives = query.ObjectivesAmong(figures);
+            std::vector<FrontObjective> ranked;
+            for (const ParetoObjective& o : objectives)
+                ranked.push_back({values[std::size_t(figures.indexOf(o.column))], o.maximise});
+            std::future<FrontRanking> ranking =
+                std::async(std::launch::async, [ranked] { return FrontRanking(ranked); });
             auto built = std::make_shared<Built>();
             built->table = std::make_unique<AnalysisTable>(records, decimal);
             built->table->SetListed(listed);
             built->query = query;
-            built->query.SetTable(built->table.get());
+            built->query.SetTable(built->table.get(), objectives, ranking.get());
             built->statistics = built->query.Statistics();
             return built;
         }));

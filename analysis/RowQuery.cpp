@@ -62,6 +62,32 @@ ColumnStatistics FrontStatistics(const std::vector<int>& ranks, const std::vecto
     return s;
 }
 
+// The objectives in force among the wanted ones: numeric columns, not "Фронт", each once, two
+// or three of them; otherwise the defaults that are numeric columns.
+template <typename Numeric, typename Front>
+std::vector<ParetoObjective> ResolveObjectives(const std::vector<ParetoObjective>& wanted,
+                                               Numeric numericColumn, Front onFront)
+{
+    std::vector<ParetoObjective> objectives;
+    if (wanted.size() <= 3) {
+        for (const ParetoObjective& o : wanted) {
+            const bool repeated =
+                std::any_of(objectives.begin(), objectives.end(),
+                            [&](const ParetoObjective& held) { return held.column == o.column; });
+            if (numericColumn(o.column) && !onFront(o.column) && !repeated)
+                objectives.push_back(o);
+        }
+    }
+    if (objectives.size() < 2) {
+        objectives.clear();
+        for (const ParetoObjective& o : RowQuery::DefaultObjectives()) {
+            if (numericColumn(o.column))
+                objectives.push_back(o);
+        }
+    }
+    return objectives;
+}
+
 } // namespace
 
 std::optional<std::optional<double>> ParseBound(QStringView text, QStringView decimalSeparator)
@@ -97,6 +123,28 @@ void RowQuery::SetTable(AnalysisTable* table)
     table_ = table;
     ranking_.reset();
     resolve();
+    rankFront(false);
+    sortRows();
+    filterRows();
+}
+
+std::vector<ParetoObjective> RowQuery::ObjectivesAmong(const QStringList& numericColumns) const
+{
+    return ResolveObjectives(
+        wanted_, [&](const QString& name) { return numericColumns.contains(name); },
+        [](const QString&) { return false; });
+}
+
+void RowQuery::SetTable(AnalysisTable* table, const std::vector<ParetoObjective>& rankedBy,
+                        FrontRanking ranking)
+{
+    table_ = table;
+    ranking_.reset();
+    resolve();
+    // Sorted by other objectives than this table's (a wanted one is a column the names given
+    // beforehand did not have): the passes are sorted again.
+    if (table_ && rankedBy == objectives_)
+        ranking_ = std::move(ranking);
     rankFront(false);
     sortRows();
     filterRows();
@@ -193,23 +241,8 @@ void RowQuery::resolve()
     std::erase_if(oneOfs_, [&](const OneOfCondition& o) { return !textColumn(o.column); });
     std::erase_if(keys_, [&](const SortKey& k) { return table_->ColumnNamed(k.column) < 0; });
 
-    objectives_.clear();
-    if (wanted_.size() <= 3) {
-        for (const ParetoObjective& o : wanted_) {
-            const bool repeated =
-                std::any_of(objectives_.begin(), objectives_.end(),
-                            [&](const ParetoObjective& held) { return held.column == o.column; });
-            if (numericColumn(o.column) && !onFront(o.column) && !repeated)
-                objectives_.push_back(o);
-        }
-    }
-    if (objectives_.size() < 2) {
-        objectives_.clear();
-        for (const ParetoObjective& o : DefaultObjectives()) {
-            if (numericColumn(o.column))
-                objectives_.push_back(o);
-        }
-    }
+    objectives_ = ResolveObjectives(wanted_, numericColumn,
+                                    [this](const QString& name) { return onFront(name); });
 }
 
 void RowQuery::SetRange(const RangeCondition& range)

@@ -74,6 +74,13 @@ public:
     // The table must outlive the query or be replaced through SetTable. The query writes the
     // front ranks into it.
     void SetTable(AnalysisTable* table);
+    // The objectives the front ranks would take over a table whose numeric columns are those
+    // named: the passes can be sorted by them (FrontRanking) while the rest of the table is made.
+    std::vector<ParetoObjective> ObjectivesAmong(const QStringList& numericColumns) const;
+    // SetTable with the passes sorted beforehand by rankedBy; the ranking is taken when those
+    // are the table's objectives, and made afresh otherwise.
+    void SetTable(AnalysisTable* table, const std::vector<ParetoObjective>& rankedBy,
+                  FrontRanking ranking);
     // The table's listed rows changed (AnalysisTable::SetListed): the front ranks, the order and
     // the rows shown follow, without sorting the passes by the objectives again.
     void ListedChanged();

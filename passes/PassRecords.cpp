@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -45,10 +46,26 @@ const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalS
     const std::lock_guard hold(lock_);
     auto [at, made] = numbers_.try_emplace({column, decimalSeparator.toString()});
     if (made) {
+        // A large load's column is read in parts side by side, each into its own rows: the
+        // analysis window's open reads the seven figures' columns before anything else.
         std::vector<double>& values = at->second;
-        values.reserve(count_);
-        for (std::size_t record = 0; record < count_; ++record)
-            values.push_back(NumberOf(TextView(record, column), decimalSeparator));
+        values.resize(count_);
+        const auto read = [&](std::size_t first, std::size_t end) {
+            for (std::size_t record = first; record < end; ++record)
+                values[record] = NumberOf(TextView(record, column), decimalSeparator);
+        };
+        const std::size_t parts =
+            count_ < PartedInputsFrom
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
+        const std::size_t size = (count_ + parts - 1) / std::max<std::size_t>(parts, 1);
+        std::vector<std::future<void>> running;
+        for (std::size_t first = size; first < count_; first += size)
+            running.push_back(
+                std::async(std::launch::async, read, first, std::min(count_, first + size)));
+        read(0, std::min(count_, size));
+        for (std::future<void>& part : running)
+            part.get();
     }
     return at->second;
 }
@@ -76,12 +93,14 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
     auto [at, made] = inputs_.try_emplace(decimalSeparator.toString());
     if (made) {
         // Each record's text is parsed once: two records of one pass number have texts of
-        // their own. Kept texts are read from several threads at once, a part each; texts made
-        // on demand are made one at a time.
+        // their own. Kept texts are read from several threads at once, a part each, one part
+        // per hardware thread: the analysis window's open waits for this parse, and the parts
+        // are joined in one pass whatever their number. Texts made on demand are made one at a
+        // time.
         const std::size_t parts =
             madeParameter_ || count_ < PartedInputsFrom
                 ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
         at->second = InputParser::BuildInParts(
             count_, [this](std::size_t record) { return ParameterText(record); }, decimalSeparator,
             parts);

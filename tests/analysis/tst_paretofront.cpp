@@ -260,6 +260,57 @@ private slots:
         QCOMPARE(RanksText(table), u"1 1 2 1 3 "_s);
     }
 
+    void rankingMadeBeforeTheTable_data()
+    {
+        QTest::addColumn<std::vector<ParetoObjective>>("wanted");
+        QTest::addColumn<QString>("ranks");
+        QTest::newRow("defaults") << RowQuery::DefaultObjectives() << u"1 1 2 1 3 "_s;
+        QTest::newRow("figures of the user's choice")
+            << std::vector<ParetoObjective>{{u"Прибыль"_s, false}, {u"Просадка %"_s, false}}
+            << u"3 2 2 1 1 "_s;
+        // An input among them: the names of the figures alone give other objectives, and the
+        // passes must be sorted again by the table's own.
+        QTest::newRow("an input too")
+            << std::vector<ParetoObjective>{{u"Прибыль"_s, true}, {u"A"_s, false}}
+            << u"1 2 2 3 3 "_s;
+        QTest::newRow("unusable ones")
+            << std::vector<ParetoObjective>{{u"Прибыль"_s, true}, {u"Фронт"_s, false}}
+            << u"1 1 2 1 3 "_s;
+    }
+
+    void rankingMadeBeforeTheTable()
+    {
+        // The window sorts the passes by the objectives from the records' figures while the
+        // table is made: the ranks must be those the table's own objectives give.
+        QFETCH(std::vector<ParetoObjective>, wanted);
+        QFETCH(QString, ranks);
+        InputParser parser;
+        const SourceRows rows =
+            Rows({u"1;100;10;1;1;10;10#A=1"_s, u"2;90;10;1;1;5;5#A=2"_s, u"3;80;10;1;1;20;20#A=1"_s,
+                  u"4;50;10;1;1;1;1#A=2"_s, u"5;-1;10;1;1;30;30#A=1"_s, u"6;x;10;1;1;30;30#A=2"_s});
+        AnalysisTable plain(rows, u",", parser);
+        RowQuery reference;
+        reference.SetObjectives(wanted);
+        reference.SetTable(&plain);
+        QCOMPARE(RanksText(plain), ranks);
+
+        AnalysisTable table(rows, u",", parser);
+        RowQuery query;
+        query.SetObjectives(wanted);
+        QStringList figures;
+        for (int c = 0; c < PassColumn::VisibleCount; ++c)
+            figures.append(table.Column(c).name);
+        const std::vector<ParetoObjective> rankedBy = query.ObjectivesAmong(figures);
+        std::vector<FrontObjective> objectives;
+        for (const ParetoObjective& o : rankedBy)
+            objectives.push_back(
+                {&table.Column(table.ColumnNamed(o.column)).numbers.Values(), o.maximise});
+        query.SetTable(&table, rankedBy, FrontRanking(objectives));
+        QCOMPARE(query.Objectives(), reference.Objectives());
+        QCOMPARE(RanksText(table), ranks);
+        QCOMPARE(query.Shown(), reference.Shown());
+    }
+
     void pictureLayersFrontsOrTheThirdObjective()
     {
         const std::vector<double> x{1, 3, 2, 5, Nan, 4};

@@ -159,6 +159,43 @@ private slots:
         QVERIFY(records->FurtherFigures().empty());
     }
 
+    // A large load's column is read in parts side by side: every record gets its own number,
+    // none is left out or shifted where one part ends and the next begins.
+    void numbersOfALargeLoadAreThoseOfEachRecord()
+    {
+        PassRecordsBuilder builder;
+        const std::size_t count = 50'003; // past the parts' threshold, not a multiple of them
+        const auto textOf = [](std::size_t record) {
+            switch (record % 5) {
+            case 0:
+                return QString::number(record);
+            case 1:
+                return u"%1,5"_s.arg(record);
+            case 2:
+                return u"-%1.25"_s.arg(record); // the point is read beside the comma
+            case 3:
+                return u"нет"_s;
+            default:
+                return QString();
+            }
+        };
+        for (std::size_t record = 0; record < count; ++record)
+            builder.AppendRecord({u"1", textOf(record), u"", u"", u"", u"", u""});
+        const auto records = builder.Finish();
+        const std::vector<double>& numbers = records->Numbers(2, u",");
+        QCOMPARE(numbers.size(), count);
+        for (std::size_t record = 0; record < count; ++record) {
+            const double r = double(record);
+            const double expected = record % 5 == 0   ? r
+                                    : record % 5 == 1 ? r + 0.5
+                                    : record % 5 == 2 ? -(r + 0.25)
+                                                      : std::nan("");
+            if (!(numbers[record] == expected ||
+                  (std::isnan(numbers[record]) && std::isnan(expected))))
+                QFAIL(qPrintable(u"record %1: %2"_s.arg(record).arg(numbers[record])));
+        }
+    }
+
     void madeParametersAndFurtherFiguresAskPerRecord()
     {
         PassRecordsBuilder builder;
