@@ -3,9 +3,37 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include <sys/mman.h>
+
 namespace vantrel {
+
+namespace {
+
+// Sizes a vector of many megabytes, which comes straight from the system, in whole huge pages
+// where the system offers them: its pages are cleared as they are first written, one fault per
+// 2 MiB rather than per 4 KiB. A smaller one is sized as usual.
+template <typename T> void ResizeFresh(std::vector<T>& values, std::size_t size)
+{
+    constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+    values.reserve(size);
+    const std::size_t bytes = size * sizeof(T);
+    if (bytes >= 4 * HugePage && values.empty()) {
+        const auto at = reinterpret_cast<std::uintptr_t>(values.data());
+        const std::uintptr_t begin = (at + HugePage - 1) / HugePage * HugePage;
+        const std::uintptr_t end = (at + bytes) / HugePage * HugePage;
+#ifdef MADV_HUGEPAGE
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    }
+    values.resize(size);
+}
+
+} // namespace
+
 
 namespace {
 
@@ -351,7 +379,7 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
 {
     constexpr Id None = std::numeric_limits<Id>::max();
     const std::size_t count = taken_.size();
-    pointOf_.resize(count);
+    ResizeFresh(pointOf_, count);
 
     // A tuple's code: position p of input k is digit p in base ValueCount(k), or base
     // ValueCount(k) + 1 with the last digit for no value where some pass has none. When the codes
@@ -376,9 +404,9 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
             return size < std::numeric_limits<std::uint16_t>::max();
         });
         if (narrow_)
-            narrowPlaces_.resize(count * width_);
+            ResizeFresh(narrowPlaces_, count * width_);
         else
-            places_.resize(count * width_);
+            ResizeFresh(places_, count * width_);
         for (std::size_t k = 0; k < width_; ++k) {
             const Id* column = ids + k * count;
             for (std::size_t i = 0; i < count; ++i) {
@@ -459,7 +487,8 @@ void GridPoints::build(const Id* ids, const std::vector<std::vector<int>>& ranks
                 pointOf_[i] = pointOfCode_[static_cast<std::size_t>(pointOf_[i])];
             }
         } else {
-            std::vector<std::uint64_t> codes(count);
+            std::vector<std::uint64_t> codes;
+            ResizeFresh(codes, count);
             for (std::size_t i = 0; i < count; ++i) {
                 codes[i] = codeOf(i);
                 mark(codes[i]);

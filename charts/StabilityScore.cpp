@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
@@ -85,9 +86,27 @@ private:
 
 namespace {
 // The score on the grid; ownGrid: the same grid where it is the score's own, which gives back
-// what found the neighbours once they are found.
+// what found the neighbours once they are found. The result's columns are made here unless
+// `made` has them already (see MadeResultColumns).
 StabilityResult ScoreOn(const GridPoints& grid, const std::vector<double>& figure,
-                        const std::vector<double>& profit, GridPoints* ownGrid);
+                        const std::vector<double>& profit, GridPoints* ownGrid,
+                        StabilityResult made = {});
+
+// Columns this long come straight from the system, whose fresh pages it clears as they are first
+// written: a million passes' result columns cost the score a fifth of its time that way.
+constexpr std::size_t FreshColumnRows = std::size_t(2) << 20 >> 3;
+
+// The result's columns of n rows as the score starts them: no score, no share, no neighbours.
+StabilityResult MadeResultColumns(std::size_t n)
+{
+    StabilityResult made;
+    made.score.assign(n, std::numeric_limits<double>::quiet_NaN());
+    made.positiveShare.assign(n, std::numeric_limits<double>::quiet_NaN());
+    made.neighbours.assign(n, 0);
+    made.possibleNeighbours.assign(n, 0);
+    made.edge.assign(n, false);
+    return made;
+}
 } // namespace
 
 StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& numericInputs,
@@ -95,6 +114,12 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
                                  const std::vector<double>& profit, const std::vector<int>& rows)
 {
     const std::size_t n = figure.size();
+    // Long result columns are made on a thread of their own while the grid is built, rather than
+    // after the neighbour walk: that holds them a little longer, and takes their pages off the
+    // score's own path.
+    std::future<StabilityResult> columns;
+    if (n >= FreshColumnRows)
+        columns = std::async(std::launch::async, [n] { return MadeResultColumns(n); });
     std::vector<int> taken;
     taken.reserve(rows.size());
     for (const int row : rows) {
@@ -102,7 +127,7 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
             taken.push_back(row);
     }
     GridPoints grid(numericInputs, std::move(taken));
-    return ScoreOn(grid, figure, profit, &grid);
+    return ScoreOn(grid, figure, profit, &grid, columns.valid() ? columns.get() : StabilityResult{});
 }
 
 namespace {
@@ -227,10 +252,12 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
     if (ownGrid)
         ownGrid->DropNeighbourIndex();
     const std::size_t n = figure.size();
-    result.positiveShare.assign(n, NaN);
-    result.neighbours.assign(n, 0);
-    result.possibleNeighbours.assign(n, 0);
-    result.edge.assign(n, false);
+    if (result.positiveShare.size() != n) {
+        result.positiveShare.assign(n, NaN);
+        result.neighbours.assign(n, 0);
+        result.possibleNeighbours.assign(n, 0);
+        result.edge.assign(n, false);
+    }
 
     // The means are done with: the rows not taken keep no score.
     if (!ownMeans)
@@ -257,11 +284,15 @@ void Score(const GridPoints& grid, const std::vector<double>& figure,
 }
 
 StabilityResult ScoreOn(const GridPoints& grid, const std::vector<double>& figure,
-                        const std::vector<double>& profit, GridPoints* ownGrid)
+                        const std::vector<double>& profit, GridPoints* ownGrid,
+                        StabilityResult made)
 {
     const std::size_t n = figure.size();
-    StabilityResult result;
-    result.score.assign(n, NaN);
+    StabilityResult result = std::move(made);
+    if (result.score.size() != n) {
+        result = {};
+        result.score.assign(n, NaN);
+    }
     if (2 * grid.InputCount() <= std::numeric_limits<std::uint16_t>::max())
         Score<std::uint16_t>(grid, figure, profit, ownGrid, result);
     else
