@@ -12,30 +12,31 @@ namespace vantrel {
 
 namespace {
 
-// Sizes a vector of many megabytes, which comes straight from the system, in whole huge pages
-// where the system offers them: its pages are cleared as they are first written, one fault per
-// 2 MiB rather than per 4 KiB. A smaller one is sized as usual.
-template <typename T> void ResizeFresh(std::vector<T>& values, std::size_t size)
+// Memory of many megabytes comes straight from the system, which clears each page as it is first
+// written: in whole huge pages where the system offers them, one fault per 2 MiB rather than per
+// 4 KiB. Asked for before anything is written there.
+void InHugePages(const void* memory, std::size_t bytes)
 {
     constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
-    values.reserve(size);
-    const std::size_t bytes = size * sizeof(T);
-    if (bytes >= 4 * HugePage && values.empty()) {
-        const auto at = reinterpret_cast<std::uintptr_t>(values.data());
-        const std::uintptr_t begin = (at + HugePage - 1) / HugePage * HugePage;
-        const std::uintptr_t end = (at + bytes) / HugePage * HugePage;
+    if (bytes < 4 * HugePage)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t begin = (at + HugePage - 1) / HugePage * HugePage;
+    const std::uintptr_t end = (at + bytes) / HugePage * HugePage;
 #ifdef MADV_HUGEPAGE
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
-    }
-    values.resize(size);
 }
 
-} // namespace
-
-
-namespace {
+// Sizes an empty vector, its room in huge pages when it is large (see InHugePages).
+template <typename T> void ResizeFresh(std::vector<T>& values, std::size_t size)
+{
+    values.reserve(size);
+    if (values.empty())
+        InHugePages(values.data(), size * sizeof(T));
+    values.resize(size);
+}
 
 double At(const std::vector<double>& column, std::size_t row)
 {
@@ -251,6 +252,7 @@ bool NumberValues(const std::vector<const std::vector<double>*>& inputs,
     numbers.assign(width, ValueNumbers());
     empty.assign(width, 0);
     ids = std::make_unique_for_overwrite<Id[]>(count * width);
+    InHugePages(ids.get(), count * width * sizeof(Id));
     for (std::size_t k = 0; k < width; ++k) {
         const std::vector<double>& column = *inputs[k];
         ValueNumbers& values = numbers[k];
@@ -520,7 +522,7 @@ void GridPoints::numberByCode(const std::vector<std::uint64_t>& occupied, std::s
 {
     // The points in the order of their codes: each code's point (-1 for none) and each point's
     // code, written in order.
-    pointOfCode_.resize(codes);
+    ResizeFresh(pointOfCode_, codes);
     std::size_t points = 0;
     for (const std::uint64_t word : occupied)
         points += static_cast<std::size_t>(std::popcount(word));

@@ -127,7 +127,8 @@ StabilityResult ComputeStability(const std::vector<const std::vector<double>*>& 
             taken.push_back(row);
     }
     GridPoints grid(numericInputs, std::move(taken));
-    return ScoreOn(grid, figure, profit, &grid, columns.valid() ? columns.get() : StabilityResult{});
+    return ScoreOn(grid, figure, profit, &grid,
+                   columns.valid() ? columns.get() : StabilityResult{});
 }
 
 namespace {
