@@ -256,11 +256,14 @@ LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
 {
     if (size > BlockBytes)
         return AllocateLargeBuffer(size);
-    // The first block is made here; the next one is made ahead, on a thread: at once when no
-    // estimate comes, else once this one is half full, as far as the estimate reaches.
+    // The first block is made here; each one taken starts the making of the next, on a thread:
+    // touched whole when no estimate comes, else as far as the estimate reaches beyond this one
+    // (the first one's successor waits for an estimate: see ReadSoFar).
     LargeBufferBytes block = nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size);
     if (!estimating_)
         makeNextBlock(BlockBytes);
+    else if (expectedToCome_ > size)
+        makeNextBlock(std::min(BlockBytes, expectedToCome_ - size));
     return block;
 }
 
@@ -279,15 +282,17 @@ void PassRecordsBuilder::ReadSoFar(std::size_t fileBytesRead, std::size_t fileBy
 {
     estimating_ = true;
     const std::size_t kept = records_->parameterBytes_;
-    if (nextBlock_.valid() || blockCapacity_ != BlockBytes || blockUsed_ * 2 < blockCapacity_ ||
-        fileBytesRead == 0 || fileBytesRead > fileBytes || kept == 0)
+    if (fileBytesRead == 0 || fileBytesRead > fileBytes || kept == 0)
         return;
     // A quarter more than the share so far, and a megabyte, for a file whose rows grow longer.
     const double share = double(kept) / double(fileBytesRead);
     const double expected = double(fileBytes - fileBytesRead) * share * 1.25 + double(1 << 20);
-    const double beyond = expected - double(blockCapacity_ - blockUsed_);
-    if (beyond > 0)
-        makeNextBlock(std::size_t(std::min(beyond, double(BlockBytes))));
+    expectedToCome_ = std::size_t(std::min(expected, double(SIZE_MAX / 2)));
+    // The first block's successor, once the first is half full.
+    const std::size_t roomLeft = blockCapacity_ - blockUsed_;
+    if (!nextBlock_.valid() && blockCapacity_ == BlockBytes && blockUsed_ * 2 >= blockCapacity_ &&
+        expectedToCome_ > roomLeft)
+        makeNextBlock(std::min(BlockBytes, expectedToCome_ - roomLeft));
 }
 
 void PassRecordsBuilder::AppendParameterBytes(QByteArrayView cp1251)
@@ -334,6 +339,7 @@ std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
     blockUsed_ = 0;
     blockCapacity_ = 0;
     estimating_ = false;
+    expectedToCome_ = 0;
     return done;
 }
 

@@ -125,10 +125,10 @@ public:
     void AppendParameterText(const QString& text);
     // Instead of kept parameter texts: every record's made on demand.
     // How far the file the parameter texts come from has been read, told from the start and
-    // now and then: the block made ahead is then made once the current one is half full and
-    // touched only as far as the texts still to come are expected to reach (at the share of
-    // parameter bytes in what was read so far), so that the end of a load leaves no megabytes
-    // of touched room unused. Without it each block's successor is made and touched whole.
+    // now and then: the block made ahead is then touched only as far as the texts still to come
+    // are expected to reach (at the share of parameter bytes in what was read so far), so that
+    // the end of a load leaves no megabytes of touched room unused; the first block's successor
+    // is made once the first is half full. Without it each block's successor is touched whole.
     void ReadSoFar(std::size_t fileBytesRead, std::size_t fileBytes);
     void SetMadeParameters(PassRecords::RecordText text);
     void SetFurtherFigures(std::vector<PassRecords::FurtherSource> figures);
@@ -153,8 +153,10 @@ private:
     bool byLength_ = false;
     std::size_t blockUsed_ = 0;
     std::size_t blockCapacity_ = 0;
-    // Whether ReadSoFar tells how far the file has been read.
+    // Whether ReadSoFar tells how far the file has been read, and the parameter bytes it last
+    // expected still to come.
     bool estimating_ = false;
+    std::size_t expectedToCome_ = 0;
     std::future<LargeBufferBytes> nextBlock_;
 };
 
