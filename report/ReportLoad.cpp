@@ -7,6 +7,7 @@
 #include "platform/Cp1251.h"
 #include "platform/LargeBuffer.h"
 #include "platform/RegularFile.h"
+#include "report/BatchQueue.h"
 #include "report/PassReading.h"
 #include "report/ReportReader.h"
 #include "report/SpreadsheetExport.h"
@@ -19,12 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -111,98 +109,13 @@ constexpr std::size_t RowsPerBatch = 4096;
 constexpr std::size_t RowsBetweenEvents = 64;
 constexpr std::size_t BatchesInFlight = 4;
 
-// The batches between two threads: full ones go from the one that fills them to the one that
-// takes them, emptied ones back to be filled again.
-template <typename Batch> class BatchQueue {
-public:
-    // The filling side. An empty batch to fill, once fewer than BatchesInFlight are out; none
-    // when the load is stopping.
-    std::unique_ptr<Batch> TakeEmpty()
-    {
-        std::unique_lock hold(lock_);
-        changed_.wait(hold,
-                      [this] { return stopping_ || !empty_.empty() || made_ < BatchesInFlight; });
-        if (stopping_)
-            return nullptr;
-        if (empty_.empty()) {
-            ++made_;
-            return std::make_unique<Batch>();
-        }
-        std::unique_ptr<Batch> batch = std::move(empty_.back());
-        empty_.pop_back();
-        return batch;
-    }
-    void PutFull(std::unique_ptr<Batch> batch)
-    {
-        const std::lock_guard hold(lock_);
-        full_.push_back(std::move(batch));
-        changed_.notify_all();
-    }
-    // No further batch comes.
-    void Finish()
-    {
-        const std::lock_guard hold(lock_);
-        finished_ = true;
-        changed_.notify_all();
-    }
-    // Whether the filling thread should give up.
-    bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
-
-    // The taking side. The next full batch, waiting for it until the deadline at most; none when
-    // there was none by then, or none comes any more (`finished`), or the load is stopping.
-    std::unique_ptr<Batch> TakeFull(std::chrono::steady_clock::time_point deadline, bool& finished)
-    {
-        std::unique_lock hold(lock_);
-        changed_.wait_until(hold, deadline,
-                            [this] { return stopping_ || finished_ || !full_.empty(); });
-        finished = stopping_ || (full_.empty() && finished_);
-        if (finished || full_.empty())
-            return nullptr;
-        std::unique_ptr<Batch> batch = std::move(full_.front());
-        full_.pop_front();
-        return batch;
-    }
-    // The same without a deadline.
-    std::unique_ptr<Batch> TakeFull()
-    {
-        bool finished = false;
-        std::unique_ptr<Batch> batch;
-        while (!batch && !finished)
-            batch = TakeFull(std::chrono::steady_clock::time_point::max(), finished);
-        return batch;
-    }
-    void PutEmpty(std::unique_ptr<Batch> batch)
-    {
-        const std::lock_guard hold(lock_);
-        empty_.push_back(std::move(batch));
-        changed_.notify_all();
-    }
-    // Both sides stop at their next batch (the cutting thread at its next piece of the file).
-    void Stop()
-    {
-        const std::lock_guard hold(lock_);
-        stopping_.store(true, std::memory_order_relaxed);
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> full_;
-    std::vector<std::unique_ptr<Batch>> empty_;
-    std::size_t made_ = 0;
-    bool finished_ = false;
-    // Set under the lock, read without it too.
-    std::atomic<bool> stopping_{false};
-};
-
 // The cutting thread: the rows from `first` on, in batches. Each further piece of the file
 // that one row needs (a row of hundreds of megabytes takes many) counts in `pieces`.
-void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBatch>& queue,
-             std::atomic<std::size_t>& pieces)
+void CutRows(ReportReader& reader, const ReportRowBytes& first,
+             BatchQueue<CutBatch, BatchesInFlight>& queue, std::atomic<std::size_t>& pieces)
 {
     struct Finished {
-        BatchQueue<CutBatch>& queue;
+        BatchQueue<CutBatch, BatchesInFlight>& queue;
         ~Finished() { queue.Finish(); }
     } finished{queue};
     std::unique_ptr<CutBatch> batch = queue.TakeEmpty();
@@ -231,14 +144,14 @@ void CutRows(ReportReader& reader, const ReportRowBytes& first, BatchQueue<CutBa
 // The decoding thread: the cut rows' texts into batches for the list, and their parameter texts
 // into the records, which nothing else touches until it ends. The cursor after each batch goes
 // to `cursor`, for the progress bar.
-void DecodeRows(BatchQueue<CutBatch>& cut, FigureMark mark, bool forTable,
-                PassRecordsBuilder& records, BatchQueue<RowBatch>& queue,
+void DecodeRows(BatchQueue<CutBatch, BatchesInFlight>& cut, FigureMark mark, bool forTable,
+                PassRecordsBuilder& records, BatchQueue<RowBatch, BatchesInFlight>& queue,
                 std::atomic<qsizetype>& cursor, qsizetype fileBytes)
 {
     // However it ends, the cutting thread does not wait for it any more.
     struct Finished {
-        BatchQueue<CutBatch>& cut;
-        BatchQueue<RowBatch>& queue;
+        BatchQueue<CutBatch, BatchesInFlight>& cut;
+        BatchQueue<RowBatch, BatchesInFlight>& queue;
         ~Finished()
         {
             cut.Stop();
@@ -411,8 +324,8 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     std::optional<PassParameterWriter> writer;
     if (parameters)
         writer.emplace(*parameters);
-    BatchQueue<CutBatch> cut;
-    BatchQueue<RowBatch> queue;
+    BatchQueue<CutBatch, BatchesInFlight> cut;
+    BatchQueue<RowBatch, BatchesInFlight> queue;
     std::atomic<qsizetype> cursor{reader.Cursor()};
     std::atomic<std::size_t> pieces{0};
     // However this ends, the threads are stopped and waited for before what they work on goes
@@ -420,8 +333,8 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     std::future<void> cutting;
     std::future<void> decoding;
     struct StopOnExit {
-        BatchQueue<CutBatch>& cut;
-        BatchQueue<RowBatch>& queue;
+        BatchQueue<CutBatch, BatchesInFlight>& cut;
+        BatchQueue<RowBatch, BatchesInFlight>& queue;
         std::future<void>& cutting;
         std::future<void>& decoding;
         ~StopOnExit()
