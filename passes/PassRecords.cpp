@@ -76,15 +76,7 @@ QString PassRecords::ParameterText(std::size_t record) const
         return {};
     if (madeParameter_)
         return madeParameter_(record);
-    if (record >= parameters_.size())
-        return {};
-    const Parameter& parameter = parameters_[record];
-    if (!parameter.wide)
-        return DecodeCp1251(QByteArrayView(parameter.bytes, parameter.length));
-    QString text(qsizetype(parameter.length / sizeof(char16_t)), Qt::Uninitialized);
-    if (parameter.length > 0)
-        std::memcpy(text.data(), parameter.bytes, parameter.length);
-    return text;
+    return parameters_.Text(record);
 }
 
 const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator) const
@@ -154,7 +146,7 @@ std::size_t PassRecords::StoredBytes() const
 {
     const std::size_t shared = sharedChars_ ? sharedChars_->size() : 0;
     return (chars_.size() + shared) * sizeof(char16_t) + offsets_.size() * sizeof(std::uint32_t) +
-           parameters_.size() * sizeof(Parameter) + parameterBytes_;
+           parameters_.StoredBytes();
 }
 
 PassRecordsBuilder::PassRecordsBuilder() : records_(new PassRecords)
@@ -168,7 +160,6 @@ void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
     // not made.
     try {
         records_->offsets_.reserve(records_->offsets_.size() + records * TextsPerRecord);
-        records_->parameters_.reserve(records_->parameters_.size() + records);
         records_->chars_.reserve(records_->chars_.size() + characters);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -179,7 +170,6 @@ void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
                         (vector.capacity() - vector.size()) * sizeof(*vector.data()));
     };
     advise(records_->offsets_);
-    advise(records_->parameters_);
     advise(records_->chars_);
 }
 
@@ -230,74 +220,9 @@ void PassRecordsBuilder::AppendRecord(const std::array<QStringView, LastPassText
     ++r.count_;
 }
 
-void PassRecordsBuilder::keep(QByteArrayView bytes, bool wide)
-{
-    PassRecords& r = *records_;
-    PassRecords::Parameter parameter;
-    parameter.wide = wide;
-    const std::size_t size = std::size_t(bytes.size());
-    if (size > 0) {
-        if (r.blocks_.empty() || blockCapacity_ - blockUsed_ < size) {
-            blockCapacity_ = std::max(BlockBytes, size);
-            r.blocks_.push_back(takeBlock(blockCapacity_));
-            blockUsed_ = 0;
-        }
-        char* at = r.blocks_.back().get() + blockUsed_;
-        std::memcpy(at, bytes.data(), size);
-        blockUsed_ += size;
-        r.parameterBytes_ += size;
-        parameter.bytes = at;
-        parameter.length = std::uint32_t(size);
-    }
-    r.parameters_.push_back(parameter);
-}
-
-LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
-{
-    if (size > BlockBytes)
-        return AllocateLargeBuffer(size);
-    // The first block is made here; each one taken starts the making of the next, on a thread:
-    // touched whole when no estimate comes, else as far as the estimate reaches beyond this one
-    // (the first one's successor waits for an estimate: see ReadSoFar).
-    LargeBufferBytes block = nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size);
-    if (!estimating_)
-        makeNextBlock(BlockBytes);
-    else if (expectedToCome_ > size)
-        makeNextBlock(std::min(BlockBytes, expectedToCome_ - size));
-    return block;
-}
-
-void PassRecordsBuilder::makeNextBlock(std::size_t touched)
-{
-    nextBlock_ = std::async(std::launch::async, [touched] {
-        LargeBufferBytes made = AllocateLargeBuffer(BlockBytes);
-        constexpr std::size_t Page = 4096;
-        for (std::size_t at = 0; at < touched; at += Page)
-            made.get()[at] = 0;
-        return made;
-    });
-}
-
-void PassRecordsBuilder::ReadSoFar(std::size_t fileBytesRead, std::size_t fileBytes)
-{
-    estimating_ = true;
-    const std::size_t kept = records_->parameterBytes_;
-    if (fileBytesRead == 0 || fileBytesRead > fileBytes || kept == 0)
-        return;
-    // A quarter more than the share so far, and a megabyte, for a file whose rows grow longer.
-    const double share = double(kept) / double(fileBytesRead);
-    const double expected = double(fileBytes - fileBytesRead) * share * 1.25 + double(1 << 20);
-    expectedToCome_ = std::size_t(std::min(expected, double(SIZE_MAX / 2)));
-    // The first block's successor, once the first is half full.
-    const std::size_t roomLeft = blockCapacity_ - blockUsed_;
-    if (!nextBlock_.valid() && blockCapacity_ == BlockBytes && blockUsed_ * 2 >= blockCapacity_ &&
-        expectedToCome_ > roomLeft)
-        makeNextBlock(std::min(BlockBytes, expectedToCome_ - roomLeft));
-}
-
 void PassRecordsBuilder::AppendParameterBytes(QByteArrayView cp1251)
 {
-    keep(cp1251, false);
+    parameters_.Append(cp1251);
 }
 
 void PassRecordsBuilder::AppendParameterText(const QString& text)
@@ -305,12 +230,10 @@ void PassRecordsBuilder::AppendParameterText(const QString& text)
     // Most texts come from a report and so fit the code page; others keep their UTF-16 units.
     const QByteArray narrow = EncodeCp1251(text);
     if (DecodeCp1251(narrow) == text) {
-        keep(narrow, false);
+        parameters_.Append(narrow);
         return;
     }
-    keep(QByteArrayView(reinterpret_cast<const char*>(text.utf16()),
-                        text.size() * qsizetype(sizeof(char16_t))),
-         true);
+    parameters_.AppendWide(text);
 }
 
 void PassRecordsBuilder::SetMadeParameters(PassRecords::RecordText text)
@@ -333,13 +256,8 @@ std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
         std::fill(done->offsets_.begin(), done->offsets_.end(), 0);
     }
     done->texts_ = done->sharedChars_ ? done->sharedChars_->data() : done->chars_.data();
+    done->parameters_ = parameters_.Finish();
     byLength_ = false;
-    // A block made ahead and not needed goes with it.
-    nextBlock_ = {};
-    blockUsed_ = 0;
-    blockCapacity_ = 0;
-    estimating_ = false;
-    expectedToCome_ = 0;
     return done;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "passes/ParameterTexts.h"
 #include "passes/PassColumns.h"
-#include "platform/LargeBuffer.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -70,12 +70,6 @@ private:
     friend class PassRecordsBuilder;
     PassRecords() = default;
 
-    struct Parameter {
-        const char* bytes = nullptr;
-        std::uint32_t length = 0; // in bytes
-        bool wide = false;        // UTF-16 code units rather than Windows-1251 bytes
-    };
-
     std::size_t count_ = 0;
     std::vector<char16_t> chars_;
     // The texts when they lie in a buffer shared with the list (see SetTexts), else chars_.
@@ -83,9 +77,7 @@ private:
     const char16_t* texts_ = nullptr;
     // Where text c of record r starts: offsets_[r * 7 + c]; one more entry ends the last text.
     std::vector<std::uint32_t> offsets_;
-    std::vector<Parameter> parameters_;
-    std::vector<LargeBufferBytes> blocks_;
-    std::size_t parameterBytes_ = 0;
+    ParameterTexts parameters_;
     RecordText madeParameter_;
     std::vector<FurtherSource> furtherSources_;
 
@@ -124,12 +116,6 @@ public:
     void AppendParameterBytes(QByteArrayView cp1251);
     void AppendParameterText(const QString& text);
     // Instead of kept parameter texts: every record's made on demand.
-    // How far the file the parameter texts come from has been read, told from the start and
-    // now and then: the block made ahead is then touched only as far as the texts still to come
-    // are expected to reach (at the share of parameter bytes in what was read so far), so that
-    // the end of a load leaves no megabytes of touched room unused; the first block's successor
-    // is made once the first is half full. Without it each block's successor is touched whole.
-    void ReadSoFar(std::size_t fileBytesRead, std::size_t fileBytes);
     void SetMadeParameters(PassRecords::RecordText text);
     void SetFurtherFigures(std::vector<PassRecords::FurtherSource> figures);
     std::size_t RecordCount() const { return records_->count_; }
@@ -140,24 +126,9 @@ public:
     std::shared_ptr<const PassRecords> Finish();
 
 private:
-    void keep(QByteArrayView bytes, bool wide);
-    // A block of at least that size. Blocks of the usual size are made and their pages touched
-    // one ahead on a thread of their own: a million passes' texts fill a hundred megabytes and
-    // more, whose fresh pages the system clears as they are first touched.
-    LargeBufferBytes takeBlock(std::size_t size);
-    // Makes the next block on a thread of its own, its first `touched` bytes' pages touched.
-    void makeNextBlock(std::size_t touched);
-
-    static constexpr std::size_t BlockBytes = std::size_t(16) << 20;
     std::shared_ptr<PassRecords> records_;
     bool byLength_ = false;
-    std::size_t blockUsed_ = 0;
-    std::size_t blockCapacity_ = 0;
-    // Whether ReadSoFar tells how far the file has been read, and the parameter bytes it last
-    // expected still to come.
-    bool estimating_ = false;
-    std::size_t expectedToCome_ = 0;
-    std::future<LargeBufferBytes> nextBlock_;
+    ParameterTextsBuilder parameters_;
 };
 
 } // namespace vantrel

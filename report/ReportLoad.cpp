@@ -146,7 +146,7 @@ void CutRows(ReportReader& reader, const ReportRowBytes& first,
 // to `cursor`, for the progress bar.
 void DecodeRows(BatchQueue<CutBatch, BatchesInFlight>& cut, FigureMark mark, bool forTable,
                 PassRecordsBuilder& records, BatchQueue<RowBatch, BatchesInFlight>& queue,
-                std::atomic<qsizetype>& cursor, qsizetype fileBytes)
+                std::atomic<qsizetype>& cursor)
 {
     // However it ends, the cutting thread does not wait for it any more.
     struct Finished {
@@ -169,7 +169,6 @@ void DecodeRows(BatchQueue<CutBatch, BatchesInFlight>& cut, FigureMark mark, boo
         }
         records.AppendLengths(batch->rows.Lengths().data(), std::size_t(batch->rows.RowCount()));
         batch->cursor = rows->cursor;
-        records.ReadSoFar(std::size_t(batch->cursor), std::size_t(fileBytes));
         cursor.store(batch->cursor, std::memory_order_relaxed);
         rows->rows.clear();
         cut.PutEmpty(std::move(rows));
@@ -319,7 +318,6 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     list.Reserve(bytes / 128, bytes / 4);
     // The records' texts are the list's (GiveListTexts): room for their places only.
     records.Reserve(bytes / 128, 0);
-    records.ReadSoFar(0, bytes);
 
     std::optional<PassParameterWriter> writer;
     if (parameters)
@@ -350,7 +348,7 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     cutting =
         std::async(std::launch::async, [&, first = *row] { CutRows(reader, first, cut, pieces); });
     decoding = std::async(std::launch::async, [&] {
-        DecodeRows(cut, mark, writer.has_value(), records, queue, cursor, reader.Length());
+        DecodeRows(cut, mark, writer.has_value(), records, queue, cursor);
     });
     ListRoomFiller filler;
     std::size_t rowsSinceTick = 0;

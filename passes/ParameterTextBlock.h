@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/LargeBuffer.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vantrel {
+
+// The texts of the records from firstRecord on, in one of two forms. starts holds one entry per
+// record and one more that ends the last: where its pieces (or its bytes) begin, the top bit set
+// for a text kept as UTF-16 code units rather than Windows-1251 bytes.
+struct ParameterTextBlock {
+    static constexpr std::uint32_t WideText = std::uint32_t(1) << 31;
+
+    std::size_t firstRecord = 0;
+    std::vector<std::uint32_t> starts;
+    bool pieces = false;
+    // Pieces: the numbers of each record's pieces, in 16 bits while a block has no more than
+    // 65,536 of them; the pieces' bytes one after the other and where each one ends.
+    std::vector<std::uint16_t> narrowCodes;
+    std::vector<std::uint32_t> wideCodes;
+    std::vector<char> pieceBytes;
+    std::vector<std::uint32_t> pieceEnds;
+    // Bytes: the texts as they came, in a copy of their own or in the room they were given in.
+    std::vector<char> bytes;
+    LargeBufferBytes room;
+    const char* raw = nullptr;
+
+    // Record i of the block's text (i below the block's records).
+    QString Text(std::size_t i) const;
+    std::size_t Records() const { return starts.empty() ? 0 : starts.size() - 1; }
+    std::size_t StoredBytes() const;
+};
+
+// The block of texts lying one after the other from `bytes`, lengths[i] bytes record i's
+// (ParameterTextBlock::WideText set for UTF-16 code units), in pieces where they take less room
+// that way, else as bytes. Lengths stay below 2 GiB.
+ParameterTextBlock CutIntoPieces(const char* bytes, const std::vector<std::uint32_t>& lengths,
+                                 std::size_t firstRecord);
+// The same block kept as it came, in the room it lies in, which the block takes over: for the
+// last block of a load, which the load would otherwise wait for.
+ParameterTextBlock KeepAsTheyCame(LargeBufferBytes room, const std::vector<std::uint32_t>& lengths,
+                                  std::size_t firstRecord);
+
+} // namespace vantrel

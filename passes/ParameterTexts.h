@@ -1,0 +1,101 @@
+#pragma once
+
+#include "passes/ParameterTextBlock.h"
+#include "platform/LargeBuffer.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <vector>
+
+namespace vantrel {
+
+// The parameter texts of a load's records ("TakeProfit=345; StopLoss=304; ..."), each record's
+// text its own, kept in a fraction of their bytes: a million passes' texts are over a hundred
+// megabytes as written, and almost all of it repeats. Every text is cut into pieces after each
+// "=" and before each ";" (so "A=1; B=2" is "A=", "1", "; B=", "2"), and the records of a block
+// keep each distinct piece once and per record the numbers of its pieces. A block whose pieces
+// would take no less room than its bytes keeps the bytes, as does the last block of a load. Either
+// way a text comes back byte for byte, whatever it holds. Made by a ParameterTextsBuilder and never
+// changed after, so any number of threads may read one at a time.
+class ParameterTexts {
+public:
+    // The record's text; the empty text for a record past the last.
+    QString Text(std::size_t record) const;
+    std::size_t Count() const { return count_; }
+    // The bytes the texts take, for the memory budget.
+    std::size_t StoredBytes() const;
+
+private:
+    friend class ParameterTextsBuilder;
+
+    std::vector<ParameterTextBlock> blocks_;
+    std::size_t count_ = 0;
+};
+
+// Makes ParameterTexts text by text, in record order. Texts are copied into a block of a few
+// megabytes; a full block is cut into pieces on a thread of its own while the next one fills,
+// and its memory is used again for a later block, so a long load touches little fresh memory.
+class ParameterTextsBuilder {
+public:
+    ParameterTextsBuilder() = default;
+    ParameterTextsBuilder(const ParameterTextsBuilder&) = delete;
+    ParameterTextsBuilder& operator=(const ParameterTextsBuilder&) = delete;
+    // Waits for the blocks still being cut.
+    ~ParameterTextsBuilder();
+
+    // The next record's text as Windows-1251 bytes, or as UTF-16 code units.
+    void Append(QByteArrayView cp1251);
+    void AppendWide(QStringView text);
+    std::size_t Count() const { return count_; }
+    // The bytes of the texts appended so far.
+    std::size_t AppendedBytes() const { return appendedBytes_; }
+
+    // The texts appended; the builder is empty after.
+    ParameterTexts Finish();
+
+private:
+    // Memory for a block's texts as they come.
+    struct Room {
+        LargeBufferBytes bytes;
+        std::size_t capacity = 0;
+    };
+    // The texts of one block as they came, and the room they lie in.
+    struct Filled {
+        Room room;
+        std::size_t used = 0;
+        std::size_t firstRecord = 0;
+        std::vector<std::uint32_t> lengths; // per record, ParameterTextBlock::WideText if UTF-16
+    };
+    // What cutting a block gives back: the block, and its room for another.
+    struct Cut {
+        ParameterTextBlock block;
+        Room room;
+    };
+
+    void append(const char* bytes, std::size_t size, bool wide);
+    // Hands the filling block to a thread of its own and starts another with room for at least
+    // `size` bytes: a block given back by a finished cut where one has finished, else fresh.
+    void startBlock(std::size_t size);
+    void collect(Cut cut);
+
+    static constexpr std::size_t BlockBytes = std::size_t(2) << 20; // one huge page
+    // Blocks being cut at once: past this many the filling waits, which bounds the memory held.
+    static constexpr std::size_t CutsInFlight = 4;
+
+    Filled filling_;
+    bool started_ = false;
+    std::deque<std::future<Cut>> cutting_;
+    std::vector<ParameterTextBlock> blocks_;
+    // Rooms of blocks cut, for the blocks to come.
+    std::vector<Room> spare_;
+    std::size_t count_ = 0;
+    std::size_t appendedBytes_ = 0;
+};
+
+} // namespace vantrel
