@@ -36,9 +36,8 @@ QStringView PassRecords::TextView(std::size_t record, int column) const
 {
     if (record >= count_ || column < FirstPassTextColumn || column > LastPassTextColumn)
         return {};
-    const std::size_t at = record * TextsPerRecord + std::size_t(column - 1);
-    const std::uint32_t begin = offsets_[at];
-    return QStringView(texts_ + begin, qsizetype(offsets_[at + 1] - begin));
+    const auto [begin, length] = places_.Place(record, std::size_t(column - 1));
+    return QStringView(texts_ + begin, qsizetype(length));
 }
 
 const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalSeparator) const
@@ -145,21 +144,17 @@ std::optional<std::size_t> PassRecords::FirstRecordOfPass(QStringView passText) 
 std::size_t PassRecords::StoredBytes() const
 {
     const std::size_t shared = sharedChars_ ? sharedChars_->size() : 0;
-    return (chars_.size() + shared) * sizeof(char16_t) + offsets_.size() * sizeof(std::uint32_t) +
+    return (chars_.size() + shared) * sizeof(char16_t) + places_.StoredBytes() +
            parameters_.StoredBytes();
 }
 
-PassRecordsBuilder::PassRecordsBuilder() : records_(new PassRecords)
-{
-    records_->offsets_.push_back(0);
-}
+PassRecordsBuilder::PassRecordsBuilder() : records_(new PassRecords) {}
 
 void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
 {
     // Room is a hint: the reader's guesses are bounded by its file, and what cannot be had is
     // not made.
     try {
-        records_->offsets_.reserve(records_->offsets_.size() + records * TextsPerRecord);
         records_->chars_.reserve(records_->chars_.size() + characters);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -169,7 +164,9 @@ void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
         AdviseHugePages(vector.data() + vector.size(),
                         (vector.capacity() - vector.size()) * sizeof(*vector.data()));
     };
-    advise(records_->offsets_);
+    records_->places_.Reserve(records);
+    advise(records_->places_.Starts());
+    advise(records_->places_.Lengths());
     advise(records_->chars_);
 }
 
@@ -181,22 +178,14 @@ void PassRecordsBuilder::AppendTexts(const char16_t* chars, const std::uint32_t*
     for (std::size_t i = 0; i < records * TextsPerRecord; ++i)
         total += lengths[i];
     r.chars_.insert(r.chars_.end(), chars, chars + total);
-    std::uint32_t offset = r.offsets_.back();
-    for (std::size_t i = 0; i < records * TextsPerRecord; ++i) {
-        offset += lengths[i];
-        r.offsets_.push_back(offset);
-    }
+    r.places_.Append(lengths, records);
     r.count_ += records;
 }
 
 void PassRecordsBuilder::AppendLengths(const std::uint32_t* lengths, std::size_t records)
 {
     PassRecords& r = *records_;
-    std::uint32_t offset = r.offsets_.back();
-    for (std::size_t i = 0; i < records * TextsPerRecord; ++i) {
-        offset += lengths[i];
-        r.offsets_.push_back(offset);
-    }
+    r.places_.Append(lengths, records);
     r.count_ += records;
     byLength_ = true;
 }
@@ -204,7 +193,7 @@ void PassRecordsBuilder::AppendLengths(const std::uint32_t* lengths, std::size_t
 bool PassRecordsBuilder::SetTexts(std::shared_ptr<const std::vector<char16_t>> chars)
 {
     PassRecords& r = *records_;
-    if (!chars || !r.chars_.empty() || chars->size() < r.offsets_.back())
+    if (!chars || !r.chars_.empty() || chars->size() < r.places_.End())
         return false;
     r.sharedChars_ = std::move(chars);
     return true;
@@ -213,10 +202,12 @@ bool PassRecordsBuilder::SetTexts(std::shared_ptr<const std::vector<char16_t>> c
 void PassRecordsBuilder::AppendRecord(const std::array<QStringView, LastPassTextColumn>& texts)
 {
     PassRecords& r = *records_;
-    for (const QStringView text : texts) {
-        r.chars_.insert(r.chars_.end(), text.utf16(), text.utf16() + text.size());
-        r.offsets_.push_back(r.offsets_.back() + std::uint32_t(text.size()));
+    std::array<std::uint32_t, TextsPerRecord> lengths{};
+    for (std::size_t t = 0; t < TextsPerRecord; ++t) {
+        r.chars_.insert(r.chars_.end(), texts[t].utf16(), texts[t].utf16() + texts[t].size());
+        lengths[t] = std::uint32_t(texts[t].size());
     }
+    r.places_.Append(lengths.data(), 1);
     ++r.count_;
 }
 
@@ -249,11 +240,10 @@ void PassRecordsBuilder::SetFurtherFigures(std::vector<PassRecords::FurtherSourc
 std::shared_ptr<const PassRecords> PassRecordsBuilder::Finish()
 {
     std::shared_ptr<PassRecords> done(new PassRecords);
-    done->offsets_.push_back(0);
     done.swap(records_);
     if (byLength_ && !done->sharedChars_) {
         // Texts that never came read as empty ones.
-        std::fill(done->offsets_.begin(), done->offsets_.end(), 0);
+        done->places_.MakeEmpty();
     }
     done->texts_ = done->sharedChars_ ? done->sharedChars_->data() : done->chars_.data();
     done->parameters_ = parameters_.Finish();

@@ -2,6 +2,7 @@
 
 #include "passes/ParameterTexts.h"
 #include "passes/PassColumns.h"
+#include "passes/RecordTextPlaces.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -75,8 +76,7 @@ private:
     // The texts when they lie in a buffer shared with the list (see SetTexts), else chars_.
     std::shared_ptr<const std::vector<char16_t>> sharedChars_;
     const char16_t* texts_ = nullptr;
-    // Where text c of record r starts: offsets_[r * 7 + c]; one more entry ends the last text.
-    std::vector<std::uint32_t> offsets_;
+    RecordTextPlaces places_;
     ParameterTexts parameters_;
     RecordText madeParameter_;
     std::vector<FurtherSource> furtherSources_;

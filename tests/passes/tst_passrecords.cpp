@@ -121,6 +121,26 @@ private slots:
         QCOMPARE(records->Text(3, 1), QString());
     }
 
+    // Texts of 255 characters and more are kept apart from the short ones: each still reads
+    // back in its place, and so do its neighbours.
+    void longTextsComeBackInTheirPlaces()
+    {
+        PassRecordsBuilder builder;
+        const QString long254(254, u'a');
+        const QString long255(255, u'b');
+        const QString long70000(70'000, u'c');
+        builder.AppendRecord({u"1", long255, u"x", long70000, u"", long254, u"y"});
+        builder.AppendRecord({long255, u"2", u"", u"", u"", u"", long255});
+        const auto records = builder.Finish();
+        const std::vector<QString> expected{u"1"_s,  long255, u"x"_s,  long70000, u""_s,
+                                            long254, u"y"_s,  long255, u"2"_s,    u""_s,
+                                            u""_s,   u""_s,   u""_s,   long255};
+        for (std::size_t r = 0; r < 2; ++r) {
+            for (int c = 1; c <= 7; ++c)
+                QCOMPARE(records->Text(r, c), expected[r * 7 + std::size_t(c - 1)]);
+        }
+    }
+
     // Two records of one pass number keep texts of their own.
     void everyRecordKeepsItsOwnParameters()
     {
