@@ -1,10 +1,10 @@
 #include "analysis/AnalysisWindow.h"
 
-#include "analysis/PassTabs.h"
-#include "analysis/WindowPlacement.h"
-#include "analysis/MultiObjectiveTabs.h"
 #include "analysis/ForwardComparisonTabs.h"
+#include "analysis/MultiObjectiveTabs.h"
+#include "analysis/PassTabs.h"
 #include "analysis/RegionsLink.h"
+#include "analysis/WindowPlacement.h"
 #include "charts/ChartPanel.h"
 #include "passes/PassTable.h"
 
@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "widgets/CommonDialog.h"
 #include "platform/Conversions.h"
 #include "platform/LargeAllocations.h"
+#include "widgets/CommonDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,6 +153,7 @@ void AnalysisWindow::startStability(int tableColumn)
     auto* watcher = new QFutureWatcher<StabilityResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, figure] {
         watcher->deleteLater();
+        --scoresRunning_;
         if (generation != stabilityGeneration_)
             return;
         // Taken, not copied: the future holds the only other copy of a million rows' score.
@@ -185,6 +186,7 @@ void AnalysisWindow::startStability(int tableColumn)
         // thread's heap for the rest of the session.
         ReturnFreedMemory();
     });
+    ++scoresRunning_;
     watcher->setFuture(QtConcurrent::run(
         [made = std::move(*input)] { return AnalysisTable::MakeStability(made); }));
 }

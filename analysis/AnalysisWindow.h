@@ -3,9 +3,9 @@
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisSource.h"
 #include "analysis/AnalysisTable.h"
-#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
 #include "analysis/TableCsvWriter.h"
+#include "passes/InputColumns.h"
 
 #include <QWidget>
 
@@ -79,6 +79,8 @@ public:
     // Whether the charts are yet to follow the rows shown or are being made off the thread; the
     // window takes input meanwhile, the charts showing what they showed before.
     bool ChartsWorking() const;
+    // Whether a stability score is being made off the thread; its columns are empty meanwhile.
+    bool StabilityWorking() const { return scoresRunning_ > 0; }
     RowQuery& Query() { return query_; }
     const RowQuery& Query() const { return query_; }
     AnalysisModel& Model() { return *model_; }
@@ -224,6 +226,7 @@ private:
     // The charts follow the rows shown once changes pause: typing a bound redraws them once.
     QTimer* chartsDue_ = nullptr;
     int stabilityGeneration_ = 0;
+    int scoresRunning_ = 0;
 };
 
 } // namespace vantrel

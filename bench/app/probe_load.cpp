@@ -98,10 +98,7 @@ public:
     qint64 Last() const { return last_; }
 
 private:
-    void tick()
-    {
-        longest_ = std::max(longest_, since_.restart());
-    }
+    void tick() { longest_ = std::max(longest_, since_.restart()); }
 
     QTimer timer_;
     QElapsedTimer since_;
@@ -148,8 +145,12 @@ void ProbeAnalysis(const QString& path, const QString& programFolder, StallMeter
         WaitForAnalysis(*form->Analysis());
     });
     vantrel::AnalysisWindow& window = *form->Analysis();
-    std::printf("  analysis window open: resident %ld MiB, peak %ld MiB\n", ResidentKiB() / 1024,
-                PeakRssKiB() / 1024);
+    // The stability score follows the table on a thread of its own: its working memory is part
+    // of opening the window, and a sort measured meanwhile would share the processor with it.
+    while (window.StabilityWorking())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("  analysis window open, score made: resident %ld MiB, peak %ld MiB\n",
+                ResidentKiB() / 1024, PeakRssKiB() / 1024);
     // The same sort, from the same column, with the window open and closed.
     form->ListView1_ColumnClick(2);
     QCoreApplication::processEvents();
@@ -247,7 +248,8 @@ int main(int argc, char** argv)
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 if (!dialog)
                     return;
-                dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("0"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))
+                    ->setText(QStringLiteral("0"));
                 dialog->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
             });
             form->Command3_Click();
