@@ -151,11 +151,6 @@ QStringView PassList::viewOf(const CellEntry& cell) const
     return QStringView(chars, qsizetype(cell.length));
 }
 
-bool PassList::holdsOwnText(const CellEntry& cell) const
-{
-    return !cell.numberKey && cell.length > 0 && cell.place >= sharedPlaces_;
-}
-
 char16_t PassList::separatorOf(const CellEntry& cell)
 {
     return static_cast<char16_t>(cell.place & 0xFFFF);
@@ -341,12 +336,16 @@ void PassList::clearCell(std::size_t stored, std::size_t record)
     CellEntry& cell = cells_[stored][record];
     if (holdsOwnText(cell))
         wastedChars_ += cell.length;
-    if (cell.numberKey) {
-        NumberKeys& keys = keys_[stored];
-        if (--keys.cells == 0)
-            std::vector<std::uint64_t>().swap(keys.payloads);
-    }
+    if (cell.numberKey)
+        --keys_[stored].cells;
     cell = CellEntry{};
+}
+
+void PassList::releaseUnusedKeys(std::size_t stored)
+{
+    NumberKeys& keys = keys_[stored];
+    if (keys.cells == 0)
+        std::vector<std::uint64_t>().swap(keys.payloads);
 }
 
 void PassList::putNumberKey(std::size_t stored, std::size_t record, const FourDecimalKey& key,
@@ -368,18 +367,27 @@ void PassList::putNumberKey(std::size_t stored, std::size_t record, const FourDe
     cell.numberKey = 1;
 }
 
-void PassList::makeRoomForCharacters(std::size_t characters)
+void PassList::makeRoomForCharacters(std::size_t characters, std::optional<CellAt> replaced)
 {
-    const auto fits = [this, characters] {
-        return characters <= characterPlaces_ &&
-               sharedPlaces_ + chars_.size() <= characterPlaces_ - characters;
+    const auto fits = [this, characters](std::size_t held) {
+        return characters <= characterPlaces_ && held <= characterPlaces_ - characters;
     };
-    if (fits())
+    if (fits(sharedPlaces_ + chars_.size()))
         return;
-    if (wastedChars_ > 0 || recordCount_ > order_.size())
-        compact();
-    if (!fits())
+    // Out of places, which no reader's list comes near: what a tidying would keep decides,
+    // before anything changes.
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < storedColumns(); ++c) {
+        for (const std::uint32_t record : order_) {
+            const CellEntry& cell = cells_[c][record];
+            if (holdsOwnText(cell) &&
+                !(replaced && replaced->stored == c && replaced->record == record))
+                kept += cell.length;
+        }
+    }
+    if (!fits(sharedPlaces_ + kept))
         throw std::length_error("PassList: the texts have no more places");
+    compact(replaced);
 }
 
 void PassList::storeText(std::size_t stored, std::size_t record, QStringView text)
@@ -633,11 +641,13 @@ void PassList::SetSubItems(int index, int k, const QString& text)
     if (index < 1 || index > Count() || column < 1 ||
         static_cast<std::size_t>(column) > storedColumns())
         return;
-    makeRoomForCharacters(std::size_t(text.size()));
     std::size_t stored = 0;
     std::size_t record = 0;
     locate(index, column, stored, record);
+    makeRoomForCharacters(std::size_t(text.size()), CellAt{stored, record});
+    locate(index, column, stored, record);
     storeText(stored, record, text);
+    releaseUnusedKeys(stored);
     forgetNumbers(column);
     if (column <= ColumnCount()) {
         for (PassListListener* listener : listeners_)
@@ -659,11 +669,13 @@ int PassList::RewriteColumn(int column, const std::function<bool(int index, QStr
         if (!write(written + 1, text))
             break;
         // The room first: a tidying for it renumbers the records.
-        makeRoomForCharacters(std::size_t(text.size()));
+        locate(written + 1, column, stored, record);
+        makeRoomForCharacters(std::size_t(text.size()), CellAt{stored, record});
         locate(written + 1, column, stored, record);
         storeText(stored, record, text);
         ++written;
     }
+    releaseUnusedKeys(std::size_t(column - 1));
     forgetNumbers(column);
     if (written > 0)
         for (PassListListener* listener : listeners_)
@@ -672,15 +684,27 @@ int PassList::RewriteColumn(int column, const std::function<bool(int index, QStr
     return written;
 }
 
+std::vector<std::uint8_t> PassList::shownRecords() const
+{
+    if (order_.size() == recordCount_)
+        return {};
+    std::vector<std::uint8_t> shown(recordCount_, 0);
+    for (const std::uint32_t record : order_)
+        shown[record] = 1;
+    return shown;
+}
+
 bool PassList::NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const
 {
     if (column < 1 || column > ColumnCount())
         return false;
     const std::vector<double>& numbers = numbersOf(column, decimalSeparator);
     const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
-    for (const std::uint32_t record : order_) {
+    // Whether every shown row reads, not which row first does not: in storage order.
+    const std::vector<std::uint8_t> shown = shownRecords();
+    for (std::size_t record = 0; record < recordCount_; ++record) {
         // LocaleNumber gives no infinite value, so every number read has a key.
-        if (!std::isnan(numbers[record]))
+        if (!std::isnan(numbers[record]) || (!shown.empty() && shown[record] == 0))
             continue;
         const CellEntry& cell = cells[record];
         if (empty != EmptyCells::Lowest || cell.numberKey || cell.length != 0)
@@ -699,27 +723,46 @@ int PassList::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decim
     const std::vector<double>& numbers = numbersOf(sourceColumn, decimalSeparator);
     const std::vector<CellEntry>& sources = cells_[std::size_t(sourceColumn - 1)];
     const auto keyStored = std::size_t(keyColumn - 1);
-    NumberKeys& keys = keys_[keyStored];
-    keys.payloads.resize(recordCount_);
-    int written = 0;
-    for (const std::uint32_t record : order_) {
-        LetEventsRunIfDue();
-        const double value = numbers[record];
-        const std::optional<FourDecimalKey> number =
-            std::isnan(value) ? std::nullopt : FourDecimalKey::Of(value);
+    keys_[keyStored].payloads.resize(recordCount_);
+    // A finite number has a key; so has the empty text where it counts as the lowest.
+    const auto hasKey = [&](std::size_t record) {
+        if (std::isfinite(numbers[record]))
+            return true;
         const CellEntry& source = sources[record];
-        const bool emptyKey =
-            !number && empty == EmptyCells::Lowest && !source.numberKey && source.length == 0;
-        if (!number && !emptyKey)
-            break;
-        if (emptyKey)
-            clearCell(keyStored, record);
+        return empty == EmptyCells::Lowest && !source.numberKey && source.length == 0;
+    };
+    const auto write = [&](std::size_t record) {
+        const double value = numbers[record];
+        if (std::isfinite(value))
+            putNumberKey(keyStored, record, *FourDecimalKey::Of(value), separator);
         else
-            putNumberKey(keyStored, record, *number, separator);
-        ++written;
+            clearCell(keyStored, record);
+    };
+    // A sorted list's rows jump about in memory. When every shown row gets its key, which the
+    // sorter made sure of, the keys are written in storage order, every array read and written
+    // straight through; else from row 1 down to the first row without one.
+    const std::vector<std::uint8_t> shown = shownRecords();
+    bool everyRow = true;
+    for (std::size_t record = 0; record < recordCount_ && everyRow; ++record)
+        everyRow = (!shown.empty() && shown[record] == 0) || hasKey(record);
+    int written = 0;
+    if (everyRow) {
+        for (std::size_t record = 0; record < recordCount_; ++record) {
+            LetEventsRunIfDue();
+            if (shown.empty() || shown[record] != 0)
+                write(record);
+        }
+        written = Count();
+    } else {
+        for (const std::uint32_t record : order_) {
+            LetEventsRunIfDue();
+            if (!hasKey(record))
+                break;
+            write(record);
+            ++written;
+        }
     }
-    if (keys.cells == 0)
-        std::vector<std::uint64_t>().swap(keys.payloads);
+    releaseUnusedKeys(keyStored);
     forgetNumbers(keyColumn);
     if (written > 0)
         for (PassListListener* listener : listeners_)
@@ -740,7 +783,7 @@ void PassList::compactIfWasteful()
         compact();
 }
 
-void PassList::compact()
+void PassList::compact(std::optional<CellAt> dropped)
 {
     const std::size_t width = storedColumns();
     std::vector<std::vector<CellEntry>> cells(width);
@@ -763,6 +806,8 @@ void PassList::compact()
         origins.push_back(origins_[record]);
         for (std::size_t c = 0; c < width; ++c) {
             CellEntry cell = cells_[c][record];
+            if (dropped && dropped->stored == c && dropped->record == record)
+                cell = CellEntry{};
             if (holdsOwnText(cell)) {
                 const std::size_t at = chars.size();
                 const std::size_t from = cell.place - sharedPlaces_;

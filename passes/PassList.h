@@ -230,15 +230,29 @@ private:
     QString textOf(std::size_t stored, std::size_t record) const;
     QStringView cellText(std::size_t stored, std::size_t record, QString& scratch) const;
     QStringView viewOf(const CellEntry& cell) const;
-    bool holdsOwnText(const CellEntry& cell) const;
-    // Turns the cell into a text (empty) or a number key, keeping the column's count of keys.
+    // Whether the cell holds a text of chars_, whose characters go to waste when it changes.
+    bool holdsOwnText(const CellEntry& cell) const
+    {
+        return !cell.numberKey && cell.length > 0 && cell.place >= sharedPlaces_;
+    }
+    // Turns the cell into the empty text or a number key, keeping the column's count of keys;
+    // the column's values stay until releaseUnusedKeys, which lets them go when no key is left.
     void clearCell(std::size_t stored, std::size_t record);
     void putNumberKey(std::size_t stored, std::size_t record, const FourDecimalKey& key,
                       char16_t separator);
+    void releaseUnusedKeys(std::size_t stored);
+    // For each record whether a row shows it; empty when every record is shown, as after a load.
+    std::vector<std::uint8_t> shownRecords() const;
+    // A cell of a record in a stored column (from 0).
+    struct CellAt {
+        std::size_t stored;
+        std::size_t record;
+    };
     // Makes sure that this many more characters have places in chars_, tidying the storage
-    // first when they would not; throws std::length_error when even then they would not.
-    // Records are renumbered by the tidying: no cell may be held across it.
-    void makeRoomForCharacters(std::size_t characters);
+    // first when they would not, the text of the cell they replace dropped with the others; or
+    // throws std::length_error, changing nothing, when even then they would not. Records are
+    // renumbered by the tidying: no cell may be held across it.
+    void makeRoomForCharacters(std::size_t characters, std::optional<CellAt> replaced = {});
     // Stores the text at the end of chars_ and points the cell at it; its room must be made.
     void storeText(std::size_t stored, std::size_t record, QStringView text);
     // Appends empty records for the given number of rows and gives the first one's number.
@@ -249,7 +263,8 @@ private:
     void reorderRows(const std::vector<int>& newToOld);
     // Drops texts and records that no row refers to any more, once they outweigh the rest.
     void compactIfWasteful();
-    void compact();
+    // The same whatever the waste; the dropped cell, if any, becomes the empty text.
+    void compact(std::optional<CellAt> dropped = {});
 
     // The cells of every record, column by column (the first column is there before it is
     // added, so that a row's own text is kept until then), and the characters of their texts.
