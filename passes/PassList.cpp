@@ -70,7 +70,8 @@ constexpr std::size_t CellPlaces = std::size_t(1) << 32;
 
 // The numbers of the columns read are kept while they take no more than this together, the
 // column read last always: at 100,000 rows every figure column's, so that clicks from column to
-// column read each once; at a million rows the last column's only, which its sort needs.
+// column read each once. A column whose numbers alone take more, as at a million rows, keeps
+// them only until its keys are written: its sort then needs them no more.
 constexpr std::size_t KeptNumberBytes = std::size_t(8) << 20;
 
 // A number key's separator, class and sign, in its cell's place.
@@ -764,6 +765,8 @@ int PassList::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decim
     }
     releaseUnusedKeys(keyStored);
     forgetNumbers(keyColumn);
+    if (recordCount_ * sizeof(double) > KeptNumberBytes)
+        forgetNumbers(sourceColumn);
     if (written > 0)
         for (PassListListener* listener : listeners_)
             listener->CellsChanged(keyColumn, 1, written);

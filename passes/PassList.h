@@ -109,7 +109,8 @@ public:
     bool NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const;
     QString Cell(int index, int column) const;
     // The cell's text read as a locale number (LocaleNumber), or nothing. The numbers of a column
-    // are read once for a separator and kept until the column changes.
+    // are read for a separator in one pass and kept until the column changes, as long as the
+    // columns read last fit in a few megabytes (a large list's only while it is sorted by them).
     std::optional<double> Number(int index, int column, QStringView decimalSeparator) const;
     // The text of a cell without a copy, valid until the list next changes; the empty view for a
     // cell that holds a number key (read those through Cell).
