@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <stdexcept>
@@ -990,7 +991,29 @@ void PassList::sortRows()
     std::vector<RankedRow> numbers;
     numbers.reserve(rows);
     bool allCompact = true;
-    for (std::size_t row = 0; row < rows; ++row) {
+    // A sorted list's rows jump about in memory, and a key's value lies apart from its cell.
+    // When every record is shown and holds a compact key or the empty text, as in the key
+    // column after a number sort, the ranks are made record by record first, so that the walk
+    // in the list's order reads one array instead of two.
+    if (rows == recordCount_) {
+        const auto ranks = std::make_unique_for_overwrite<std::uint64_t[]>(rows);
+        std::size_t record = 0;
+        for (; record < rows; ++record) {
+            LetEventsRunIfDue();
+            const CellEntry& cell = cells[record];
+            if (cell.numberKey && KeyClassOf(cell.place) == 0)
+                ranks[record] = payloads[record] ^ (std::uint64_t(1) << 63);
+            else if (!cell.numberKey && cell.length == 0)
+                ranks[record] = 0;
+            else
+                break;
+        }
+        for (std::size_t row = 0; record == rows && row < rows; ++row) {
+            LetEventsRunIfDue();
+            numbers.push_back({ranks[order_[row]], static_cast<std::int32_t>(row), 0});
+        }
+    }
+    for (std::size_t row = numbers.size(); row < rows; ++row) {
         LetEventsRunIfDue();
         const std::uint32_t record = order_[row];
         const CellEntry& cell = cells[record];
