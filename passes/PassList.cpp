@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <stdexcept>
@@ -65,9 +66,32 @@ bool IsIdentity(const std::vector<int>& order)
     return true;
 }
 
+// The places a cell's 32 bits name.
+constexpr std::size_t CellPlaces = std::size_t(1) << 32;
+
+// The numbers of the columns read are kept while they take no more than this together, the
+// column read last always: at 100,000 rows every figure column's, so that clicks from column to
+// column read each once. A column whose numbers alone take more, as at a million rows, keeps
+// them only until its keys are written: its sort then needs them no more.
+constexpr std::size_t KeptNumberBytes = std::size_t(8) << 20;
+
+// A number key's separator, class and sign, in its cell's place.
+constexpr std::uint32_t KeyClassShift = 16;
+constexpr std::uint32_t KeySignBit = std::uint32_t(1) << 24;
+
+std::int8_t KeyClassOf(std::uint32_t place)
+{
+    return static_cast<std::int8_t>(static_cast<std::uint8_t>(place >> KeyClassShift));
+}
+
 } // namespace
 
-PassList::PassList() : cells_(1) {}
+PassList::PassList() : PassList(CellPlaces) {}
+
+PassList::PassList(std::size_t characterPlaces)
+    : cells_(1), keys_(1), characterPlaces_(std::min(characterPlaces, CellPlaces))
+{
+}
 
 void PassList::AddListener(PassListListener& listener)
 {
@@ -109,64 +133,80 @@ std::size_t PassList::storedColumns() const
     return cells_.size();
 }
 
-const PassList::CellEntry* PassList::entry(int index, int column) const
+bool PassList::locate(int index, int column, std::size_t& stored, std::size_t& record) const
 {
     if (index < 1 || index > Count() || column < 1 ||
         static_cast<std::size_t>(column) > storedColumns())
-        return nullptr;
-    return &cells_[std::size_t(column - 1)][order_[std::size_t(index - 1)]];
-}
-
-PassList::CellEntry& PassList::entryRef(int index, int column)
-{
-    return cells_[std::size_t(column - 1)][order_[std::size_t(index - 1)]];
+        return false;
+    stored = std::size_t(column - 1);
+    record = order_[std::size_t(index - 1)];
+    return true;
 }
 
 QStringView PassList::viewOf(const CellEntry& cell) const
 {
-    if (cell.kind == CellEntry::NumberKey || cell.length == 0)
+    if (cell.numberKey || cell.length == 0)
         return {};
-    const char16_t* chars =
-        cell.kind == CellEntry::SharedText ? sharedChars_->data() : chars_.data();
-    return QStringView(chars + cell.payload, qsizetype(cell.length));
+    const char16_t* chars = cell.place < sharedPlaces_
+                                ? sharedChars_->data() + cell.place
+                                : chars_.data() + (cell.place - sharedPlaces_);
+    return QStringView(chars, qsizetype(cell.length));
 }
 
-QString PassList::textOf(const CellEntry& cell) const
+char16_t PassList::separatorOf(const CellEntry& cell)
 {
-    if (cell.kind == CellEntry::NumberKey) {
-        const FourDecimalKey key =
-            FourDecimalKey::From({cell.payload, cell.magnitude, cell.negative});
-        return key.Text(cell.separator == 0 ? QStringView() : QStringView(&cell.separator, 1));
+    return static_cast<char16_t>(cell.place & 0xFFFF);
+}
+
+FourDecimalKey PassList::keyOf(std::size_t stored, std::size_t record) const
+{
+    const CellEntry& cell = cells_[stored][record];
+    return FourDecimalKey::From(
+        {keys_[stored].payloads[record], KeyClassOf(cell.place), (cell.place & KeySignBit) != 0});
+}
+
+QString PassList::textOf(std::size_t stored, std::size_t record) const
+{
+    const CellEntry& cell = cells_[stored][record];
+    if (cell.numberKey) {
+        const char16_t separator = separatorOf(cell);
+        return keyOf(stored, record)
+            .Text(separator == 0 ? QStringView() : QStringView(&separator, 1));
     }
     return viewOf(cell).toString();
 }
 
 QString PassList::Cell(int index, int column) const
 {
-    const CellEntry* cell = entry(index, column);
-    return cell ? textOf(*cell) : QString();
+    std::size_t stored = 0;
+    std::size_t record = 0;
+    return locate(index, column, stored, record) ? textOf(stored, record) : QString();
 }
 
 QStringView PassList::CellView(int index, int column) const
 {
-    const CellEntry* cell = entry(index, column);
-    return cell ? viewOf(*cell) : QStringView();
+    std::size_t stored = 0;
+    std::size_t record = 0;
+    return locate(index, column, stored, record) ? viewOf(cells_[stored][record]) : QStringView();
 }
 
 QStringView PassList::CellText(int index, int column, QString& scratch) const
 {
-    const CellEntry* cell = entry(index, column);
-    return cell ? cellText(*cell, scratch) : QStringView();
+    std::size_t stored = 0;
+    std::size_t record = 0;
+    return locate(index, column, stored, record) ? cellText(stored, record, scratch)
+                                                 : QStringView();
 }
 
-QStringView PassList::cellText(const CellEntry& cell, QString& scratch) const
+QStringView PassList::cellText(std::size_t stored, std::size_t record, QString& scratch) const
 {
-    if (cell.kind != CellEntry::NumberKey)
+    const CellEntry& cell = cells_[stored][record];
+    if (!cell.numberKey)
         return viewOf(cell);
     // Callers read many cells with one scratch text: a key's text is written into its room.
-    const FourDecimalKey key = FourDecimalKey::From({cell.payload, cell.magnitude, cell.negative});
-    const QStringView separator =
-        cell.separator == 0 ? QStringView() : QStringView(&cell.separator, 1);
+    const FourDecimalKey key = keyOf(stored, record);
+    const char16_t mark = separatorOf(cell);
+    const QStringView separator = mark == 0 ? QStringView() : QStringView(&mark, 1);
     scratch.resize(FourDecimalKey::ShortTextCapacity);
     const qsizetype length =
         key.WriteShortText(reinterpret_cast<char16_t*>(scratch.data()), separator);
@@ -189,13 +229,8 @@ std::shared_ptr<const std::vector<char16_t>> PassList::ShareTexts()
 {
     if (sharedChars_ || wastedChars_ != 0)
         return nullptr;
-    // The offsets stay as they are: the cells now point into the shared buffer.
-    for (std::vector<CellEntry>& column : cells_) {
-        for (CellEntry& cell : column) {
-            if (cell.kind == CellEntry::Text && cell.length > 0)
-                cell.kind = CellEntry::SharedText;
-        }
-    }
+    // The places stay as they are: the characters they name are now the shared buffer's.
+    sharedPlaces_ = chars_.size();
     sharedChars_ = std::make_shared<const std::vector<char16_t>>(std::move(chars_));
     chars_ = {};
     return sharedChars_;
@@ -229,27 +264,49 @@ QStringView PassList::RecordCellText(std::size_t record, int column, QString& sc
 {
     if (record >= recordCount_ || column < 1 || std::size_t(column) > storedColumns())
         return {};
-    return cellText(cells_[std::size_t(column - 1)][record], scratch);
+    return cellText(std::size_t(column - 1), record, scratch);
 }
 
 const std::vector<double>& PassList::numbersOf(int column, QStringView decimalSeparator) const
 {
     NumberColumn& numbers = numbers_[std::size_t(column - 1)];
+    // Loops that read a column's numbers row by row come here for each row.
+    if (numbers.lastRead == numbersRead_ && numbers.values.size() == recordCount_ &&
+        numbers.separator == decimalSeparator)
+        return numbers.values;
     if (numbers.separator != decimalSeparator) {
         numbers.separator = decimalSeparator.toString();
         numbers.values.clear();
     }
+    numbers.lastRead = ++numbersRead_;
+    // The other columns' numbers go, the longest unread first, before this column's are read.
+    const std::size_t needed = recordCount_ * sizeof(double);
+    for (;;) {
+        std::size_t held = 0;
+        NumberColumn* oldest = nullptr;
+        for (NumberColumn& other : numbers_) {
+            if (&other == &numbers || other.values.capacity() == 0)
+                continue;
+            held += other.values.capacity() * sizeof(double);
+            if (!oldest || other.lastRead < oldest->lastRead)
+                oldest = &other;
+        }
+        if (!oldest || held + needed <= KeptNumberBytes)
+            break;
+        std::vector<double>().swap(oldest->values);
+    }
     // Records in storage order: their texts lie one after the other, so this reads memory
     // straight through; the list's own order would jump about in it.
-    const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
+    const std::size_t stored = std::size_t(column - 1);
+    const std::vector<CellEntry>& cells = cells_[stored];
     QString scratch;
     numbers.values.reserve(recordCount_);
     for (std::size_t record = numbers.values.size(); record < recordCount_; ++record) {
         LetEventsRunIfDue();
         const CellEntry& cell = cells[record];
         QStringView text = viewOf(cell);
-        if (cell.kind == CellEntry::NumberKey) {
-            scratch = textOf(cell);
+        if (cell.numberKey) {
+            scratch = textOf(stored, record);
             text = scratch;
         }
         numbers.values.push_back(LocaleNumber(text, decimalSeparator)
@@ -276,15 +333,78 @@ void PassList::forgetNumbers(int column)
     }
 }
 
-void PassList::storeText(CellEntry& cell, QStringView text)
+void PassList::clearCell(std::size_t stored, std::size_t record)
 {
-    if (cell.kind == CellEntry::Text)
+    CellEntry& cell = cells_[stored][record];
+    if (holdsOwnText(cell))
         wastedChars_ += cell.length;
+    if (cell.numberKey)
+        --keys_[stored].cells;
     cell = CellEntry{};
+}
+
+void PassList::releaseUnusedKeys(std::size_t stored)
+{
+    NumberKeys& keys = keys_[stored];
+    if (keys.cells == 0)
+        std::vector<std::uint64_t>().swap(keys.payloads);
+}
+
+void PassList::putNumberKey(std::size_t stored, std::size_t record, const FourDecimalKey& key,
+                            char16_t separator)
+{
+    // The column's values have room for every record: WriteNumberKeys made it.
+    NumberKeys& keys = keys_[stored];
+    CellEntry& cell = cells_[stored][record];
+    if (holdsOwnText(cell))
+        wastedChars_ += cell.length;
+    if (!cell.numberKey)
+        ++keys.cells;
+    const FourDecimalKey::Packed packed = key.Pack();
+    keys.payloads[record] = packed.payload;
+    cell.place = std::uint32_t(separator) |
+                 std::uint32_t(static_cast<std::uint8_t>(packed.magnitude)) << KeyClassShift |
+                 (packed.negative ? KeySignBit : 0);
+    cell.length = 0;
+    cell.numberKey = 1;
+}
+
+void PassList::makeRoomForCharacters(std::size_t characters, std::optional<CellAt> replaced)
+{
+    const auto fits = [this, characters](std::size_t held) {
+        return characters <= characterPlaces_ && held <= characterPlaces_ - characters;
+    };
+    if (fits(sharedPlaces_ + chars_.size()))
+        return;
+    // Out of places, which no reader's list comes near: what a tidying would keep decides,
+    // before anything changes.
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < storedColumns(); ++c) {
+        for (const std::uint32_t record : order_) {
+            const CellEntry& cell = cells_[c][record];
+            if (holdsOwnText(cell) &&
+                !(replaced && replaced->stored == c && replaced->record == record))
+                kept += cell.length;
+        }
+    }
+    if (!fits(sharedPlaces_ + kept))
+        throw std::length_error("PassList: the texts have no more places");
+    compact(replaced);
+}
+
+void PassList::storeText(std::size_t stored, std::size_t record, QStringView text)
+{
+    clearCell(stored, record);
     if (text.isEmpty())
         return;
-    cell.payload = chars_.size();
-    cell.length = static_cast<std::uint32_t>(text.size());
+    const std::size_t place = sharedPlaces_ + chars_.size();
+    const auto length = std::size_t(text.size());
+    // Callers make the room first; a place that would not fit the cell is never written.
+    if (length > MaxTextLength || place > characterPlaces_ || length > characterPlaces_ - place)
+        throw std::length_error("PassList: the texts have no more places");
+    CellEntry& cell = cells_[stored][record];
+    cell.place = static_cast<std::uint32_t>(place);
+    cell.length = static_cast<std::uint32_t>(length);
     chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
 }
 
@@ -311,11 +431,14 @@ std::size_t PassList::appendRecords(std::size_t rows)
 
 int PassList::Add(const QString& text)
 {
+    if (std::size_t(text.size()) > MaxTextLength)
+        throw std::length_error("PassList: a text too long for a cell");
+    makeRoomForCharacters(std::size_t(text.size()));
     const int first = Count() + 1;
     for (PassListListener* listener : listeners_)
         listener->RowsAboutToBeAppended(first, 1);
     const std::size_t record = appendRecords(1);
-    storeText(cells_[0][record], text);
+    storeText(0, record, text);
     for (PassListListener* listener : listeners_)
         listener->RowsAppended(first, 1);
     return Count();
@@ -325,16 +448,27 @@ void PassList::AddRows(std::vector<QStringList> rows)
 {
     if (rows.empty())
         return;
+    const std::size_t width = storedColumns();
+    std::size_t characters = 0;
+    for (const QStringList& row : rows) {
+        const std::size_t given = std::min(width, static_cast<std::size_t>(row.size()));
+        for (std::size_t c = 0; c < given; ++c) {
+            const auto length = std::size_t(row[static_cast<qsizetype>(c)].size());
+            if (length > MaxTextLength)
+                throw std::length_error("PassList: a text too long for a cell");
+            characters += length;
+        }
+    }
+    makeRoomForCharacters(characters);
     const int added = static_cast<int>(rows.size());
     const int first = Count() + 1;
     for (PassListListener* listener : listeners_)
         listener->RowsAboutToBeAppended(first, added);
-    const std::size_t width = storedColumns();
     std::size_t record = appendRecords(rows.size());
     for (const QStringList& row : rows) {
         const std::size_t given = std::min(width, static_cast<std::size_t>(row.size()));
         for (std::size_t c = 0; c < given; ++c)
-            storeText(cells_[c][record], row[static_cast<qsizetype>(c)]);
+            storeText(c, record, row[static_cast<qsizetype>(c)]);
         ++record;
     }
     for (PassListListener* listener : listeners_)
@@ -348,6 +482,13 @@ void PassList::AddRows(ListRowBatch& batch)
         batch.Clear();
         return;
     }
+    const std::size_t size = batch.CharacterCount();
+    const std::vector<std::uint32_t>& lengths = batch.Lengths();
+    if (size > MaxTextLength &&
+        std::any_of(lengths.begin(), lengths.end(),
+                    [](std::uint32_t length) { return length > MaxTextLength; }))
+        throw std::length_error("PassList: a text too long for a cell");
+    makeRoomForCharacters(size);
     const int first = Count() + 1;
     for (PassListListener* listener : listeners_)
         listener->RowsAboutToBeAppended(first, added);
@@ -355,25 +496,24 @@ void PassList::AddRows(ListRowBatch& batch)
     const std::size_t perRow = static_cast<std::size_t>(batch.TextsPerRow());
     const std::size_t given = std::min(width, perRow);
     const std::size_t base = chars_.size();
-    const std::size_t size = batch.CharacterCount();
     if (base + size > chars_.capacity())
         chars_.reserve(std::max(base + size, 2 * chars_.capacity()));
     chars_.insert(chars_.end(), batch.Characters(), batch.Characters() + size);
-    const std::vector<std::uint32_t>& lengths = batch.Lengths();
     std::size_t record = appendRecords(std::size_t(added));
-    std::size_t offset = base;
+    // Every place is below the bound: the room for all of the batch's characters was made.
+    std::size_t place = sharedPlaces_ + base;
     std::size_t text = 0;
     for (int row = 0; row < added; ++row, ++record) {
         for (std::size_t c = 0; c < perRow; ++c, ++text) {
             const std::uint32_t length = lengths[text];
             if (c < given && length > 0) {
                 CellEntry& cell = cells_[c][record];
-                cell.payload = offset;
+                cell.place = static_cast<std::uint32_t>(place);
                 cell.length = length;
             } else {
                 wastedChars_ += length;
             }
-            offset += length;
+            place += length;
         }
     }
     for (PassListListener* listener : listeners_)
@@ -415,6 +555,7 @@ PassList::RoomAhead PassList::Room() const
         return RoomAhead::Part{reinterpret_cast<const char*>(vector.data() + vector.size()),
                                sizeof(*vector.data()), vector.capacity() - vector.size()};
     };
+    // A column's number keys are made by the sorter, never by an append: they take no room.
     RoomAhead room;
     for (const std::vector<CellEntry>& column : cells_)
         room.rowParts.push_back(part(column));
@@ -431,6 +572,7 @@ void PassList::Clear()
     // Taken out whole rather than cleared, so that a large list gives its memory back at once.
     struct Storage {
         std::vector<std::vector<CellEntry>> cells;
+        std::vector<std::vector<std::uint64_t>> keys;
         std::vector<std::vector<double>> numbers;
         std::vector<char16_t> chars;
         std::shared_ptr<const std::vector<char16_t>> sharedChars;
@@ -440,6 +582,11 @@ void PassList::Clear()
     released.cells.resize(cells_.size());
     for (std::size_t c = 0; c < cells_.size(); ++c)
         released.cells[c].swap(cells_[c]);
+    released.keys.resize(keys_.size());
+    for (std::size_t c = 0; c < keys_.size(); ++c) {
+        released.keys[c].swap(keys_[c].payloads);
+        keys_[c].cells = 0;
+    }
     released.numbers.resize(numbers_.size());
     for (std::size_t c = 0; c < numbers_.size(); ++c)
         released.numbers[c].swap(numbers_[c].values);
@@ -448,6 +595,7 @@ void PassList::Clear()
     released.order.swap(order_);
     released.origins.swap(origins_);
     const std::size_t rows = recordCount_;
+    sharedPlaces_ = 0;
     nextOrigin_ = 0;
     recordCount_ = 0;
     wastedChars_ = 0;
@@ -495,7 +643,13 @@ void PassList::SetSubItems(int index, int k, const QString& text)
     if (index < 1 || index > Count() || column < 1 ||
         static_cast<std::size_t>(column) > storedColumns())
         return;
-    storeText(entryRef(index, column), text);
+    std::size_t stored = 0;
+    std::size_t record = 0;
+    locate(index, column, stored, record);
+    makeRoomForCharacters(std::size_t(text.size()), CellAt{stored, record});
+    locate(index, column, stored, record);
+    storeText(stored, record, text);
+    releaseUnusedKeys(stored);
     forgetNumbers(column);
     if (column <= ColumnCount()) {
         for (PassListListener* listener : listeners_)
@@ -510,13 +664,20 @@ int PassList::RewriteColumn(int column, const std::function<bool(int index, QStr
         return 0;
     int written = 0;
     QString text;
+    std::size_t stored = 0;
+    std::size_t record = 0;
     while (written < Count()) {
         text = Cell(written + 1, column);
         if (!write(written + 1, text))
             break;
-        storeText(entryRef(written + 1, column), text);
+        // The room first: a tidying for it renumbers the records.
+        locate(written + 1, column, stored, record);
+        makeRoomForCharacters(std::size_t(text.size()), CellAt{stored, record});
+        locate(written + 1, column, stored, record);
+        storeText(stored, record, text);
         ++written;
     }
+    releaseUnusedKeys(std::size_t(column - 1));
     forgetNumbers(column);
     if (written > 0)
         for (PassListListener* listener : listeners_)
@@ -525,18 +686,30 @@ int PassList::RewriteColumn(int column, const std::function<bool(int index, QStr
     return written;
 }
 
+std::vector<std::uint8_t> PassList::shownRecords() const
+{
+    if (order_.size() == recordCount_)
+        return {};
+    std::vector<std::uint8_t> shown(recordCount_, 0);
+    for (const std::uint32_t record : order_)
+        shown[record] = 1;
+    return shown;
+}
+
 bool PassList::NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const
 {
     if (column < 1 || column > ColumnCount())
         return false;
     const std::vector<double>& numbers = numbersOf(column, decimalSeparator);
     const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
-    for (const std::uint32_t record : order_) {
+    // Whether every shown row reads, not which row first does not: in storage order.
+    const std::vector<std::uint8_t> shown = shownRecords();
+    for (std::size_t record = 0; record < recordCount_; ++record) {
         // LocaleNumber gives no infinite value, so every number read has a key.
-        if (!std::isnan(numbers[record]))
+        if (!std::isnan(numbers[record]) || (!shown.empty() && shown[record] == 0))
             continue;
         const CellEntry& cell = cells[record];
-        if (empty != EmptyCells::Lowest || cell.kind != CellEntry::Text || cell.length != 0)
+        if (empty != EmptyCells::Lowest || cell.numberKey || cell.length != 0)
             return false;
     }
     return true;
@@ -551,36 +724,50 @@ int PassList::WriteNumberKeys(int keyColumn, int sourceColumn, QStringView decim
     const char16_t separator = decimalSeparator.isEmpty() ? 0 : decimalSeparator[0].unicode();
     const std::vector<double>& numbers = numbersOf(sourceColumn, decimalSeparator);
     const std::vector<CellEntry>& sources = cells_[std::size_t(sourceColumn - 1)];
-    std::vector<CellEntry>& keys = cells_[std::size_t(keyColumn - 1)];
-    int written = 0;
-    for (const std::uint32_t record : order_) {
-        LetEventsRunIfDue();
-        const double value = numbers[record];
-        const std::optional<FourDecimalKey> number =
-            std::isnan(value) ? std::nullopt : FourDecimalKey::Of(value);
+    const auto keyStored = std::size_t(keyColumn - 1);
+    keys_[keyStored].payloads.resize(recordCount_);
+    // A finite number has a key; so has the empty text where it counts as the lowest.
+    const auto hasKey = [&](std::size_t record) {
+        if (std::isfinite(numbers[record]))
+            return true;
         const CellEntry& source = sources[record];
-        const bool emptyKey = !number && empty == EmptyCells::Lowest &&
-                              source.kind == CellEntry::Text && source.length == 0;
-        if (!number && !emptyKey)
-            break;
-        CellEntry& to = keys[record];
-        if (to.kind == CellEntry::Text)
-            wastedChars_ += to.length;
-        if (emptyKey) {
-            to = CellEntry{};
-            ++written;
-            continue;
+        return empty == EmptyCells::Lowest && !source.numberKey && source.length == 0;
+    };
+    const auto write = [&](std::size_t record) {
+        const double value = numbers[record];
+        if (std::isfinite(value))
+            putNumberKey(keyStored, record, *FourDecimalKey::Of(value), separator);
+        else
+            clearCell(keyStored, record);
+    };
+    // A sorted list's rows jump about in memory. When every shown row gets its key, which the
+    // sorter made sure of, the keys are written in storage order, every array read and written
+    // straight through; else from row 1 down to the first row without one.
+    const std::vector<std::uint8_t> shown = shownRecords();
+    bool everyRow = true;
+    for (std::size_t record = 0; record < recordCount_ && everyRow; ++record)
+        everyRow = (!shown.empty() && shown[record] == 0) || hasKey(record);
+    int written = 0;
+    if (everyRow) {
+        for (std::size_t record = 0; record < recordCount_; ++record) {
+            LetEventsRunIfDue();
+            if (shown.empty() || shown[record] != 0)
+                write(record);
         }
-        const FourDecimalKey::Packed packed = number->Pack();
-        to = CellEntry{};
-        to.kind = CellEntry::NumberKey;
-        to.payload = packed.payload;
-        to.magnitude = packed.magnitude;
-        to.negative = packed.negative;
-        to.separator = separator;
-        ++written;
+        written = Count();
+    } else {
+        for (const std::uint32_t record : order_) {
+            LetEventsRunIfDue();
+            if (!hasKey(record))
+                break;
+            write(record);
+            ++written;
+        }
     }
+    releaseUnusedKeys(keyStored);
     forgetNumbers(keyColumn);
+    if (recordCount_ * sizeof(double) > KeptNumberBytes)
+        forgetNumbers(sourceColumn);
     if (written > 0)
         for (PassListListener* listener : listeners_)
             listener->CellsChanged(keyColumn, 1, written);
@@ -596,32 +783,54 @@ void PassList::compactIfWasteful()
     const std::size_t deadRecords = recordCount_ - order_.size();
     const bool recordsWasted = deadRecords > 2 * order_.size() && deadRecords > kSlack / 16;
     const bool charsWasted = wastedChars_ > chars_.size() / 3 * 2 && wastedChars_ > kSlack;
-    if (!recordsWasted && !charsWasted)
-        return;
+    if (recordsWasted || charsWasted)
+        compact();
+}
+
+void PassList::compact(std::optional<CellAt> dropped)
+{
     const std::size_t width = storedColumns();
     std::vector<std::vector<CellEntry>> cells(width);
     for (std::vector<CellEntry>& column : cells)
         column.reserve(order_.size());
+    std::vector<NumberKeys> keys(width);
+    for (std::size_t c = 0; c < width; ++c) {
+        if (keys_[c].cells > 0)
+            keys[c].payloads.resize(order_.size());
+    }
     std::vector<char16_t> chars;
     chars.reserve(chars_.size() - std::min(chars_.size(), wastedChars_));
     std::vector<std::uint32_t> origins;
     origins.reserve(order_.size());
-    // Row by row, so that a row's texts stay side by side.
-    for (const std::uint32_t record : order_) {
+    // Row by row, so that a row's texts stay side by side. The texts stored here keep their
+    // places below the bound: there are fewer of them than before.
+    for (std::size_t row = 0; row < order_.size(); ++row) {
         LetEventsRunIfDue();
+        const std::uint32_t record = order_[row];
         origins.push_back(origins_[record]);
         for (std::size_t c = 0; c < width; ++c) {
             CellEntry cell = cells_[c][record];
-            if (cell.kind == CellEntry::Text && cell.length > 0) {
+            if (dropped && dropped->stored == c && dropped->record == record)
+                cell = CellEntry{};
+            if (holdsOwnText(cell)) {
                 const std::size_t at = chars.size();
-                chars.insert(chars.end(), chars_.begin() + std::ptrdiff_t(cell.payload),
-                             chars_.begin() + std::ptrdiff_t(cell.payload + cell.length));
-                cell.payload = at;
+                const std::size_t from = cell.place - sharedPlaces_;
+                chars.insert(chars.end(), chars_.begin() + std::ptrdiff_t(from),
+                             chars_.begin() + std::ptrdiff_t(from + cell.length));
+                cell.place = static_cast<std::uint32_t>(sharedPlaces_ + at);
+            } else if (cell.numberKey) {
+                keys[c].payloads[row] = keys_[c].payloads[record];
+                ++keys[c].cells;
             }
             cells[c].push_back(cell);
         }
     }
+    for (std::size_t c = 0; c < width; ++c) {
+        if (keys[c].cells == 0)
+            std::vector<std::uint64_t>().swap(keys[c].payloads);
+    }
     cells_.swap(cells);
+    keys_.swap(keys);
     chars_.swap(chars);
     origins_.swap(origins);
     for (NumberColumn& numbers : numbers_)
@@ -638,8 +847,10 @@ int PassList::AddColumn(const QString& caption)
     for (PassListListener* listener : listeners_)
         listener->ColumnAboutToBeAdded(before + 1);
     // The first column is stored from the start, for the rows' own texts.
-    if (before > 0)
+    if (before > 0) {
         cells_.emplace_back(recordCount_);
+        keys_.emplace_back();
+    }
     numbers_.resize(std::size_t(before + 1));
     Column added;
     added.caption = caption;
@@ -767,7 +978,9 @@ void PassList::sortRows()
     if (column < 1 || column > ColumnCount() || Count() < 2)
         return;
     const std::size_t rows = order_.size();
-    const std::vector<CellEntry>& cells = cells_[std::size_t(column - 1)];
+    const auto stored = std::size_t(column - 1);
+    const std::vector<CellEntry>& cells = cells_[stored];
+    const std::vector<std::uint64_t>& payloads = keys_[stored].payloads;
     const auto cellOf = [&](std::size_t row) -> const CellEntry& { return cells[order_[row]]; };
 
     // Keys the sorter wrote as numbers, and empty texts, compare as integers: the usual case, a
@@ -778,14 +991,38 @@ void PassList::sortRows()
     std::vector<RankedRow> numbers;
     numbers.reserve(rows);
     bool allCompact = true;
-    for (std::size_t row = 0; row < rows; ++row) {
+    // A sorted list's rows jump about in memory, and a key's value lies apart from its cell.
+    // When every record is shown and holds a compact key or the empty text, as in the key
+    // column after a number sort, the ranks are made record by record first, so that the walk
+    // in the list's order reads one array instead of two.
+    if (rows == recordCount_) {
+        const auto ranks = std::make_unique_for_overwrite<std::uint64_t[]>(rows);
+        std::size_t record = 0;
+        for (; record < rows; ++record) {
+            LetEventsRunIfDue();
+            const CellEntry& cell = cells[record];
+            if (cell.numberKey && KeyClassOf(cell.place) == 0)
+                ranks[record] = payloads[record] ^ (std::uint64_t(1) << 63);
+            else if (!cell.numberKey && cell.length == 0)
+                ranks[record] = 0;
+            else
+                break;
+        }
+        for (std::size_t row = 0; record == rows && row < rows; ++row) {
+            LetEventsRunIfDue();
+            numbers.push_back({ranks[order_[row]], static_cast<std::int32_t>(row), 0});
+        }
+    }
+    for (std::size_t row = numbers.size(); row < rows; ++row) {
         LetEventsRunIfDue();
-        const CellEntry& cell = cellOf(row);
-        if (cell.kind == CellEntry::NumberKey) {
-            allCompact = allCompact && cell.magnitude == 0;
-            numbers.push_back(
-                {cell.magnitude == 0 ? cell.payload ^ (std::uint64_t(1) << 63) : cell.payload,
-                 static_cast<std::int32_t>(row), cell.magnitude});
+        const std::uint32_t record = order_[row];
+        const CellEntry& cell = cells[record];
+        if (cell.numberKey) {
+            const std::int8_t magnitude = KeyClassOf(cell.place);
+            const std::uint64_t payload = payloads[record];
+            allCompact = allCompact && magnitude == 0;
+            numbers.push_back({magnitude == 0 ? payload ^ (std::uint64_t(1) << 63) : payload,
+                               static_cast<std::int32_t>(row), magnitude});
         } else if (cell.length == 0) {
             numbers.push_back({0, static_cast<std::int32_t>(row), 0});
         } else {
@@ -835,8 +1072,8 @@ void PassList::sortRows()
         std::vector<SortText> keys;
         keys.reserve(rows);
         for (std::size_t row = 0; row < rows; ++row) {
-            if (cellOf(row).kind == CellEntry::NumberKey)
-                madeTexts.push_back(textOf(cellOf(row)));
+            if (cellOf(row).numberKey)
+                madeTexts.push_back(textOf(stored, order_[row]));
         }
         std::size_t made = 0;
         struct Entry {
@@ -847,8 +1084,7 @@ void PassList::sortRows()
         entries.reserve(rows);
         for (std::size_t row = 0; row < rows; ++row) {
             const CellEntry& cell = cellOf(row);
-            keys.emplace_back(cell.kind == CellEntry::NumberKey ? QStringView(madeTexts[made++])
-                                                                : viewOf(cell));
+            keys.emplace_back(cell.numberKey ? QStringView(madeTexts[made++]) : viewOf(cell));
             entries.push_back({keys.back().Rank(), static_cast<int>(row)});
         }
         const auto before = [&keys](const Entry& a, const Entry& b) {
@@ -889,15 +1125,17 @@ void PassList::reorderRows(const std::vector<int>& newToOld)
 
 QString PassList::CellCutShort(int index, int column, qsizetype limit) const
 {
-    const CellEntry* cell = entry(index, column);
-    if (!cell)
+    std::size_t stored = 0;
+    std::size_t record = 0;
+    if (!locate(index, column, stored, record))
         return QString();
-    if (cell->kind != CellEntry::NumberKey && cell->length > limit) {
-        QString shown = viewOf(*cell).first(limit).toString();
+    const CellEntry& cell = cells_[stored][record];
+    if (!cell.numberKey && cell.length > limit) {
+        QString shown = viewOf(cell).first(limit).toString();
         shown.append(QChar(0x2026));
         return shown;
     }
-    return textOf(*cell);
+    return textOf(stored, record);
 }
 
 } // namespace vantrel

@@ -15,6 +15,8 @@
 
 namespace vantrel {
 
+class FourDecimalKey;
+
 // The pass list's rows: the passes the main list shows, and its columns with their captions,
 // widths, tags and whether their header shows the sort image. It orders its own rows when
 // sorting is switched on, and tells its listeners (see PassListListener) of every change, so
@@ -25,7 +27,11 @@ namespace vantrel {
 // pointing into it, row after row; the rows the list shows are an index into those entries. A
 // sort reorders the index, a removal drops index entries, and the view gets a cell's text only
 // when it paints it. A cell may also hold a sort key of the sorter's kind 4 as its value (see
-// WriteNumberKeys): its text is made when someone reads it.
+// WriteNumberKeys): its text is made when someone reads it. The texts have 2^32 places in all:
+// every character stored since the list was emptied takes one, and a tidying of the storage
+// gives back those of overwritten texts and removed rows. A text that would not find a place even
+// after a tidying throws std::length_error, as a vector that cannot grow does; no reader comes
+// near it (see MaxReservedCharacters).
 //
 // Rows and columns count from 1, as the list's users speak of them: column 1 is a row's own text,
 // column k + 1 its sub-item k. Row and column numbers passed in must lie inside the list; outside
@@ -33,6 +39,9 @@ namespace vantrel {
 class PassList {
 public:
     PassList();
+    // A list whose texts have only this many places (fewer than the 2^32 a list has), for tests
+    // that reach the bound; see makeRoomForCharacters.
+    explicit PassList(std::size_t characterPlaces);
     PassList(const PassList&) = delete;
     PassList& operator=(const PassList&) = delete;
 
@@ -100,7 +109,8 @@ public:
     bool NumbersReadable(int column, QStringView decimalSeparator, EmptyCells empty) const;
     QString Cell(int index, int column) const;
     // The cell's text read as a locale number (LocaleNumber), or nothing. The numbers of a column
-    // are read once for a separator and kept until the column changes.
+    // are read for a separator in one pass and kept until the column changes, as long as the
+    // columns read last fit in a few megabytes (a large list's only while it is sorted by them).
     std::optional<double> Number(int index, int column, QStringView decimalSeparator) const;
     // The text of a cell without a copy, valid until the list next changes; the empty view for a
     // cell that holds a number key (read those through Cell).
@@ -183,21 +193,30 @@ private:
         bool imageShown = false;
     };
 
-    // A cell: a text in chars_ or in sharedChars_, or a kind-4 sort key kept as its value.
+    // A cell in 8 bytes: a text, at a place in the texts' address space (the shared buffer's
+    // characters first, then chars_'s, see viewOf), or a kind-4 sort key, whose value lies in
+    // its column's NumberKeys and whose place holds the rest of the key (see keyOf).
     struct CellEntry {
-        enum Kind : std::uint8_t { Text, NumberKey, SharedText };
-        std::uint64_t payload = 0; // Text, SharedText: offset in its buffer; NumberKey: the key
-        std::uint32_t length = 0;  // Text: its length
-        char16_t separator = 0;    // NumberKey: the decimal mark of its text, 0 for none
-        Kind kind = Text;
-        std::int8_t magnitude = 0; // NumberKey: the packed key's class
-        bool negative = false;     // NumberKey: the packed key's sign
+        std::uint32_t place = 0;
+        std::uint32_t length : 31 = 0; // a text's characters
+        std::uint32_t numberKey : 1 = 0;
+    };
+    static_assert(sizeof(CellEntry) == 8);
+    // The longest text a cell holds.
+    static constexpr std::size_t MaxTextLength = (std::size_t(1) << 31) - 1;
+
+    // The values of a column's number keys by record, made when the column gets its first key
+    // and let go with its last: only the sorter's key column has them.
+    struct NumberKeys {
+        std::vector<std::uint64_t> payloads;
+        std::size_t cells = 0; // records whose cell holds a number key
     };
 
     // The numbers of a column's cells by record, read with one separator; NaN for no number.
     struct NumberColumn {
         QString separator;
         std::vector<double> values;
+        std::uint64_t lastRead = 0;
     };
 
     // Runs the pump when it is due, counting work done since the last look at the clock.
@@ -205,13 +224,38 @@ private:
     std::size_t storedColumns() const;
     const std::vector<double>& numbersOf(int column, QStringView decimalSeparator) const;
     void forgetNumbers(int column);
-    const CellEntry* entry(int index, int column) const;
-    CellEntry& entryRef(int index, int column);
-    QString textOf(const CellEntry& cell) const;
-    QStringView cellText(const CellEntry& cell, QString& scratch) const;
+    // Where a row's cell lies: its stored column (from 0) and its record; false outside the list.
+    bool locate(int index, int column, std::size_t& stored, std::size_t& record) const;
+    FourDecimalKey keyOf(std::size_t stored, std::size_t record) const;
+    static char16_t separatorOf(const CellEntry& cell);
+    QString textOf(std::size_t stored, std::size_t record) const;
+    QStringView cellText(std::size_t stored, std::size_t record, QString& scratch) const;
     QStringView viewOf(const CellEntry& cell) const;
-    // Stores the text at the end of chars_ and points the cell at it.
-    void storeText(CellEntry& cell, QStringView text);
+    // Whether the cell holds a text of chars_, whose characters go to waste when it changes.
+    bool holdsOwnText(const CellEntry& cell) const
+    {
+        return !cell.numberKey && cell.length > 0 && cell.place >= sharedPlaces_;
+    }
+    // Turns the cell into the empty text or a number key, keeping the column's count of keys;
+    // the column's values stay until releaseUnusedKeys, which lets them go when no key is left.
+    void clearCell(std::size_t stored, std::size_t record);
+    void putNumberKey(std::size_t stored, std::size_t record, const FourDecimalKey& key,
+                      char16_t separator);
+    void releaseUnusedKeys(std::size_t stored);
+    // For each record whether a row shows it; empty when every record is shown, as after a load.
+    std::vector<std::uint8_t> shownRecords() const;
+    // A cell of a record in a stored column (from 0).
+    struct CellAt {
+        std::size_t stored;
+        std::size_t record;
+    };
+    // Makes sure that this many more characters have places in chars_, tidying the storage
+    // first when they would not, the text of the cell they replace dropped with the others; or
+    // throws std::length_error, changing nothing, when even then they would not. Records are
+    // renumbered by the tidying: no cell may be held across it.
+    void makeRoomForCharacters(std::size_t characters, std::optional<CellAt> replaced = {});
+    // Stores the text at the end of chars_ and points the cell at it; its room must be made.
+    void storeText(std::size_t stored, std::size_t record, QStringView text);
     // Appends empty records for the given number of rows and gives the first one's number.
     std::size_t appendRecords(std::size_t rows);
     void sortRows();
@@ -220,14 +264,22 @@ private:
     void reorderRows(const std::vector<int>& newToOld);
     // Drops texts and records that no row refers to any more, once they outweigh the rest.
     void compactIfWasteful();
+    // The same whatever the waste; the dropped cell, if any, becomes the empty text.
+    void compact(std::optional<CellAt> dropped = {});
 
     // The cells of every record, column by column (the first column is there before it is
     // added, so that a row's own text is kept until then), and the characters of their texts.
     std::vector<std::vector<CellEntry>> cells_;
+    std::vector<NumberKeys> keys_;
     mutable std::vector<NumberColumn> numbers_;
+    mutable std::uint64_t numbersRead_ = 0;
     std::vector<char16_t> chars_;
-    // The texts handed out by ShareTexts, which the cells that were texts then point into.
+    // The texts handed out by ShareTexts, which the cells that were texts then point into: the
+    // places below sharedPlaces_; chars_'s characters have the places from there on.
     std::shared_ptr<const std::vector<char16_t>> sharedChars_;
+    std::size_t sharedPlaces_ = 0;
+    // How many places the cells' 32 bits can name, or fewer (see the constructor).
+    std::size_t characterPlaces_;
     std::size_t recordCount_ = 0;
     // The origin of each record (see RowOrigin), and the next appended record's.
     std::vector<std::uint32_t> origins_;

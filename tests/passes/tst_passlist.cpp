@@ -1,10 +1,14 @@
 #include "passes/PassList.h"
+#include "platform/Conversions.h"
+#include "platform/FourDecimalKey.h"
+#include "platform/SortOrdering.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <stdexcept>
 
 #include <vector>
 
@@ -125,6 +129,9 @@ private slots:
     void reorderingsHandBackThePermutation();
     void onlyTheListenersAddedHear();
     void compactionKeepsALargeSortedList();
+    void numberKeysOverwriteTheKeyColumn_data();
+    void numberKeysOverwriteTheKeyColumn();
+    void textsKeepWithinTheirPlaces();
 };
 
 void TestPassList::aListenerFollowsEveryChange()
@@ -307,6 +314,159 @@ void TestPassList::compactionKeepsALargeSortedList()
     list.SetSorted(true);
     std::reverse(model.begin(), model.end());
     sameRows("descending");
+}
+
+void TestPassList::numberKeysOverwriteTheKeyColumn_data()
+{
+    // Four rows shown in the order given, the list sorted descending by pass (so that its order
+    // is not the one the rows were appended in) or as appended; a first build of keys from
+    // column 2, then a second from column 3 over it.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("emptiesLowest");
+    QTest::addColumn<int>("removedRow"); // 0 for none, before both builds
+    QTest::addColumn<int>("written");
+
+    QTest::newRow("keys over keys")
+        << QStringList{u"1"_s, u"-2,5"_s, u"3"_s, u"4"_s}
+        << QStringList{u"5"_s, u"6,00005"_s, u"-0,00005"_s, u"8"_s} << true << false << 0 << 4;
+    QTest::newRow("a text stops it, the rows below keep their keys")
+        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}
+        << QStringList{u"5"_s, u"x"_s, u"7"_s, u"8"_s} << true << false << 0 << 1;
+    QTest::newRow("an empty text stops it unless it is the lowest")
+        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}
+        << QStringList{u"5"_s, QString(), u"7"_s, u"8"_s} << true << false << 0 << 1;
+    QTest::newRow("empty keys clear every key before new ones come")
+        << QStringList{u"1"_s, u"2"_s, u"x"_s, u"4"_s}
+        << QStringList{QString(), QString(), u"7"_s, u"8"_s} << false << true << 0 << 4;
+    QTest::newRow("empty keys among keys, sorted")
+        << QStringList{u"1"_s, u"2"_s, u"x"_s, u"4"_s}
+        << QStringList{u"7"_s, QString(), u"8"_s, QString()} << true << true << 0 << 4;
+    QTest::newRow("a removed row's text stops nothing")
+        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}
+        << QStringList{u"5"_s, u"x"_s, u"7"_s, u"8"_s} << true << false << 2 << 3;
+    QTest::newRow("texts over keys, keys over texts")
+        << QStringList{u"x"_s, u"2"_s, u"3"_s, u"4"_s}
+        << QStringList{u"5"_s, u"6"_s, u"y"_s, u"8"_s} << true << false << 0 << 2;
+}
+
+// The key column as a plain model says it is after each build: a row with a key from the source
+// gets it, from row 1 down to the first row without one; the rows from there keep what they had.
+void TestPassList::numberKeysOverwriteTheKeyColumn()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, descending);
+    QFETCH(bool, emptiesLowest);
+    QFETCH(int, removedRow);
+    QFETCH(int, written);
+
+    PassList list;
+    list.AddColumn(u"Проход"_s);
+    list.AddColumn(u"A"_s);
+    list.AddColumn(u"B"_s);
+    list.AddColumn(u"---Xtra---"_s);
+    std::vector<QStringList> rows;
+    // To be sorted, appended last row first with pass numbers rising: then row 1 comes first.
+    for (int r = 0; r < first.size(); ++r) {
+        const int at = descending ? int(first.size()) - 1 - r : r;
+        rows.push_back({QString::number(r + 1), first[at], second[at], u"old"_s});
+    }
+    list.AddRows(rows);
+    if (descending) {
+        list.SetSortKey(0);
+        list.SetSortOrder(1);
+        list.SetSorted(true);
+    }
+    QStringList keys = Column(list, 4);
+    if (removedRow > 0) {
+        list.Remove(removedRow);
+        first.removeAt(removedRow - 1);
+        second.removeAt(removedRow - 1);
+        keys.removeAt(removedRow - 1);
+    }
+    const PassList::EmptyCells empty =
+        emptiesLowest ? PassList::EmptyCells::Lowest : PassList::EmptyCells::NoNumber;
+    int made = 0;
+    const auto build = [&](int column, const QStringList& sources) {
+        made = 0;
+        for (const QString& source : sources) {
+            const std::optional<double> value = LocaleNumber(source, u",");
+            if (source.isEmpty() && emptiesLowest) {
+                keys[made] = QString();
+            } else if (value) {
+                keys[made] = FourDecimalKey::Of(*value)->Text(u",");
+            } else {
+                break;
+            }
+            ++made;
+        }
+        QCOMPARE(list.WriteNumberKeys(4, column, u",", empty), made);
+        QCOMPARE(Column(list, 4), keys);
+    };
+    build(2, first);
+    build(3, second);
+    QCOMPARE(made, written);
+    QString scratch;
+    for (int row = 1; row <= list.Count(); ++row)
+        QCOMPARE(list.CellText(row, 4, scratch).toString(), keys[row - 1]);
+
+    // The keys sort as their texts do, and a rewrite with texts takes every key away.
+    list.SetSortKey(3);
+    list.SetSortOrder(0);
+    list.SetSorted(true);
+    QStringList sorted = keys;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return CompareSortTexts(a, b) < 0; });
+    QCOMPARE(Column(list, 4), sorted);
+    list.RewriteColumn(4, [](int row, QString& text) {
+        text = u"text %1"_s.arg(row);
+        return true;
+    });
+    for (int row = 1; row <= list.Count(); ++row)
+        QCOMPARE(list.Cell(row, 4), u"text %1"_s.arg(row));
+}
+
+// A list of 40 places for its texts: overwritten texts make it tidy its storage when it runs
+// out, and a text that does not fit even then is refused with std::length_error, the list as it
+// was; the texts handed to the records keep their places for good.
+void TestPassList::textsKeepWithinTheirPlaces()
+{
+    PassList list(40);
+    list.AddColumn(u"a"_s);
+    list.AddColumn(u"b"_s);
+    list.AddRows({{u"0123456789"_s, u"abcde"_s}, {u"9876543210"_s, u"fghij"_s}}); // 30 places
+    const auto shared = list.ShareTexts();
+    QVERIFY(shared);
+    list.Add(u"xyz"_s); // 33
+    for (int round = 0; round < 20; ++round) {
+        list.SetSubItems(3, 1, u"%1"_s.arg(round % 10).repeated(5)); // 38, then tidied
+        QCOMPARE(list.SubItems(3, 1), u"%1"_s.arg(round % 10).repeated(5));
+    }
+    const auto rowsNow = [&list] {
+        std::vector<QStringList> rows;
+        for (int row = 1; row <= list.Count(); ++row)
+            rows.push_back({list.Cell(row, 1), list.Cell(row, 2)});
+        return rows;
+    };
+    const std::vector<QStringList> before = rowsNow();
+    QVERIFY_THROWS_EXCEPTION(std::length_error, list.SetSubItems(1, 1, u"0123"_s));
+    QVERIFY_THROWS_EXCEPTION(std::length_error, list.Add(u"0123"_s));
+    QVERIFY_THROWS_EXCEPTION(std::length_error, list.AddRows({{u"01"_s, u"23"_s}}));
+    QCOMPARE(rowsNow(), before);
+    // Two places are left for good: the shared texts never move.
+    list.SetSubItems(1, 1, u"01"_s);
+    QCOMPARE(list.SubItems(1, 1), u"01"_s);
+    QCOMPARE(list.Cell(2, 1), u"9876543210"_s);
+    QCOMPARE(QStringView(shared->data(), 10), u"0123456789");
+
+    // Cleared, the list has every place again.
+    list.Clear();
+    list.Add(QString(40, u'z'));
+    QCOMPARE(list.Text(1), QString(40, u'z'));
+    QVERIFY_THROWS_EXCEPTION(std::length_error, list.Add(u"!"_s));
+    QCOMPARE(list.Count(), 1);
 }
 
 #include "tst_passlist.moc"
