@@ -9,6 +9,7 @@
 #include "bench/support/Budget.h"
 #include "bench/support/QuietLoadHost.h"
 #include "passes/PassTable.h"
+#include "platform/LargeAllocations.h"
 #include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
@@ -148,6 +149,8 @@ void RegisterLoad(const Kind& kind, int passes, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // As vantrel's own main() does: the loads take and free their memory as the program's do.
+    ReturnLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::optional<QTemporaryDir> temporary;
