@@ -173,14 +173,18 @@ void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    // Taken a huge page at a time as they fill, as the parameter blocks are.
-    const auto advise = [](const auto& vector) {
-        AdviseHugePages(vector.data() + vector.size(),
-                        (vector.capacity() - vector.size()) * sizeof(*vector.data()));
+    // Left in small pages, as the parameter blocks are (BlockPages), and taken ahead of the
+    // appends by the load (Room).
+}
+
+std::vector<PassList::RoomAhead::Part> PassRecordsBuilder::Room() const
+{
+    const auto part = [](const auto& vector, std::size_t perRecord) {
+        return PassList::RoomAhead::Part{
+            reinterpret_cast<const char*>(vector.data() + vector.size()),
+            perRecord * sizeof(*vector.data()), (vector.capacity() - vector.size()) / perRecord};
     };
-    advise(records_->offsets_);
-    advise(records_->parameters_);
-    advise(records_->chars_);
+    return {part(records_->offsets_, TextsPerRecord), part(records_->parameters_, 1)};
 }
 
 void PassRecordsBuilder::AppendTexts(const char16_t* chars, const std::uint32_t* lengths,
@@ -255,11 +259,12 @@ void PassRecordsBuilder::keep(QByteArrayView bytes, bool wide)
 LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
 {
     if (size > BlockBytes)
-        return AllocateLargeBuffer(size);
+        return AllocateLargeBuffer(size, BlockPages);
     // The first block is made here; each one taken starts the making of the next, on a thread:
     // touched whole when no estimate comes, else as far as the estimate reaches beyond this one
     // (the first one's successor waits for an estimate: see ReadSoFar).
-    LargeBufferBytes block = nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size);
+    LargeBufferBytes block =
+        nextBlock_.valid() ? nextBlock_.get() : AllocateLargeBuffer(size, BlockPages);
     if (!estimating_)
         makeNextBlock(BlockBytes);
     else if (expectedToCome_ > size)
@@ -270,10 +275,8 @@ LargeBufferBytes PassRecordsBuilder::takeBlock(std::size_t size)
 void PassRecordsBuilder::makeNextBlock(std::size_t touched)
 {
     nextBlock_ = std::async(std::launch::async, [touched] {
-        LargeBufferBytes made = AllocateLargeBuffer(BlockBytes);
-        constexpr std::size_t Page = 4096;
-        for (std::size_t at = 0; at < touched; at += Page)
-            made.get()[at] = 0;
+        LargeBufferBytes made = AllocateLargeBuffer(BlockBytes, BlockPages);
+        FillPages(made.get(), touched);
         return made;
     });
 }

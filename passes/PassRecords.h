@@ -1,6 +1,7 @@
 #pragma once
 
 #include "passes/PassColumns.h"
+#include "passes/PassList.h"
 #include "platform/LargeBuffer.h"
 
 #include <QByteArrayView>
@@ -105,6 +106,10 @@ public:
 
     // Room for this many more records and text characters; only a hint.
     void Reserve(std::size_t records, std::size_t characters);
+    // The room past the records held in the arrays kept per record, as places in memory, for a
+    // reader that has their pages taken ahead of its appends on another thread (see
+    // PassList::Room): valid until the room is outgrown, never to be written through.
+    std::vector<PassList::RoomAhead::Part> Room() const;
     // Appends records from texts side by side: seven texts per record, lengths[i] characters of
     // chars each, one after the other.
     void AppendTexts(const char16_t* chars, const std::uint32_t* lengths, std::size_t records);
@@ -149,6 +154,7 @@ private:
     void makeNextBlock(std::size_t touched);
 
     static constexpr std::size_t BlockBytes = std::size_t(16) << 20;
+    static constexpr LargeBufferPages BlockPages = LargeBufferPages::Small;
     std::shared_ptr<PassRecords> records_;
     bool byLength_ = false;
     std::size_t blockUsed_ = 0;

@@ -19,7 +19,7 @@ void LargeBufferFree::operator()(char* bytes) const
     std::free(bytes);
 }
 
-LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
+LargeBufferBytes AllocateLargeBuffer(std::size_t bytes, LargeBufferPages pages)
 {
     const std::size_t rounded =
         (std::max<std::size_t>(bytes, 1) + hugePage - 1) / hugePage * hugePage;
@@ -27,23 +27,9 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
     if (memory == nullptr)
         throw std::bad_alloc();
     // Only advice: without huge pages the memory is as good, only slower to take.
-    madvise(memory, rounded, MADV_HUGEPAGE);
+    if (pages == LargeBufferPages::Huge)
+        madvise(memory, rounded, MADV_HUGEPAGE);
     return LargeBufferBytes(static_cast<char*>(memory));
-}
-
-void AdviseHugePages(const void* start, std::size_t bytes)
-{
-    // Smaller room is filled only in part as often as not, and its last huge page would be
-    // taken whole for a few bytes.
-    constexpr std::size_t smallest = 16 * hugePage;
-    if (bytes < smallest)
-        return;
-    const auto begin = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t first = (begin + hugePage - 1) / hugePage * hugePage;
-    const std::uintptr_t end = (begin + bytes) / hugePage * hugePage;
-    if (start == nullptr || end <= first)
-        return;
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 void FillPages(const void* start, std::size_t bytes)

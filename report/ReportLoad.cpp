@@ -177,10 +177,11 @@ void DecodeRows(BatchQueue<CutBatch, BatchesInFlight>& cut, FigureMark mark, boo
     }
 }
 
-// Takes the pages of the list's room for the rows still to come on a thread of its own, ahead
-// of the appends, a slice of rows at a time across all of the list's arrays: fresh memory costs
-// the clearing of its pages, on a million rows a few hundred megabytes of it, which would else be
-// the window's thread's.
+// Takes the pages of the list's and the records' room for the rows still to come on threads of
+// their own, ahead of the appends, a slice of rows at a time across all of the arrays: fresh
+// memory costs the clearing of its pages, on a million rows half a gigabyte of it, which would
+// else be the appending threads'. A few threads take the slices in turn, since one thread
+// clears pages more slowly than the load fills them.
 class ListRoomFiller {
 public:
     ListRoomFiller() = default;
@@ -189,32 +190,47 @@ public:
     ~ListRoomFiller() { Stop(); }
 
     // The room for about `rows` more rows and `characters` more characters, as far as the list
-    // has it. Once only.
-    void Start(const PassList::RoomAhead& room, std::size_t rows, std::size_t characters)
+    // has it, and as far as `recordParts` have it (PassRecordsBuilder::Room). Once only.
+    void Start(PassList::RoomAhead room, const std::vector<PassList::RoomAhead::Part>& recordParts,
+               std::size_t rows, std::size_t characters)
     {
-        if (filling_.valid() || rows == 0)
+        if (!filling_.empty() || rows == 0)
             return;
-        filling_ = std::async(std::launch::async, [this, room, rows, characters] {
-            constexpr std::size_t SliceRows = 16384;
-            for (std::size_t from = 0; from < rows && !stop_.load(std::memory_order_relaxed);
-                 from += SliceRows) {
-                const std::size_t to = std::min(rows, from + SliceRows);
-                for (const PassList::RoomAhead::Part& part : room.rowParts)
-                    fill(part, from, to);
-                fill(room.characters, characters * from / rows, characters * to / rows);
-            }
-        });
+        room.rowParts.insert(room.rowParts.end(), recordParts.begin(), recordParts.end());
+        room_ = std::move(room);
+        rows_ = rows;
+        characters_ = characters;
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, MaxThreads);
+        for (std::size_t thread = 0; thread < threads; ++thread)
+            filling_.push_back(std::async(std::launch::async, [this] { fillSlices(); }));
     }
-    bool Started() const { return filling_.valid(); }
-    // Waits for the thread, which stops at its next slice; the room must not go before.
+    bool Started() const { return !filling_.empty(); }
+    // Waits for the threads, which stop at their next slice; the room must not go before.
     void Stop()
     {
         stop_.store(true, std::memory_order_relaxed);
-        if (filling_.valid())
-            filling_.wait();
+        for (std::future<void>& thread : filling_)
+            thread.wait();
     }
 
 private:
+    static constexpr std::size_t MaxThreads = 3;
+    static constexpr std::size_t SliceRows = 16384;
+
+    void fillSlices()
+    {
+        while (!stop_.load(std::memory_order_relaxed)) {
+            const std::size_t from = SliceRows * nextSlice_.fetch_add(1, std::memory_order_relaxed);
+            if (from >= rows_)
+                return;
+            const std::size_t to = std::min(rows_, from + SliceRows);
+            for (const PassList::RoomAhead::Part& part : room_.rowParts)
+                fill(part, from, to);
+            fill(room_.characters, characters_ * from / rows_, characters_ * to / rows_);
+        }
+    }
+
     static void fill(const PassList::RoomAhead::Part& part, std::size_t from, std::size_t to)
     {
         from = std::min(from, part.items);
@@ -223,8 +239,12 @@ private:
             FillPages(part.start + from * part.bytesPerItem, (to - from) * part.bytesPerItem);
     }
 
+    PassList::RoomAhead room_;
+    std::size_t rows_ = 0;
+    std::size_t characters_ = 0;
+    std::atomic<std::size_t> nextSlice_{0};
     std::atomic<bool> stop_{false};
-    std::future<void> filling_;
+    std::vector<std::future<void>> filling_;
 };
 
 // Puts a batch's rows into the list and their parameter texts, under their pass numbers, into
@@ -320,6 +340,8 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     // The records' texts are the list's (GiveListTexts): room for their places only.
     records.Reserve(bytes / 128, 0);
     records.ReadSoFar(0, bytes);
+    // Taken here, while nothing else touches the records: the decoding thread appends to them.
+    const std::vector<PassList::RoomAhead::Part> recordRoom = records.Room();
 
     std::optional<PassParameterWriter> writer;
     if (parameters)
@@ -365,7 +387,7 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
             // batch; a little more is taken, as what is short of it costs the appends.
             if (!filler.Started() && batch->cursor > 0) {
                 const double scale = 1.05 * double(length) / double(batch->cursor);
-                filler.Start(list.Room(), std::size_t(scale * batch->rows.RowCount()),
+                filler.Start(list.Room(), recordRoom, std::size_t(scale * batch->rows.RowCount()),
                              std::size_t(scale * double(batch->rows.CharacterCount())));
             }
             rowsSinceTick += std::size_t(batch->rows.RowCount());
@@ -487,7 +509,7 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
     // meanwhile, while the texts are made; their characters' count is not known before.
     list.Reserve(std::size_t(passes), std::size_t(passes) * 64);
     ListRoomFiller filler;
-    filler.Start(list.Room(), std::size_t(passes), 0);
+    filler.Start(list.Room(), {}, std::size_t(passes), 0);
     for (auto& [from, texts] : making) {
         while (texts.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
                std::future_status::ready) {
