@@ -34,8 +34,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A list of the main window's columns, and the load into it as the window runs it: the one place
-// that knows the list's interface. The list lives on after the load, as the window's does; the
-// next load into an empty list does not pay for freeing it.
+// that knows the list's interface. The list and the records loaded live on after the load, as the
+// window's do; the next load into an empty list does not pay for freeing them.
 struct LoadedList {
     LoadedList()
     {
@@ -46,13 +46,13 @@ struct LoadedList {
     // The rows listed.
     qsizetype Load(const QString& path)
     {
-        bench::QuietLoadHost host;
         if (LoadReportFile(path, list.Store(), list, host) != LoadOutcome::Loaded)
             return 0;
         return list.Store().Count();
     }
 
     ListView list;
+    bench::QuietLoadHost host;
 };
 
 // The reader alone, for the share of the load that is the reader's: the rows cut, or the
