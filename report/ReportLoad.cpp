@@ -200,8 +200,16 @@ public:
         room_ = std::move(room);
         rows_ = rows;
         characters_ = characters;
+        // One thread for every so many bytes to take, as far as the machine has threads for them:
+        // a small load's room is taken by one long before its appends come to it.
+        std::size_t bytes =
+            std::min(characters, room_.characters.items) * room_.characters.bytesPerItem;
+        for (const PassList::RoomAhead::Part& part : room_.rowParts)
+            bytes += std::min(rows, part.items) * part.bytesPerItem;
         const std::size_t threads =
-            std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, MaxThreads);
+            std::clamp<std::size_t>(std::min<std::size_t>(bytes / BytesPerThread + 1,
+                                                          std::thread::hardware_concurrency() / 4),
+                                    1, MaxThreads);
         for (std::size_t thread = 0; thread < threads; ++thread)
             filling_.push_back(std::async(std::launch::async, [this] { fillSlices(); }));
     }
@@ -216,6 +224,7 @@ public:
 
 private:
     static constexpr std::size_t MaxThreads = 3;
+    static constexpr std::size_t BytesPerThread = std::size_t(128) << 20;
     static constexpr std::size_t SliceRows = 16384;
 
     void fillSlices()
