@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/FourDecimalKey.h"
+#include "platform/LargeBuffer.h"
 #include "platform/SortOrdering.h"
 #include "platform/WaitAnswering.h"
 
@@ -395,9 +396,17 @@ void PassList::Reserve(std::size_t rows, std::size_t characters)
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    // The room stays in small pages: a fresh huge page can cost several times its 512 small
-    // ones (see LargeBufferPages), and a load takes these pages ahead of its appends on other
-    // threads.
+    // A million rows fill hundreds of megabytes of this room: taken a huge page at a time, their
+    // first touch costs a fraction of what a fault per 4 KiB page does.
+    const auto advise = [](const auto& vector) {
+        AdviseHugePages(vector.data() + vector.size(),
+                        (vector.capacity() - vector.size()) * sizeof(*vector.data()));
+    };
+    for (const std::vector<CellEntry>& column : cells_)
+        advise(column);
+    advise(order_);
+    advise(origins_);
+    advise(chars_);
 }
 
 PassList::RoomAhead PassList::Room() const

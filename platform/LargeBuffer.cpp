@@ -32,6 +32,33 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes, LargeBufferPages pages)
     return LargeBufferBytes(static_cast<char*>(memory));
 }
 
+void AdviseHugePages(const void* start, std::size_t bytes)
+{
+    // Smaller room is filled only in part as often as not, and its last huge page would be
+    // taken whole for a few bytes.
+    constexpr std::size_t smallest = 16 * hugePage;
+    if (bytes < smallest)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (begin + hugePage - 1) / hugePage * hugePage;
+    const std::uintptr_t end = (begin + bytes) / hugePage * hugePage;
+    if (start == nullptr || end <= first)
+        return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void AdviseSmallPages(const void* start, std::size_t bytes)
+{
+    // A page left at either end cannot make up a huge page with its neighbours outside.
+    constexpr std::uintptr_t page = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + bytes) / page * page;
+    if (start == nullptr || end <= first)
+        return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_NOHUGEPAGE);
+}
+
 void FillPages(const void* start, std::size_t bytes)
 {
     constexpr std::uintptr_t page = 4096;

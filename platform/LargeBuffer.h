@@ -26,6 +26,15 @@ enum class LargeBufferPages { Huge, Small };
 LargeBufferBytes AllocateLargeBuffer(std::size_t bytes,
                                      LargeBufferPages pages = LargeBufferPages::Huge);
 
+// The same for room held by someone else (a vector's reserved capacity, say): the whole huge
+// pages inside the `bytes` from `start` are taken as huge pages when they are first touched. Only
+// advice, for room that will be written from its start soon: nothing is taken before that. Room
+// under 32 MiB is left as it is: what rounding it to huge pages costs would be more than it saves.
+void AdviseHugePages(const void* start, std::size_t bytes);
+// The other way round: the whole pages inside the `bytes` from `start` are taken as small pages,
+// whatever was advised before; for room not touched yet that a load takes ahead (FillPages).
+void AdviseSmallPages(const void* start, std::size_t bytes);
+
 // The pages of the `bytes` from `start` taken now, as a first write would take them, but without
 // writing anything: for room that one thread is about to fill, taken on another meanwhile, so
 // that the clearing of fresh pages is not the filling thread's. The bytes stay as they are, so

@@ -256,6 +256,16 @@ private:
     std::vector<std::future<void>> filling_;
 };
 
+// The room a load reserved in the list stays in small pages, which its fillers take ahead
+// (see LargeBufferPages): the list asks for huge ones for room as large, which a step back,
+// filling it without fillers, takes faster when the machine has them at hand.
+void KeepInSmallPages(const PassList::RoomAhead& room)
+{
+    for (const PassList::RoomAhead::Part& part : room.rowParts)
+        AdviseSmallPages(part.start, part.items * part.bytesPerItem);
+    AdviseSmallPages(room.characters.start, room.characters.items * room.characters.bytesPerItem);
+}
+
 // Puts a batch's rows into the list and their parameter texts, under their pass numbers, into
 // the window's table; the batch is emptied.
 void PutRows(RowBatch& batch, QStringView separator, PassParameterWriter* parameters,
@@ -346,6 +356,7 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
+    KeepInSmallPages(list.Room());
     // The records' texts are the list's (GiveListTexts): room for their places only.
     records.Reserve(bytes / 128, 0);
     records.ReadSoFar(0, bytes);
@@ -517,6 +528,7 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
     // Room for all of it at once: nothing appended is moved again. The rows' pages are taken
     // meanwhile, while the texts are made; their characters' count is not known before.
     list.Reserve(std::size_t(passes), std::size_t(passes) * 64);
+    KeepInSmallPages(list.Room());
     ListRoomFiller filler;
     filler.Start(list.Room(), {}, std::size_t(passes), 0);
     for (auto& [from, texts] : making) {
