@@ -79,7 +79,9 @@ void ParameterTextsBuilder::startBlock(std::size_t size)
         room = std::move(spare_.back());
         spare_.pop_back();
     } else {
-        room.bytes = AllocateLargeBuffer(needed);
+        // Small pages: only the first few rooms are fresh, and a fresh huge page costs more
+        // than its small ones where the system does not have it at hand (see LargeBufferPages).
+        room.bytes = AllocateLargeBuffer(needed, LargeBufferPages::Small);
         room.capacity = needed;
     }
     filling_ = Filled{};

@@ -84,7 +84,7 @@ private:
     void startBlock(std::size_t size);
     void collect(Cut cut);
 
-    static constexpr std::size_t BlockBytes = std::size_t(2) << 20; // one huge page
+    static constexpr std::size_t BlockBytes = std::size_t(2) << 20;
     // Blocks being cut at once: past this many the filling waits, which bounds the memory held.
     static constexpr std::size_t CutsInFlight = 4;
 

@@ -159,15 +159,20 @@ void PassRecordsBuilder::Reserve(std::size_t records, std::size_t characters)
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    // Taken a huge page at a time as they fill, as the parameter blocks are.
-    const auto advise = [](const auto& vector) {
-        AdviseHugePages(vector.data() + vector.size(),
-                        (vector.capacity() - vector.size()) * sizeof(*vector.data()));
-    };
     records_->places_.Reserve(records);
-    advise(records_->places_.Starts());
-    advise(records_->places_.Lengths());
-    advise(records_->chars_);
+    // Left in small pages, as the parameter texts' rooms are, and taken ahead of the appends by
+    // the load (Room).
+}
+
+std::vector<PassList::RoomAhead::Part> PassRecordsBuilder::Room() const
+{
+    const auto part = [](const auto& vector, std::size_t perRecord) {
+        return PassList::RoomAhead::Part{
+            reinterpret_cast<const char*>(vector.data() + vector.size()),
+            perRecord * sizeof(*vector.data()), (vector.capacity() - vector.size()) / perRecord};
+    };
+    return {part(records_->places_.Starts(), 1),
+            part(records_->places_.Lengths(), RecordTextPlaces::TextsPerRecord)};
 }
 
 void PassRecordsBuilder::AppendTexts(const char16_t* chars, const std::uint32_t* lengths,

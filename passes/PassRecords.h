@@ -2,6 +2,7 @@
 
 #include "passes/ParameterTexts.h"
 #include "passes/PassColumns.h"
+#include "passes/PassList.h"
 #include "passes/RecordTextPlaces.h"
 
 #include <QByteArrayView>
@@ -97,6 +98,10 @@ public:
 
     // Room for this many more records and text characters; only a hint.
     void Reserve(std::size_t records, std::size_t characters);
+    // The room past the records held in the arrays kept per record, as places in memory, for a
+    // reader that has their pages taken ahead of its appends on another thread (see
+    // PassList::Room): valid until the room is outgrown, never to be written through.
+    std::vector<PassList::RoomAhead::Part> Room() const;
     // Appends records from texts side by side: seven texts per record, lengths[i] characters of
     // chars each, one after the other.
     void AppendTexts(const char16_t* chars, const std::uint32_t* lengths, std::size_t records);

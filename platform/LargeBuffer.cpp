@@ -19,7 +19,7 @@ void LargeBufferFree::operator()(char* bytes) const
     std::free(bytes);
 }
 
-LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
+LargeBufferBytes AllocateLargeBuffer(std::size_t bytes, LargeBufferPages pages)
 {
     const std::size_t rounded =
         (std::max<std::size_t>(bytes, 1) + hugePage - 1) / hugePage * hugePage;
@@ -27,7 +27,8 @@ LargeBufferBytes AllocateLargeBuffer(std::size_t bytes)
     if (memory == nullptr)
         throw std::bad_alloc();
     // Only advice: without huge pages the memory is as good, only slower to take.
-    madvise(memory, rounded, MADV_HUGEPAGE);
+    if (pages == LargeBufferPages::Huge)
+        madvise(memory, rounded, MADV_HUGEPAGE);
     return LargeBufferBytes(static_cast<char*>(memory));
 }
 
@@ -44,6 +45,18 @@ void AdviseHugePages(const void* start, std::size_t bytes)
     if (start == nullptr || end <= first)
         return;
     madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void AdviseSmallPages(const void* start, std::size_t bytes)
+{
+    // A page left at either end cannot make up a huge page with its neighbours outside.
+    constexpr std::uintptr_t page = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + bytes) / page * page;
+    if (start == nullptr || end <= first)
+        return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_NOHUGEPAGE);
 }
 
 void FillPages(const void* start, std::size_t bytes)

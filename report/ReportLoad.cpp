@@ -176,10 +176,11 @@ void DecodeRows(BatchQueue<CutBatch, BatchesInFlight>& cut, FigureMark mark, boo
     }
 }
 
-// Takes the pages of the list's room for the rows still to come on a thread of its own, ahead
-// of the appends, a slice of rows at a time across all of the list's arrays: fresh memory costs
-// the clearing of its pages, on a million rows a few hundred megabytes of it, which would else be
-// the window's thread's.
+// Takes the pages of the list's and the records' room for the rows still to come on threads of
+// their own, ahead of the appends, a slice of rows at a time across all of the arrays: fresh
+// memory costs the clearing of its pages, on a million rows half a gigabyte of it, which would
+// else be the appending threads'. A few threads take the slices in turn, since one thread
+// clears pages more slowly than the load fills them.
 class ListRoomFiller {
 public:
     ListRoomFiller() = default;
@@ -188,32 +189,56 @@ public:
     ~ListRoomFiller() { Stop(); }
 
     // The room for about `rows` more rows and `characters` more characters, as far as the list
-    // has it. Once only.
-    void Start(const PassList::RoomAhead& room, std::size_t rows, std::size_t characters)
+    // has it, and as far as `recordParts` have it (PassRecordsBuilder::Room). Once only.
+    void Start(PassList::RoomAhead room, const std::vector<PassList::RoomAhead::Part>& recordParts,
+               std::size_t rows, std::size_t characters)
     {
-        if (filling_.valid() || rows == 0)
+        if (!filling_.empty() || rows == 0)
             return;
-        filling_ = std::async(std::launch::async, [this, room, rows, characters] {
-            constexpr std::size_t SliceRows = 16384;
-            for (std::size_t from = 0; from < rows && !stop_.load(std::memory_order_relaxed);
-                 from += SliceRows) {
-                const std::size_t to = std::min(rows, from + SliceRows);
-                for (const PassList::RoomAhead::Part& part : room.rowParts)
-                    fill(part, from, to);
-                fill(room.characters, characters * from / rows, characters * to / rows);
-            }
-        });
+        room.rowParts.insert(room.rowParts.end(), recordParts.begin(), recordParts.end());
+        room_ = std::move(room);
+        rows_ = rows;
+        characters_ = characters;
+        // One thread for every so many bytes to take, as far as the machine has threads for them:
+        // a small load's room is taken by one long before its appends come to it.
+        std::size_t bytes =
+            std::min(characters, room_.characters.items) * room_.characters.bytesPerItem;
+        for (const PassList::RoomAhead::Part& part : room_.rowParts)
+            bytes += std::min(rows, part.items) * part.bytesPerItem;
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::min<std::size_t>(bytes / BytesPerThread + 1,
+                                                          std::thread::hardware_concurrency() / 4),
+                                    1, MaxThreads);
+        for (std::size_t thread = 0; thread < threads; ++thread)
+            filling_.push_back(std::async(std::launch::async, [this] { fillSlices(); }));
     }
-    bool Started() const { return filling_.valid(); }
-    // Waits for the thread, which stops at its next slice; the room must not go before.
+    bool Started() const { return !filling_.empty(); }
+    // Waits for the threads, which stop at their next slice; the room must not go before.
     void Stop()
     {
         stop_.store(true, std::memory_order_relaxed);
-        if (filling_.valid())
-            filling_.wait();
+        for (std::future<void>& thread : filling_)
+            thread.wait();
     }
 
 private:
+    static constexpr std::size_t MaxThreads = 3;
+    static constexpr std::size_t BytesPerThread = std::size_t(128) << 20;
+    static constexpr std::size_t SliceRows = 16384;
+
+    void fillSlices()
+    {
+        while (!stop_.load(std::memory_order_relaxed)) {
+            const std::size_t from = SliceRows * nextSlice_.fetch_add(1, std::memory_order_relaxed);
+            if (from >= rows_)
+                return;
+            const std::size_t to = std::min(rows_, from + SliceRows);
+            for (const PassList::RoomAhead::Part& part : room_.rowParts)
+                fill(part, from, to);
+            fill(room_.characters, characters_ * from / rows_, characters_ * to / rows_);
+        }
+    }
+
     static void fill(const PassList::RoomAhead::Part& part, std::size_t from, std::size_t to)
     {
         from = std::min(from, part.items);
@@ -222,9 +247,23 @@ private:
             FillPages(part.start + from * part.bytesPerItem, (to - from) * part.bytesPerItem);
     }
 
+    PassList::RoomAhead room_;
+    std::size_t rows_ = 0;
+    std::size_t characters_ = 0;
+    std::atomic<std::size_t> nextSlice_{0};
     std::atomic<bool> stop_{false};
-    std::future<void> filling_;
+    std::vector<std::future<void>> filling_;
 };
+
+// The room a load reserved in the list stays in small pages, which its fillers take ahead
+// (see LargeBufferPages): the list asks for huge ones for room as large, which a step back,
+// filling it without fillers, takes faster when the machine has them at hand.
+void KeepInSmallPages(const PassList::RoomAhead& room)
+{
+    for (const PassList::RoomAhead::Part& part : room.rowParts)
+        AdviseSmallPages(part.start, part.items * part.bytesPerItem);
+    AdviseSmallPages(room.characters.start, room.characters.items * room.characters.bytesPerItem);
+}
 
 // Puts a batch's rows into the list and their parameter texts, under their pass numbers, into
 // the window's table; the batch is emptied.
@@ -316,8 +355,11 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
     // more than will come costs address space only.
     const auto bytes = static_cast<std::size_t>(reader.Length());
     list.Reserve(bytes / 128, bytes / 4);
+    KeepInSmallPages(list.Room());
     // The records' texts are the list's (GiveListTexts): room for their places only.
     records.Reserve(bytes / 128, 0);
+    // Taken here, while nothing else touches the records: the decoding thread appends to them.
+    const std::vector<PassList::RoomAhead::Part> recordRoom = records.Room();
 
     std::optional<PassParameterWriter> writer;
     if (parameters)
@@ -363,7 +405,7 @@ ReadOutcome ReadRows(const QString& path, PassList& list, PassParameters* parame
             // batch; a little more is taken, as what is short of it costs the appends.
             if (!filler.Started() && batch->cursor > 0) {
                 const double scale = 1.05 * double(length) / double(batch->cursor);
-                filler.Start(list.Room(), std::size_t(scale * batch->rows.RowCount()),
+                filler.Start(list.Room(), recordRoom, std::size_t(scale * batch->rows.RowCount()),
                              std::size_t(scale * double(batch->rows.CharacterCount())));
             }
             rowsSinceTick += std::size_t(batch->rows.RowCount());
@@ -484,8 +526,9 @@ ReadOutcome ReadExportRows(const QString& path, PassList& list, PassParameters* 
     // Room for all of it at once: nothing appended is moved again. The rows' pages are taken
     // meanwhile, while the texts are made; their characters' count is not known before.
     list.Reserve(std::size_t(passes), std::size_t(passes) * 64);
+    KeepInSmallPages(list.Room());
     ListRoomFiller filler;
-    filler.Start(list.Room(), std::size_t(passes), 0);
+    filler.Start(list.Room(), {}, std::size_t(passes), 0);
     for (auto& [from, texts] : making) {
         while (texts.wait_for(std::chrono::milliseconds(EventIntervalMs)) !=
                std::future_status::ready) {

@@ -9,6 +9,7 @@
 #include "bench/support/Budget.h"
 #include "bench/support/QuietLoadHost.h"
 #include "passes/PassTable.h"
+#include "platform/LargeAllocations.h"
 #include "report/PassListColumns.h"
 #include "report/ReportLoad.h"
 #include "report/ReportReader.h"
@@ -33,8 +34,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A list of the main window's columns, and the load into it as the window runs it: the one place
-// that knows the list's interface. The list lives on after the load, as the window's does; the
-// next load into an empty list does not pay for freeing it.
+// that knows the list's interface. The list and the records loaded live on after the load, as the
+// window's do; the next load into an empty list does not pay for freeing them.
 struct LoadedList {
     LoadedList()
     {
@@ -45,13 +46,13 @@ struct LoadedList {
     // The rows listed.
     qsizetype Load(const QString& path)
     {
-        bench::QuietLoadHost host;
         if (LoadReportFile(path, list.Store(), list, host) != LoadOutcome::Loaded)
             return 0;
         return list.Store().Count();
     }
 
     ListView list;
+    bench::QuietLoadHost host;
 };
 
 // The reader alone, for the share of the load that is the reader's: the rows cut, or the
@@ -148,6 +149,8 @@ void RegisterLoad(const Kind& kind, int passes, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // As vantrel's own main() does: the loads take and free their memory as the program's do.
+    ReturnLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::optional<QTemporaryDir> temporary;

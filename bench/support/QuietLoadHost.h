@@ -8,7 +8,8 @@
 namespace vantrel::bench {
 
 // A main window for a load in a benchmark: it lets events run as the real one does and shows,
-// sorts and tells nothing, so what is timed is the reader filling the list.
+// sorts and tells nothing, so what is timed is the reader filling the list. It keeps what was
+// loaded, as the window does, until the next load or its end.
 class QuietLoadHost final : public ReportLoadHost {
 public:
     QString DecimalSeparator() override { return QStringLiteral(","); }
@@ -25,6 +26,10 @@ public:
     void EnableFilterCommand() override {}
     void ShowList(bool) override {}
     void FocusList() override {}
+    void ReportLoaded(const LoadedReport& report) override { loaded_ = report; }
+
+private:
+    LoadedReport loaded_;
 };
 
 } // namespace vantrel::bench
