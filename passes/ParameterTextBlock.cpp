@@ -32,7 +32,7 @@ inline std::uint64_t HashOf(const char* bytes, std::uint32_t size)
     std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
     const auto mix = [&hash](std::uint64_t word) {
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
+        hash = (hash << 29) | (hash >> 35);
     };
     if (size >= 8) {
         for (std::uint32_t at = 0; at + 8 < size; at += 8)
@@ -45,6 +45,11 @@ inline std::uint64_t HashOf(const char* bytes, std::uint32_t size)
         mix(std::uint64_t(std::uint8_t(bytes[0])) << 16 |
             std::uint64_t(std::uint8_t(bytes[size / 2])) << 8 | std::uint8_t(bytes[size - 1]));
     }
+    // Every bit of the words into the low ones, which place a piece in the table: pieces of one
+    // input differ only in their last bytes, which the products carry into the high bits alone.
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
     return hash;
 }
 
@@ -69,20 +74,18 @@ inline bool SameBytes(const char* a, const char* b, std::uint32_t size)
     return true;
 }
 
-// Calls found(at) for the place of every "=" and ";" of the text, in order. Sixteen bytes at a
-// time where the processor has the instructions: a byte at a time, every separator would be a
-// branch mispredicted.
+// Calls found(at) for the place of every ";" of the text, in order. Sixteen bytes at a time
+// where the processor has the instructions: a byte at a time, every separator would be a branch
+// mispredicted.
 template <typename Found>
-void ForEachSeparator(const char* text, std::uint32_t size, const Found& found)
+void ForEachSemicolon(const char* text, std::uint32_t size, const Found& found)
 {
     std::uint32_t at = 0;
 #ifdef __SSE2__
-    const __m128i equals = _mm_set1_epi8('=');
     const __m128i semicolon = _mm_set1_epi8(';');
     for (; at + 16 <= size; at += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        auto marks = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, equals), _mm_cmpeq_epi8(chunk, semicolon))));
+        auto marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, semicolon)));
         while (marks != 0) {
             found(at + unsigned(__builtin_ctz(marks)));
             marks &= marks - 1;
@@ -90,7 +93,7 @@ void ForEachSeparator(const char* text, std::uint32_t size, const Found& found)
     }
 #endif
     for (; at < size; ++at) {
-        if (text[at] == '=' || text[at] == ';')
+        if (text[at] == ';')
             found(at);
     }
 }
@@ -169,16 +172,10 @@ public:
     std::uint32_t operator[](std::size_t i) const { return wide_ ? wideCodes_[i] : narrow_[i]; }
     void Push(std::uint32_t code)
     {
-        if (!wide_ && code > std::numeric_limits<std::uint16_t>::max()) {
-            wideCodes_.reserve(narrow_.capacity());
-            wideCodes_.assign(narrow_.begin(), narrow_.end());
-            std::vector<std::uint16_t>().swap(narrow_);
-            wide_ = true;
-        }
-        if (wide_)
-            wideCodes_.push_back(code);
-        else
+        if (!wide_ && code <= std::numeric_limits<std::uint16_t>::max()) [[likely]]
             narrow_.push_back(std::uint16_t(code));
+        else
+            pushWide(code);
     }
     std::size_t Bytes() const
     {
@@ -194,6 +191,17 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void pushWide(std::uint32_t code)
+    {
+        if (!wide_) {
+            wideCodes_.reserve(narrow_.capacity());
+            wideCodes_.assign(narrow_.begin(), narrow_.end());
+            std::vector<std::uint16_t>().swap(narrow_);
+            wide_ = true;
+        }
+        wideCodes_.push_back(code);
+    }
+
     bool wide_ = false;
     std::vector<std::uint16_t> narrow_;
     std::vector<std::uint32_t> wideCodes_;
@@ -285,8 +293,8 @@ ParameterTextBlock CutIntoPieces(const char* bytes, const std::vector<std::uint3
     for (const std::uint32_t length : lengths)
         total += length & PositionBits;
 
-    // About one piece in eight bytes: names and their values are short.
-    PieceCodes codes(total / 6 + records);
+    // About one piece in twelve bytes: names and their values are short.
+    PieceCodes codes(total / 12 + records);
     PieceTable table(1024);
     std::size_t previousFirst = 0; // the previous record's first piece in codes
     std::size_t previousCount = 0;
@@ -314,13 +322,10 @@ ParameterTextBlock CutIntoPieces(const char* bytes, const std::vector<std::uint3
             if (size > 0)
                 add(text, size);
         } else {
-            // A piece ends after each "=" and before each ";".
+            // A piece begins at each ";": an input's name and value, with the separator before.
             std::uint32_t pieceStart = 0;
-            ForEachSeparator(text, size, [&](std::uint32_t at) {
-                if (text[at] == '=') {
-                    add(text + pieceStart, at + 1 - pieceStart);
-                    pieceStart = at + 1;
-                } else if (at > pieceStart) {
+            ForEachSemicolon(text, size, [&](std::uint32_t at) {
+                if (at > pieceStart) {
                     add(text + pieceStart, at - pieceStart);
                     pieceStart = at;
                 }

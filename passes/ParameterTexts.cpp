@@ -1,7 +1,6 @@
 #include "passes/ParameterTexts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace vantrel {
@@ -26,12 +25,6 @@ std::size_t ParameterTexts::StoredBytes() const
     return bytes;
 }
 
-ParameterTextsBuilder::~ParameterTextsBuilder()
-{
-    for (std::future<Cut>& cut : cutting_)
-        cut.wait();
-}
-
 void ParameterTextsBuilder::Append(QByteArrayView cp1251)
 {
     append(cp1251.data(), std::size_t(cp1251.size()), false);
@@ -45,11 +38,11 @@ void ParameterTextsBuilder::AppendWide(QStringView text)
 
 void ParameterTextsBuilder::append(const char* bytes, std::size_t size, bool wide)
 {
-    if (!started_ || filling_.room.capacity - filling_.used < size)
+    if (!started_ || filling_.capacity - used_ < size)
         startBlock(size);
     if (size > 0)
-        std::memcpy(filling_.room.bytes.get() + filling_.used, bytes, size);
-    filling_.used += size;
+        std::memcpy(filling_.room.get() + used_, bytes, size);
+    used_ += size;
     filling_.lengths.push_back(std::uint32_t(size) | (wide ? ParameterTextBlock::WideText : 0));
     ++count_;
     appendedBytes_ += size;
@@ -58,21 +51,12 @@ void ParameterTextsBuilder::append(const char* bytes, std::size_t size, bool wid
 void ParameterTextsBuilder::startBlock(std::size_t size)
 {
     if (started_ && !filling_.lengths.empty()) {
-        cutting_.push_back(std::async(std::launch::async, [filled = std::move(filling_)]() mutable {
-            Cut cut;
-            cut.block = CutIntoPieces(filled.room.bytes.get(), filled.lengths, filled.firstRecord);
-            // The room goes back whole; what lay in it is read no more.
-            cut.room = std::move(filled.room);
-            return cut;
-        }));
+        if (!cutters_)
+            cutters_ = std::make_unique<ParameterBlockCutters>(CuttingThreads);
+        cutters_->Give(std::move(filling_), CutsInFlight);
     }
-    // Blocks cut meanwhile give their rooms back; too many still being cut hold the filling up.
-    while (!cutting_.empty() &&
-           (cutting_.size() > CutsInFlight ||
-            cutting_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        collect(cutting_.front().get());
-        cutting_.pop_front();
-    }
+    if (cutters_)
+        collect(cutters_->TakeDone());
     const std::size_t needed = std::max(BlockBytes, size);
     Room room;
     if (!spare_.empty() && needed == BlockBytes) {
@@ -84,36 +68,42 @@ void ParameterTextsBuilder::startBlock(std::size_t size)
         room.bytes = AllocateLargeBuffer(needed, LargeBufferPages::Small);
         room.capacity = needed;
     }
-    filling_ = Filled{};
-    filling_.room = std::move(room);
+    filling_ = ParameterBlockCutters::Job{};
+    filling_.room = std::move(room.bytes);
+    filling_.capacity = room.capacity;
     filling_.firstRecord = count_;
+    used_ = 0;
     started_ = true;
 }
 
-void ParameterTextsBuilder::collect(Cut cut)
+void ParameterTextsBuilder::collect(std::vector<ParameterBlockCutters::Done> done)
 {
-    blocks_.push_back(std::move(cut.block));
-    // Rooms of the usual size serve again; a room made for one long text goes.
-    if (cut.room.capacity == BlockBytes)
-        spare_.push_back(std::move(cut.room));
+    for (ParameterBlockCutters::Done& cut : done) {
+        blocks_.push_back(std::move(cut.block));
+        // Rooms of the usual size serve again; a room made for one long text goes.
+        if (cut.capacity == BlockBytes)
+            spare_.push_back({std::move(cut.room), cut.capacity});
+    }
 }
 
 ParameterTexts ParameterTextsBuilder::Finish()
 {
-    for (std::future<Cut>& cut : cutting_)
-        collect(cut.get());
-    cutting_.clear();
+    if (cutters_) {
+        collect(cutters_->Finish());
+        cutters_.reset();
+    }
     // The last block stays as it came: no more than a few megabytes, and the load's end would
     // wait for its cut.
     if (started_ && !filling_.lengths.empty())
         blocks_.push_back(
-            KeepAsTheyCame(std::move(filling_.room.bytes), filling_.lengths, filling_.firstRecord));
+            KeepAsTheyCame(std::move(filling_.room), filling_.lengths, filling_.firstRecord));
     ParameterTexts texts;
     texts.blocks_ = std::move(blocks_);
     texts.count_ = count_;
     blocks_.clear();
     spare_.clear();
-    filling_ = Filled{};
+    filling_ = ParameterBlockCutters::Job{};
+    used_ = 0;
     started_ = false;
     count_ = 0;
     appendedBytes_ = 0;

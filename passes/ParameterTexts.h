@@ -1,5 +1,6 @@
 #pragma once
 
+#include "passes/ParameterBlockCutters.h"
 #include "passes/ParameterTextBlock.h"
 #include "platform/LargeBuffer.h"
 
@@ -9,17 +10,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <future>
+#include <memory>
 #include <vector>
 
 namespace vantrel {
 
 // The parameter texts of a load's records ("TakeProfit=345; StopLoss=304; ..."), each record's
 // text its own, kept in a fraction of their bytes: a million passes' texts are over a hundred
-// megabytes as written, and almost all of it repeats. Every text is cut into pieces after each
-// "=" and before each ";" (so "A=1; B=2" is "A=", "1", "; B=", "2"), and the records of a block
-// keep each distinct piece once and per record the numbers of its pieces. A block whose pieces
+// megabytes as written, and almost all of it repeats. Every text is cut into pieces before each
+// ";" (so "A=1; B=2" is "A=1", "; B=2": an input each), and the records of a block keep each
+// distinct piece once and per record the numbers of its pieces; an optimization's inputs take
+// few values each. A block whose pieces
 // would take no less room than its bytes keeps the bytes, as does the last block of a load. Either
 // way a text comes back byte for byte, whatever it holds. Made by a ParameterTextsBuilder and never
 // changed after, so any number of threads may read one at a time.
@@ -39,15 +40,14 @@ private:
 };
 
 // Makes ParameterTexts text by text, in record order. Texts are copied into a block of a few
-// megabytes; a full block is cut into pieces on a thread of its own while the next one fills,
-// and its memory is used again for a later block, so a long load touches little fresh memory.
+// megabytes; a full block is cut into pieces on another thread while the next one fills, and its
+// memory is used again for a later block, so a long load touches little fresh memory.
 class ParameterTextsBuilder {
 public:
     ParameterTextsBuilder() = default;
     ParameterTextsBuilder(const ParameterTextsBuilder&) = delete;
     ParameterTextsBuilder& operator=(const ParameterTextsBuilder&) = delete;
-    // Waits for the blocks still being cut.
-    ~ParameterTextsBuilder();
+    ~ParameterTextsBuilder() = default;
 
     // The next record's text as Windows-1251 bytes, or as UTF-16 code units.
     void Append(QByteArrayView cp1251);
@@ -65,32 +65,24 @@ private:
         LargeBufferBytes bytes;
         std::size_t capacity = 0;
     };
-    // The texts of one block as they came, and the room they lie in.
-    struct Filled {
-        Room room;
-        std::size_t used = 0;
-        std::size_t firstRecord = 0;
-        std::vector<std::uint32_t> lengths; // per record, ParameterTextBlock::WideText if UTF-16
-    };
-    // What cutting a block gives back: the block, and its room for another.
-    struct Cut {
-        ParameterTextBlock block;
-        Room room;
-    };
 
     void append(const char* bytes, std::size_t size, bool wide);
-    // Hands the filling block to a thread of its own and starts another with room for at least
-    // `size` bytes: a block given back by a finished cut where one has finished, else fresh.
+    // Hands the filling block to the cutters and starts another with room for at least `size`
+    // bytes: the room of a block cut meanwhile where there is one, else fresh.
     void startBlock(std::size_t size);
-    void collect(Cut cut);
+    void collect(std::vector<ParameterBlockCutters::Done> done);
 
     static constexpr std::size_t BlockBytes = std::size_t(2) << 20;
-    // Blocks being cut at once: past this many the filling waits, which bounds the memory held.
-    static constexpr std::size_t CutsInFlight = 4;
+    // Blocks waiting or being cut at once: past this many the filling waits, which bounds the
+    // memory they hold.
+    static constexpr std::size_t CutsInFlight = 6;
+    static constexpr std::size_t CuttingThreads = 2;
 
-    Filled filling_;
+    ParameterBlockCutters::Job filling_;
+    std::size_t used_ = 0;
     bool started_ = false;
-    std::deque<std::future<Cut>> cutting_;
+    // Made with the first full block, for the rest of the load.
+    std::unique_ptr<ParameterBlockCutters> cutters_;
     std::vector<ParameterTextBlock> blocks_;
     // Rooms of blocks cut, for the blocks to come.
     std::vector<Room> spare_;
