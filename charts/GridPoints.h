@@ -122,6 +122,7 @@ private:
     void walkCodes(Visit& visit, Done& done) const
     {
         const auto pointAt = [this](std::uint64_t code) {
+            static_cast<void>(this); // read only where not every code holds a point
             if constexpr (Full)
                 return static_cast<int>(code);
             else

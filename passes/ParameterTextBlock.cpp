@@ -266,6 +266,8 @@ QString ParameterTextBlock::Text(std::size_t i) const
                    ? PiecesText(wideCodes.data() + begin, end - begin, wide, *this)
                    : PiecesText(narrowCodes.data() + begin, end - begin, wide, *this);
     }
+    if (begin == end)
+        return {};
     const QByteArrayView text(raw + begin, end - begin);
     if (!wide)
         return DecodeCp1251(text);

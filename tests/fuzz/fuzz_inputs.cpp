@@ -1,13 +1,20 @@
 // The input parser and the analysis table on arbitrary parameter texts: every column has one
 // entry per pass, a text column's indexes point into its values, a numeric column holds numbers
 // or NaN, a constant column has one value everywhere, and a second build gives the same table.
+// The same lines' bytes, cut into pieces as the records keep parameter texts, read back byte for
+// byte.
 #include "analysis/AnalysisTable.h"
-#include "passes/InputColumns.h"
 #include "analysis/RowQuery.h"
+#include "passes/InputColumns.h"
+#include "passes/ParameterTextBlock.h"
+#include "platform/Cp1251.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -58,5 +65,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (query.Shown().size() > std::size_t(first.RowCount()))
         std::abort();
     (void)query.Statistics();
+
+    // Lines whose first byte is odd count as UTF-16 code units, the others as code-page bytes.
+    std::vector<std::uint32_t> lengths;
+    std::vector<QByteArrayView> lines;
+    const char* const bytes = reinterpret_cast<const char*>(data);
+    for (std::size_t start = 0; start <= size;) {
+        std::size_t end = start;
+        while (end < size && bytes[end] != '\n')
+            ++end;
+        std::size_t length = end - start;
+        const bool wide = length > 0 && (bytes[start] & 1) != 0;
+        if (wide)
+            length &= ~std::size_t(1);
+        lines.emplace_back(bytes + start, qsizetype(length));
+        lengths.push_back(std::uint32_t(length) | (wide ? ParameterTextBlock::WideText : 0));
+        start = end + 1;
+    }
+    std::string joined;
+    for (const QByteArrayView line : lines)
+        joined.append(line.data(), std::size_t(line.size()));
+    const ParameterTextBlock block = CutIntoPieces(joined.data(), lengths, 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool wide = (lengths[i] & ParameterTextBlock::WideText) != 0;
+        QString expected;
+        if (wide) {
+            expected.resize(lines[i].size() / 2);
+            std::memcpy(expected.data(), lines[i].data(), std::size_t(lines[i].size()));
+        } else {
+            expected = DecodeCp1251(lines[i]);
+        }
+        if (block.Text(i) != expected)
+            std::abort();
+    }
     return 0;
 }
