@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -138,46 +139,44 @@ bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm 
     header += "\r\n";
     if (!sink(header))
         return false;
-    // Pieces of rows made side by side, a few at a time, and handed on in their order: the
-    // table is only read, and the records' columns never change. The next few are made while
-    // the sink takes the last ones. Twice the workers' pieces are held at a time: at 4,096 rows
-    // of a wide table that is a few megabytes, where larger pieces held over 25 MB at the end of
-    // a session's largest moment for no gain in speed.
+    // Pieces of rows made side by side and handed on in their order: the table is only read,
+    // and the records' columns never change. A new piece is started as each one is written, so
+    // that twice the workers' pieces are on their way at any time: at 4,096 rows of a wide
+    // table that is a few megabytes, where larger pieces held over 25 MB at the end of a
+    // session's largest moment for no gain in speed.
     constexpr std::size_t PieceRows = 4'096;
     const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() - 2, 1, 12);
+    struct Piece {
+        std::future<QByteArray> bytes;
+        std::size_t last = 0;
+    };
+    std::deque<Piece> pieces;
     std::size_t launched = 0;
     const auto launch = [&] {
-        std::vector<std::future<QByteArray>> pieces;
-        for (std::size_t k = 0; k < workers && launched < rows.size(); ++k) {
-            const std::size_t first = launched;
-            const std::size_t last = std::min(rows.size(), first + PieceRows);
-            launched = last;
-            const auto make = [&table, &rows, first, last, separator, &mark] {
-                return CsvLines(table, rows, first, last, separator, mark);
-            };
-            pieces.push_back(workers == 1 ? std::async(std::launch::deferred, make)
-                                          : std::async(std::launch::async, make));
-        }
-        return pieces;
+        const std::size_t first = launched;
+        const std::size_t last = std::min(rows.size(), first + PieceRows);
+        launched = last;
+        const auto make = [&table, &rows, first, last, separator, &mark] {
+            return CsvLines(table, rows, first, last, separator, mark);
+        };
+        pieces.push_back({workers == 1 ? std::async(std::launch::deferred, make)
+                                       : std::async(std::launch::async, make),
+                          last});
     };
-    std::vector<std::future<QByteArray>> pieces = launch();
-    std::size_t written = 0;
+    while (pieces.size() < 2 * workers && launched < rows.size())
+        launch();
     while (!pieces.empty()) {
-        const std::size_t through = launched;
-        std::vector<std::future<QByteArray>> following = launch();
-        bool refused = false;
-        for (std::future<QByteArray>& piece : pieces) {
-            const QByteArray bytes = piece.get();
-            refused = refused || !sink(bytes);
-        }
-        // The pieces made ahead are waited for as they go.
-        if (refused)
+        const QByteArray bytes = pieces.front().bytes.get();
+        const std::size_t written = pieces.front().last;
+        pieces.pop_front();
+        // The pieces on their way are waited for as they go.
+        if (!sink(bytes))
             return false;
-        written = through;
         if (done)
             done->store(written, std::memory_order_relaxed);
-        pieces = std::move(following);
+        if (launched < rows.size())
+            launch();
     }
     return true;
 }
