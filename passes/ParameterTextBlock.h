@@ -20,7 +20,8 @@ struct ParameterTextBlock {
     std::vector<std::uint32_t> starts;
     bool pieces = false;
     // Pieces: the numbers of each record's pieces, in 16 bits while a block has no more than
-    // 65,536 of them; the pieces' bytes one after the other and where each one ends.
+    // 65,536 distinct pieces (else in 32); the pieces' bytes one after the other and where each
+    // one ends.
     std::vector<std::uint16_t> narrowCodes;
     std::vector<std::uint32_t> wideCodes;
     std::vector<char> pieceBytes;

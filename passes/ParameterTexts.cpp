@@ -45,7 +45,6 @@ void ParameterTextsBuilder::append(const char* bytes, std::size_t size, bool wid
     used_ += size;
     filling_.lengths.push_back(std::uint32_t(size) | (wide ? ParameterTextBlock::WideText : 0));
     ++count_;
-    appendedBytes_ += size;
 }
 
 void ParameterTextsBuilder::startBlock(std::size_t size)
@@ -106,7 +105,6 @@ ParameterTexts ParameterTextsBuilder::Finish()
     used_ = 0;
     started_ = false;
     count_ = 0;
-    appendedBytes_ = 0;
     return texts;
 }
 

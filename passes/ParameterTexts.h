@@ -20,10 +20,10 @@ namespace vantrel {
 // megabytes as written, and almost all of it repeats. Every text is cut into pieces before each
 // ";" (so "A=1; B=2" is "A=1", "; B=2": an input each), and the records of a block keep each
 // distinct piece once and per record the numbers of its pieces; an optimization's inputs take
-// few values each. A block whose pieces
-// would take no less room than its bytes keeps the bytes, as does the last block of a load. Either
-// way a text comes back byte for byte, whatever it holds. Made by a ParameterTextsBuilder and never
-// changed after, so any number of threads may read one at a time.
+// few values each. A block whose pieces would take no less room than its bytes keeps the bytes,
+// as does the last block of a load. Either way a text comes back byte for byte, whatever it
+// holds. Made by a ParameterTextsBuilder and never changed after, so any number of threads may
+// read one at a time.
 class ParameterTexts {
 public:
     // The record's text; the empty text for a record past the last.
@@ -53,8 +53,6 @@ public:
     void Append(QByteArrayView cp1251);
     void AppendWide(QStringView text);
     std::size_t Count() const { return count_; }
-    // The bytes of the texts appended so far.
-    std::size_t AppendedBytes() const { return appendedBytes_; }
 
     // The texts appended; the builder is empty after.
     ParameterTexts Finish();
@@ -87,7 +85,6 @@ private:
     // Rooms of blocks cut, for the blocks to come.
     std::vector<Room> spare_;
     std::size_t count_ = 0;
-    std::size_t appendedBytes_ = 0;
 };
 
 } // namespace vantrel
