@@ -146,7 +146,7 @@ bool WriteCsv(const AnalysisTable& table, const std::vector<int>& rows, CsvForm 
     // session's largest moment for no gain in speed.
     constexpr std::size_t PieceRows = 4'096;
     const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() - 2, 1, 12);
+        std::clamp<std::size_t>(std::max(std::thread::hardware_concurrency(), 3u) - 2, 1, 12);
     struct Piece {
         std::future<QByteArray> bytes;
         std::size_t last = 0;

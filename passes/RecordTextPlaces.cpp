@@ -41,10 +41,8 @@ void RecordTextPlaces::MakeEmpty()
     long_.clear();
 }
 
-std::uint32_t RecordTextPlaces::length(std::size_t at) const
+std::uint32_t RecordTextPlaces::longLength(std::size_t at) const
 {
-    if (lengths_[at] != Long)
-        return lengths_[at];
     const auto found = std::lower_bound(long_.begin(), long_.end(), at,
                                         [](const std::pair<std::size_t, std::uint32_t>& e,
                                            std::size_t place) { return e.first < place; });

@@ -37,7 +37,12 @@ public:
 
 private:
     static constexpr std::uint8_t Long = 255;
-    std::uint32_t length(std::size_t at) const;
+    // The length at a place in lengths_: the byte, or the long length kept apart.
+    std::uint32_t length(std::size_t at) const
+    {
+        return lengths_[at] != Long ? lengths_[at] : longLength(at);
+    }
+    std::uint32_t longLength(std::size_t at) const;
 
     std::vector<std::uint32_t> starts_; // one more than the records: the end of the last
     std::vector<std::uint8_t> lengths_;
