@@ -1,6 +1,9 @@
 #include "passes/InputColumns.h"
 
+#include "passes/ParameterTexts.h"
 #include "platform/Conversions.h"
+#include "platform/Cp1251.h"
+#include "platform/LargeBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,6 +198,109 @@ qint32 InputParser::parseNew(const QString& text, bool keepText, quint64 serial)
     return id;
 }
 
+struct InputParser::PieceMeanings {
+    enum class Kind : std::uint8_t { Unread, Skipped, Named, Unnamed };
+    struct Meaning {
+        Kind kind = Kind::Unread;
+        qint32 name = -1;  // Named: the name's number
+        qint32 value = -1; // Named: the value's number, -1 for an empty one; Unnamed: in unnamed
+    };
+
+    // The block the meanings are of.
+    const ParameterTextBlock* block = nullptr;
+    std::vector<Meaning> meanings;
+    std::vector<QString> unnamed; // pieces that are no input, trimmed
+    // Per name: the text that last met it, and how often it met it; repeats are numbered.
+    std::vector<std::uint64_t> metIn;
+    std::vector<int> times;
+    std::uint64_t text = 0;
+    std::vector<Piece> row; // the pieces of the text parsed last
+};
+
+InputParser::RowPieces InputParser::piecesOf(qint32 parse) const
+{
+    const Parsed& parsed = parsed_[std::size_t(parse)];
+    return {pieces_.data() + parsed.first, std::size_t(parsed.count)};
+}
+
+InputParser::RowPieces InputParser::parsePieces(const ParameterTextBlock& block, std::size_t i,
+                                PieceMeanings& meanings)
+{
+    using Kind = PieceMeanings::Kind;
+    // A piece means the same in every text only while no name is turned away: near the bound on
+    // columns the text is parsed as a whole.
+    if (names_.Size() + block.PiecesOf(i) + 1 >= std::size_t(MaxColumns))
+        return piecesOf(parseNew(block.Text(i), false));
+    if (meanings.block != &block) {
+        meanings.block = &block;
+        meanings.meanings.assign(block.PieceCount(), {});
+        meanings.unnamed.clear();
+    }
+    ++meanings.text;
+    // A piece is what a text holds between two ";" (the one it was cut before is its first
+    // byte), decoded and trimmed as parseNew does.
+    const auto read = [&](std::uint32_t number) {
+        QByteArrayView bytes = block.Piece(number);
+        if (!bytes.isEmpty() && bytes.front() == ';')
+            bytes = bytes.sliced(1);
+        const QString text = DecodeCp1251(bytes);
+        const QStringView piece = QStringView(text).trimmed();
+        PieceMeanings::Meaning meaning;
+        meaning.kind = Kind::Skipped;
+        if (piece.isEmpty())
+            return meaning;
+        const qsizetype equals = piece.indexOf(u'=');
+        const QStringView name = equals < 0 ? QStringView() : piece.left(equals).trimmed();
+        if (name.isEmpty()) {
+            meaning.kind = Kind::Unnamed;
+            meaning.value = qint32(meanings.unnamed.size());
+            meanings.unnamed.push_back(piece.toString());
+            return meaning;
+        }
+        const QStringView value = piece.mid(equals + 1).trimmed();
+        meaning.kind = Kind::Named;
+        meaning.name = names_.Find(name);
+        if (meaning.name < 0)
+            meaning.name = names_.Id(name);
+        meaning.value = value.isEmpty() ? -1 : values_.Id(value);
+        return meaning;
+    };
+
+    std::vector<Piece>& row = meanings.row;
+    row.clear();
+    QString unnamed;
+    block.ForEachPiece(i, [&](std::uint32_t number) {
+        PieceMeanings::Meaning& meaning = meanings.meanings[number];
+        if (meaning.kind == Kind::Unread)
+            meaning = read(number);
+        if (meaning.kind == Kind::Skipped)
+            return;
+        if (meaning.kind == Kind::Unnamed) {
+            if (!unnamed.isEmpty())
+                unnamed += QStringLiteral("; ");
+            unnamed += meanings.unnamed[std::size_t(meaning.value)];
+            return;
+        }
+        const auto plain = std::size_t(meaning.name);
+        if (plain >= meanings.metIn.size()) {
+            meanings.metIn.resize(names_.Size(), 0);
+            meanings.times.resize(names_.Size(), 0);
+        }
+        qint32 column = meaning.name;
+        if (meanings.metIn[plain] != meanings.text) {
+            meanings.metIn[plain] = meanings.text;
+            meanings.times[plain] = 1;
+        } else {
+            column = names_.Id(
+                QStringLiteral("%1 (%2)").arg(names_.Text(meaning.name)).arg(++meanings.times[plain]));
+        }
+        row.push_back({column, meaning.value});
+    });
+    if (!unnamed.isEmpty())
+        row.push_back({names_.Id(UnnamedInputsCaption()), values_.Id(unnamed)});
+    return {row.data(), row.size()};
+}
+
 void InputParser::forget()
 {
     parsedByPass_.clear();
@@ -212,7 +318,7 @@ std::vector<InputColumn> InputParser::Build(const std::vector<QString>& passes,
     return build(
         parameterTexts.size(),
         [&](std::size_t r) {
-            return parse(r < passes.size() ? passes[r] : QString(), parameterTexts[r]);
+            return piecesOf(parse(r < passes.size() ? passes[r] : QString(), parameterTexts[r]));
         },
         decimalSeparator);
 }
@@ -227,7 +333,8 @@ InputParser::Build(const std::vector<QString>& passes,
                     [serial](const Parsed& parsed) { return parsed.serial != serial; }))
         forget();
     return build(
-        passes.size(), [&](std::size_t r) { return parseMade(passes[r], textOf, serial); },
+        passes.size(),
+        [&](std::size_t r) { return piecesOf(parseMade(passes[r], textOf, serial)); },
         decimalSeparator);
 }
 
@@ -247,11 +354,55 @@ std::vector<InputColumn>
 InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::size_t row)>& textOf,
                           QStringView decimalSeparator, std::size_t parts)
 {
+    return buildInParts(
+        rows,
+        [&textOf](InputParser& parser, std::size_t first) -> RowParse {
+            return [&parser, &textOf, first](std::size_t r) {
+                return parser.piecesOf(parser.parseNew(textOf(first + r), false));
+            };
+        },
+        decimalSeparator, parts);
+}
+
+std::vector<InputColumn> InputParser::BuildInParts(const ParameterTexts& texts,
+                                                   QStringView decimalSeparator, std::size_t parts)
+{
+    const std::vector<ParameterTextBlock>& blocks = texts.Blocks();
+    return buildInParts(
+        texts.Count(),
+        [&blocks](InputParser& parser, std::size_t first) -> RowParse {
+            // Rows are asked for in order: the block of the last one is where the next one is
+            // looked for.
+            struct Reading {
+                std::size_t block = 0;
+                PieceMeanings meanings;
+            };
+            auto reading = std::make_shared<Reading>();
+            const auto after = std::upper_bound(
+                blocks.begin(), blocks.end(), first,
+                [](std::size_t r, const ParameterTextBlock& block) { return r < block.firstRecord; });
+            reading->block = std::size_t(std::max<std::ptrdiff_t>(after - blocks.begin() - 1, 0));
+            return [&parser, &blocks, first, reading](std::size_t r) {
+                const std::size_t record = first + r;
+                while (reading->block + 1 < blocks.size() &&
+                       blocks[reading->block + 1].firstRecord <= record)
+                    ++reading->block;
+                const ParameterTextBlock& block = blocks[reading->block];
+                const std::size_t i = record - block.firstRecord;
+                return block.InPieces(i) ? parser.parsePieces(block, i, reading->meanings)
+                                         : parser.piecesOf(parser.parseNew(block.Text(i), false));
+            };
+        },
+        decimalSeparator, parts);
+}
+
+std::vector<InputColumn> InputParser::buildInParts(std::size_t rows, const PartParse& partParse,
+                                                   QStringView decimalSeparator,
+                                                   std::size_t parts)
+{
     const auto whole = [&] {
         InputParser parser;
-        return parser.build(
-            rows, [&](std::size_t r) { return parser.parseNew(textOf(r), false); },
-            decimalSeparator);
+        return parser.build(rows, partParse(parser, 0), decimalSeparator);
     };
     parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(rows, 1));
     if (parts < 2)
@@ -263,24 +414,10 @@ InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::siz
         part.first = first;
         part.rows = count;
         InputParser parser;
-        part.columns = parser.build(
-            count, [&](std::size_t r) { return parser.parseNew(textOf(first + r), false); },
-            decimalSeparator);
-        // A constant column's value is that of the part's first row: its text, to compare
-        // with the other parts' (a number reads the same from "1" and "1.0").
-        part.constantTexts.resize(part.columns.size());
-        if (count > 0) {
-            const Parsed& parsed = parser.parsed_.front();
-            for (std::size_t c = 0; c < part.columns.size(); ++c) {
-                if (!part.columns[c].constant)
-                    continue;
-                for (qint32 p = parsed.first; p < parsed.first + parsed.count; ++p) {
-                    const Piece piece = parser.pieces_[std::size_t(p)];
-                    if (piece.value >= 0 && parser.names_.Text(piece.name) == part.columns[c].name)
-                        part.constantTexts[c] = parser.values_.Text(piece.value);
-                }
-            }
-        }
+        // A constant column's value goes with its text, to compare with the other parts' (a
+        // number reads the same from "1" and "1.0").
+        part.columns = parser.build(count, partParse(parser, first), decimalSeparator,
+                                    &part.constantTexts);
         return part;
     };
     std::vector<std::future<PartColumns>> running;
@@ -339,9 +476,13 @@ InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::siz
         }
         column.numeric = numeric;
         column.constant = constant;
-        if (numeric)
+        if (numeric) {
+            // The column's fresh pages are taken by several threads at once: one after the
+            // other they cost more than the copy that fills them.
+            column.numbers.reserve(rows);
+            FillPagesSideBySide({{column.numbers.data(), rows * sizeof(double)}}, made.size());
             column.numbers.assign(rows, std::numeric_limits<double>::quiet_NaN());
-        else
+        } else
             column.textIds.assign(rows, -1);
         QHash<QString, qint32> textIndex;
         for (std::size_t k = 0; k < made.size(); ++k) {
@@ -380,7 +521,8 @@ InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::siz
 }
 
 std::vector<InputColumn> InputParser::build(std::size_t rows, const RowParse& parseRow,
-                                            QStringView decimalSeparator)
+                                            QStringView decimalSeparator,
+                                            std::vector<QString>* constantTexts)
 {
     if (parsed_.size() > 4 * rows + 1000)
         forget();
@@ -390,9 +532,9 @@ std::vector<InputColumn> InputParser::build(std::size_t rows, const RowParse& pa
     std::vector<std::vector<qint32>> ids;
     std::vector<qint32> nameOfColumn;
     for (std::size_t r = 0; r < rows; ++r) {
-        const Parsed& parsed = parsed_[std::size_t(parseRow(r))];
-        for (qint32 p = parsed.first; p < parsed.first + parsed.count; ++p) {
-            const Piece piece = pieces_[std::size_t(p)];
+        const RowPieces row = parseRow(r);
+        for (std::size_t p = 0; p < row.count; ++p) {
+            const Piece piece = row.pieces[p];
             if (std::size_t(piece.name) >= columnOfName.size())
                 columnOfName.resize(std::size_t(piece.name) + 1, -1);
             qint32& column = columnOfName[std::size_t(piece.name)];
@@ -419,6 +561,8 @@ std::vector<InputColumn> InputParser::build(std::size_t rows, const RowParse& pa
     };
 
     std::vector<InputColumn> columns(ids.size());
+    if (constantTexts)
+        constantTexts->assign(ids.size(), QString());
     for (std::size_t c = 0; c < ids.size(); ++c) {
         InputColumn& column = columns[c];
         const std::vector<qint32>& rowIds = ids[c];
@@ -438,6 +582,8 @@ std::vector<InputColumn> InputParser::build(std::size_t rows, const RowParse& pa
         }
         column.numeric = numeric;
         column.constant = constant;
+        if (constant && constantTexts)
+            (*constantTexts)[c] = values_.Text(rowIds[0]);
         if (numeric) {
             column.numbers.resize(rows);
             for (std::size_t r = 0; r < rows; ++r)

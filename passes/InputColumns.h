@@ -10,6 +10,9 @@
 
 namespace vantrel {
 
+class ParameterTexts;
+struct ParameterTextBlock;
+
 // Gives each distinct text a number, looked up by view so that a lookup makes no copy. An open
 // table with a short hash: the parser asks it once or twice per input of every pass.
 class TextInterner {
@@ -91,6 +94,11 @@ public:
     static std::vector<InputColumn>
     BuildInParts(std::size_t rows, const std::function<QString(std::size_t row)>& textOf,
                  QStringView decimalSeparator, std::size_t parts);
+    // The same for the texts a ParameterTexts keeps, one row per record: a text kept as the
+    // pieces of its block is read piece by piece, each distinct piece of a block parsed once
+    // per part, which gives the columns a parse of the texts themselves gives.
+    static std::vector<InputColumn> BuildInParts(const ParameterTexts& texts,
+                                                 QStringView decimalSeparator, std::size_t parts);
 
 private:
     struct Piece {
@@ -103,14 +111,35 @@ private:
         QString text; // shares the caller's text: a same-pointer check is enough most often
         quint64 serial = 0; // a made text's serial (the text is not kept), 0 for a given one
     };
+    // A row's pieces, valid until the next row is parsed.
+    struct RowPieces {
+        const Piece* pieces;
+        std::size_t count;
+    };
     // Row r's parse, its text given or made.
-    using RowParse = std::function<qint32(std::size_t row)>;
+    using RowParse = std::function<RowPieces(std::size_t row)>;
+    // The parse of the rows from `first` on by the given parser, asked for row after row from
+    // row 0 (which is row `first` of all).
+    using PartParse = std::function<RowParse(InputParser& parser, std::size_t first)>;
+    // What the pieces of one block mean, each found out the first time a text holds it.
+    struct PieceMeanings;
+
+    static std::vector<InputColumn> buildInParts(std::size_t rows, const PartParse& partParse,
+                                                 QStringView decimalSeparator, std::size_t parts);
+    // constantTexts, where given, gets per column the text of its value in a constant column,
+    // the empty text in any other.
     std::vector<InputColumn> build(std::size_t rows, const RowParse& parseRow,
-                                   QStringView decimalSeparator);
+                                   QStringView decimalSeparator,
+                                   std::vector<QString>* constantTexts = nullptr);
+    RowPieces piecesOf(qint32 parse) const;
     qint32 parse(const QString& pass, const QString& text);
     qint32 parseMade(const QString& pass, const std::function<QString(const QString& pass)>& textOf,
                      quint64 serial);
     qint32 parseNew(const QString& text, bool keepText = true, quint64 serial = 0);
+    // Record i of the block, kept as pieces, parsed as parseNew parses its text; meanings are
+    // those of this block, for this parser. Nothing is remembered for later builds.
+    RowPieces parsePieces(const ParameterTextBlock& block, std::size_t i,
+                          PieceMeanings& meanings);
     void forget();
 
     QHash<QString, qint32> parsedByPass_;

@@ -2,6 +2,7 @@
 
 #include "platform/LargeBuffer.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -33,6 +34,34 @@ struct ParameterTextBlock {
 
     // Record i of the block's text (i below the block's records).
     QString Text(std::size_t i) const;
+    // Whether record i's text is kept as Windows-1251 pieces of the block, which ForEachPiece
+    // reads; else Text is the way to it.
+    bool InPieces(std::size_t i) const { return pieces && (starts[i] & WideText) == 0; }
+    // How many pieces record i's text has, and calls visit(number) for each in order; InPieces(i)
+    // holds.
+    template <typename Visit> void ForEachPiece(std::size_t i, const Visit& visit) const
+    {
+        const std::uint32_t begin = starts[i] & ~WideText;
+        const std::uint32_t end = starts[i + 1] & ~WideText;
+        if (narrowCodes.empty() && !wideCodes.empty()) {
+            for (std::uint32_t k = begin; k < end; ++k)
+                visit(wideCodes[k]);
+        } else {
+            for (std::uint32_t k = begin; k < end; ++k)
+                visit(std::uint32_t(narrowCodes[k]));
+        }
+    }
+    std::uint32_t PiecesOf(std::size_t i) const
+    {
+        return (starts[i + 1] & ~WideText) - (starts[i] & ~WideText);
+    }
+    // A piece's bytes, the ";" it was cut before included.
+    QByteArrayView Piece(std::uint32_t number) const
+    {
+        const std::uint32_t begin = number == 0 ? 0 : pieceEnds[number - 1];
+        return {pieceBytes.data() + begin, qsizetype(pieceEnds[number] - begin)};
+    }
+    std::size_t PieceCount() const { return pieceEnds.size(); }
     std::size_t Records() const { return starts.empty() ? 0 : starts.size() - 1; }
     std::size_t StoredBytes() const;
 };

@@ -29,6 +29,9 @@ public:
     // The record's text; the empty text for a record past the last.
     QString Text(std::size_t record) const;
     std::size_t Count() const { return count_; }
+    // The blocks the texts are kept in, in record order, for readers that take the pieces as
+    // they are kept.
+    const std::vector<ParameterTextBlock>& Blocks() const { return blocks_; }
     // The bytes the texts take, for the memory budget.
     std::size_t StoredBytes() const;
 

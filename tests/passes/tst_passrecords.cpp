@@ -1,5 +1,7 @@
 #include "passes/InputColumns.h"
+#include "passes/ParameterTexts.h"
 #include "passes/PassRecords.h"
+#include "platform/Cp1251.h"
 
 #include <QTest>
 
@@ -94,6 +96,11 @@ private slots:
             many << text;
         }
         QTest::newRow("more names than columns") << many;
+        QTest::newRow("Cyrillic names, blanks of the code page")
+            << QStringList{u"Лоты\u00A0=\u00A00,1; Режим = быстрый"_s, u"Лоты=0,2;Режим=\u00A0"_s,
+                           u"\u00A0;Лоты=0,1;Лоты=0,3"_s, u"Режим=медленный; ;Лоты=x"_s};
+        QTest::newRow("texts beginning and ending with the separator")
+            << QStringList{u";A=1;"_s, u"A=2;;"_s, u";;A=3"_s, u";"_s, u"A=1;"_s};
     }
     void inputsInPartsAreThoseOfOneParse()
     {
@@ -105,6 +112,44 @@ private slots:
             const std::vector<InputColumn> inParts = InputParser::BuildInParts(
                 all.size(), [&](std::size_t row) { return all[row]; }, u",", parts);
             QVERIFY2(SameColumns(inParts, whole), qPrintable(u"%1 parts"_s.arg(parts)));
+        }
+    }
+    // Texts kept as the pieces of their blocks are read piece by piece: the columns are those
+    // of a parse of the texts themselves, in parts or not. The texts go in between records of a
+    // long filler so that blocks fill and are cut; a few go in as UTF-16, as an export's do.
+    void inputsFromPiecesAreThoseOfTheTexts_data() { inputsInPartsAreThoseOfOneParse_data(); }
+    void inputsFromPiecesAreThoseOfTheTexts()
+    {
+        QFETCH(QStringList, texts);
+        const QString filler = u"F="_s + QString(2000, u'f') + u"; G=1"_s;
+        std::vector<QString> all;
+        ParameterTextsBuilder builder;
+        std::size_t bytes = 0;
+        for (std::size_t round = 0; bytes < (std::size_t(5) << 20); ++round) {
+            for (qsizetype t = 0; t < texts.size(); ++t) {
+                const QString& text = texts[t];
+                if (round % 7 == 3 && t == 0)
+                    builder.AppendWide(text);
+                else
+                    builder.Append(EncodeCp1251(text));
+                all.push_back(text);
+                bytes += std::size_t(text.size());
+            }
+            // A filler now and then, so that later texts meet the pieces of earlier ones.
+            if (round % 3 == 0) {
+                builder.Append(EncodeCp1251(filler));
+                all.push_back(filler);
+                bytes += std::size_t(filler.size());
+            }
+        }
+        const ParameterTexts kept = builder.Finish();
+        QVERIFY(kept.Blocks().size() > 2);
+        QVERIFY(kept.Blocks().front().pieces);
+        InputParser parser;
+        const std::vector<InputColumn> whole = parser.Build(all, u",");
+        for (const std::size_t parts : {1, 2, 5}) {
+            const std::vector<InputColumn> fromPieces = InputParser::BuildInParts(kept, u",", parts);
+            QVERIFY2(SameColumns(fromPieces, whole), qPrintable(u"%1 parts"_s.arg(parts)));
         }
     }
     void textsComeBackAsAppended()
