@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
+#include "platform/LargeBuffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,30 +44,48 @@ QStringView PassRecords::TextView(std::size_t record, int column) const
 const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalSeparator) const
 {
     const std::lock_guard hold(lock_);
-    auto [at, made] = numbers_.try_emplace({column, decimalSeparator.toString()});
-    if (made) {
-        // A large load's column is read in parts side by side, each into its own rows: the
-        // analysis window's open reads the seven figures' columns before anything else.
-        std::vector<double>& values = at->second;
-        values.resize(count_);
-        const auto read = [&](std::size_t first, std::size_t end) {
-            for (std::size_t record = first; record < end; ++record)
-                values[record] = NumberOf(TextView(record, column), decimalSeparator);
-        };
-        const std::size_t parts =
-            count_ < PartedInputsFrom
-                ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
-        const std::size_t size = (count_ + parts - 1) / std::max<std::size_t>(parts, 1);
-        std::vector<std::future<void>> running;
-        for (std::size_t first = size; first < count_; first += size)
-            running.push_back(
-                std::async(std::launch::async, read, first, std::min(count_, first + size)));
-        read(0, std::min(count_, size));
-        for (std::future<void>& part : running)
-            part.get();
+    const QString separator = decimalSeparator.toString();
+    const auto found = numbers_.find({column, separator});
+    if (found != numbers_.end())
+        return found->second;
+    // The columns of the list's texts are made together, as the analysis window asks for all
+    // of them: a record's texts lie side by side, and one pass over them reads each once where
+    // a pass per column would read all of them seven times.
+    const bool listed = column >= FirstPassTextColumn && column <= LastPassTextColumn;
+    const int from = listed ? FirstPassTextColumn : column;
+    const int to = listed ? LastPassTextColumn : column;
+    const std::size_t threads =
+        count_ < PartedInputsFrom
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
+    std::vector<std::vector<double>*> made;
+    std::vector<PageRange> room;
+    for (int c = from; c <= to; ++c) {
+        std::vector<double>& values = numbers_[{c, separator}];
+        values.reserve(count_);
+        made.push_back(&values);
+        room.push_back({values.data(), count_ * sizeof(double)});
     }
-    return at->second;
+    FillPagesSideBySide(room, threads);
+    for (std::vector<double>* values : made)
+        values->resize(count_);
+    // A large load's records are read in parts side by side, each into its own rows.
+    const auto read = [&](std::size_t first, std::size_t end) {
+        for (std::size_t record = first; record < end; ++record) {
+            for (int c = from; c <= to; ++c)
+                (*made[std::size_t(c - from)])[record] =
+                    NumberOf(TextView(record, c), decimalSeparator);
+        }
+    };
+    const std::size_t size = (count_ + threads - 1) / threads;
+    std::vector<std::future<void>> running;
+    for (std::size_t first = size; first < count_; first += size)
+        running.push_back(
+            std::async(std::launch::async, read, first, std::min(count_, first + size)));
+    read(0, std::min(count_, size));
+    for (std::future<void>& part : running)
+        part.get();
+    return numbers_.at({column, separator});
 }
 
 QString PassRecords::ParameterText(std::size_t record) const
@@ -86,15 +105,18 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
         // Each record's text is parsed once: two records of one pass number have texts of
         // their own. Kept texts are read from several threads at once, a part each, one part
         // per hardware thread: the analysis window's open waits for this parse, and the parts
-        // are joined in one pass whatever their number. Texts made on demand are made one at a
-        // time.
+        // are joined in one pass whatever their number. They are read as the pieces they are
+        // kept in, each distinct piece parsed once. Texts made on demand are made one at a time.
         const std::size_t parts =
             madeParameter_ || count_ < PartedInputsFrom
                 ? 1
                 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
-        at->second = InputParser::BuildInParts(
-            count_, [this](std::size_t record) { return ParameterText(record); }, decimalSeparator,
-            parts);
+        if (!madeParameter_ && parameters_.Count() == count_)
+            at->second = InputParser::BuildInParts(parameters_, decimalSeparator, parts);
+        else
+            at->second = InputParser::BuildInParts(
+                count_, [this](std::size_t record) { return ParameterText(record); },
+                decimalSeparator, parts);
     }
     return at->second;
 }

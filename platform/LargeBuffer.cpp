@@ -1,8 +1,10 @@
 #include "platform/LargeBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -70,6 +72,50 @@ void FillPages(const void* start, std::size_t bytes)
 #ifdef MADV_POPULATE_WRITE
     madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
+}
+
+void FillPagesSideBySide(const std::vector<PageRange>& ranges, std::size_t threads)
+{
+    std::size_t total = 0;
+    for (const PageRange& range : ranges)
+        total += range.start ? range.bytes : 0;
+    // Below a megabyte or so a thread costs more than the faults it takes over.
+    constexpr std::size_t leastShare = std::size_t(1) << 20;
+    threads = std::clamp<std::size_t>(std::min(threads, total / leastShare), 1, 64);
+    const std::size_t share = (total + threads - 1) / threads;
+    // Each thread's pieces of the ranges, in order.
+    std::vector<std::vector<PageRange>> shares(threads);
+    std::size_t thread = 0;
+    std::size_t left = share;
+    for (const PageRange& range : ranges) {
+        if (!range.start)
+            continue;
+        const char* at = static_cast<const char*>(range.start);
+        std::size_t bytes = range.bytes;
+        while (bytes > 0) {
+            const std::size_t piece = std::min(bytes, left);
+            shares[thread].push_back({at, piece});
+            at += piece;
+            bytes -= piece;
+            left -= piece;
+            if (left == 0) {
+                // The last thread takes whatever rounding left over.
+                const bool last = thread + 1 == threads;
+                thread += last ? 0 : 1;
+                left = last ? total : share;
+            }
+        }
+    }
+    const auto fill = [](const std::vector<PageRange>& pieces) {
+        for (const PageRange& piece : pieces)
+            FillPages(piece.start, piece.bytes);
+    };
+    std::vector<std::thread> running;
+    for (std::size_t t = 1; t < threads; ++t)
+        running.emplace_back(fill, std::cref(shares[t]));
+    fill(shares[0]);
+    for (std::thread& t : running)
+        t.join();
 }
 
 } // namespace vantrel

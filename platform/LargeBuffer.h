@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 // Memory for tens or hundreds of megabytes written once from the start: whole huge pages, where
 // asked for and offered, since taking that much in 4 KiB pages costs a page fault for each.
@@ -40,5 +41,16 @@ void AdviseSmallPages(const void* start, std::size_t bytes);
 // that the clearing of fresh pages is not the filling thread's. The bytes stay as they are, so
 // it is harmless on memory in use; where the system cannot do it, nothing happens.
 void FillPages(const void* start, std::size_t bytes);
+
+// Room to be taken as FillPages takes it: `bytes` from `start`.
+struct PageRange {
+    const void* start;
+    std::size_t bytes;
+};
+// FillPages for every range, their bytes shared out among up to `threads` threads side by side
+// and taken before it returns. Fresh pages are what costs most in making a column of numbers
+// for a million rows: one thread takes them one fault after the other, where the faults of
+// several threads go on at once.
+void FillPagesSideBySide(const std::vector<PageRange>& ranges, std::size_t threads);
 
 } // namespace vantrel
