@@ -1,6 +1,8 @@
 #include "charts/ChartAxis.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,13 +12,20 @@ namespace vantrel {
 namespace {
 
 // An optimized input takes a few values over a million passes: they are gathered in a small
-// sorted set, without sorting a million copies. Beyond this many the column is sorted whole.
+// set, without sorting a million copies. Beyond this many the column is sorted whole.
 constexpr std::size_t FewValues = 4096;
 
-// The distinct finite values, sorted; nullopt when there are more than FewValues.
+// The distinct finite values, sorted; nullopt when there are more than FewValues. An open table
+// keyed by the value's bits finds a row's value in a step or two where a search of the sorted
+// values would take a dozen unforeseeable branches; zero and minus zero are one value, kept as
+// met first, as a comparison would keep it.
 std::optional<std::vector<double>> FewDistinct(const std::vector<double>& column,
                                                const std::vector<int>& rows)
 {
+    constexpr std::size_t Places = 4 * FewValues;
+    // A NaN's bits: no finite value has them.
+    constexpr std::uint64_t Free = 0x7FF8DEADBEEF0001ull;
+    std::vector<std::uint64_t> places(Places, Free);
     std::vector<double> values;
     double last = std::numeric_limits<double>::quiet_NaN();
     for (const int row : rows) {
@@ -25,13 +34,18 @@ std::optional<std::vector<double>> FewDistinct(const std::vector<double>& column
         if (value == last || !std::isfinite(value))
             continue;
         last = value;
-        const auto at = std::lower_bound(values.begin(), values.end(), value);
-        if (at != values.end() && *at == value)
+        const auto bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
+        std::size_t at = std::size_t((bits * 0x9E3779B97F4A7C15ull) >> 50) & (Places - 1);
+        while (places[at] != Free && places[at] != bits)
+            at = (at + 1) & (Places - 1);
+        if (places[at] == bits)
             continue;
         if (values.size() == FewValues)
             return std::nullopt;
-        values.insert(at, value);
+        places[at] = bits;
+        values.push_back(value);
     }
+    std::sort(values.begin(), values.end());
     return values;
 }
 
