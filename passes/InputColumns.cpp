@@ -224,7 +224,7 @@ InputParser::RowPieces InputParser::piecesOf(qint32 parse) const
 }
 
 InputParser::RowPieces InputParser::parsePieces(const ParameterTextBlock& block, std::size_t i,
-                                PieceMeanings& meanings)
+                                                PieceMeanings& meanings)
 {
     using Kind = PieceMeanings::Kind;
     // A piece means the same in every text only while no name is turned away: near the bound on
@@ -291,8 +291,9 @@ InputParser::RowPieces InputParser::parsePieces(const ParameterTextBlock& block,
             meanings.metIn[plain] = meanings.text;
             meanings.times[plain] = 1;
         } else {
-            column = names_.Id(
-                QStringLiteral("%1 (%2)").arg(names_.Text(meaning.name)).arg(++meanings.times[plain]));
+            column = names_.Id(QStringLiteral("%1 (%2)")
+                                   .arg(names_.Text(meaning.name))
+                                   .arg(++meanings.times[plain]));
         }
         row.push_back({column, meaning.value});
     });
@@ -378,9 +379,10 @@ std::vector<InputColumn> InputParser::BuildInParts(const ParameterTexts& texts,
                 PieceMeanings meanings;
             };
             auto reading = std::make_shared<Reading>();
-            const auto after = std::upper_bound(
-                blocks.begin(), blocks.end(), first,
-                [](std::size_t r, const ParameterTextBlock& block) { return r < block.firstRecord; });
+            const auto after = std::upper_bound(blocks.begin(), blocks.end(), first,
+                                                [](std::size_t r, const ParameterTextBlock& block) {
+                                                    return r < block.firstRecord;
+                                                });
             reading->block = std::size_t(std::max<std::ptrdiff_t>(after - blocks.begin() - 1, 0));
             return [&parser, &blocks, first, reading](std::size_t r) {
                 const std::size_t record = first + r;
@@ -397,8 +399,7 @@ std::vector<InputColumn> InputParser::BuildInParts(const ParameterTexts& texts,
 }
 
 std::vector<InputColumn> InputParser::buildInParts(std::size_t rows, const PartParse& partParse,
-                                                   QStringView decimalSeparator,
-                                                   std::size_t parts)
+                                                   QStringView decimalSeparator, std::size_t parts)
 {
     const auto whole = [&] {
         InputParser parser;
@@ -416,8 +417,8 @@ std::vector<InputColumn> InputParser::buildInParts(std::size_t rows, const PartP
         InputParser parser;
         // A constant column's value goes with its text, to compare with the other parts' (a
         // number reads the same from "1" and "1.0").
-        part.columns = parser.build(count, partParse(parser, first), decimalSeparator,
-                                    &part.constantTexts);
+        part.columns =
+            parser.build(count, partParse(parser, first), decimalSeparator, &part.constantTexts);
         return part;
     };
     std::vector<std::future<PartColumns>> running;

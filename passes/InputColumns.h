@@ -108,7 +108,7 @@ private:
     struct Parsed {
         qint32 first;
         qint32 count;
-        QString text; // shares the caller's text: a same-pointer check is enough most often
+        QString text;       // shares the caller's text: a same-pointer check is enough most often
         quint64 serial = 0; // a made text's serial (the text is not kept), 0 for a given one
     };
     // A row's pieces, valid until the next row is parsed.
@@ -138,8 +138,7 @@ private:
     qint32 parseNew(const QString& text, bool keepText = true, quint64 serial = 0);
     // Record i of the block, kept as pieces, parsed as parseNew parses its text; meanings are
     // those of this block, for this parser. Nothing is remembered for later builds.
-    RowPieces parsePieces(const ParameterTextBlock& block, std::size_t i,
-                          PieceMeanings& meanings);
+    RowPieces parsePieces(const ParameterTextBlock& block, std::size_t i, PieceMeanings& meanings);
     void forget();
 
     QHash<QString, qint32> parsedByPass_;

@@ -148,7 +148,8 @@ private slots:
         InputParser parser;
         const std::vector<InputColumn> whole = parser.Build(all, u",");
         for (const std::size_t parts : {1, 2, 5}) {
-            const std::vector<InputColumn> fromPieces = InputParser::BuildInParts(kept, u",", parts);
+            const std::vector<InputColumn> fromPieces =
+                InputParser::BuildInParts(kept, u",", parts);
             QVERIFY2(SameColumns(fromPieces, whole), qPrintable(u"%1 parts"_s.arg(parts)));
         }
     }
