@@ -1,6 +1,6 @@
 #include "passes/InputColumns.h"
 
-#include "passes/ParameterTexts.h"
+#include "passes/ParameterTextBlock.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1251.h"
 #include "platform/LargeBuffer.h"
@@ -365,13 +365,14 @@ InputParser::BuildInParts(std::size_t rows, const std::function<QString(std::siz
         decimalSeparator, parts);
 }
 
-std::vector<InputColumn> InputParser::BuildInParts(const ParameterTexts& texts,
-                                                   QStringView decimalSeparator, std::size_t parts)
+std::vector<InputColumn> InputParser::BuildInParts(const std::vector<ParameterTextBlock>& blocks,
+                                                   std::size_t rows, QStringView decimalSeparator,
+                                                   std::size_t parts)
 {
-    const std::vector<ParameterTextBlock>& blocks = texts.Blocks();
+    const std::size_t first = blocks.empty() ? 0 : blocks.front().firstRecord;
     return buildInParts(
-        texts.Count(),
-        [&blocks](InputParser& parser, std::size_t first) -> RowParse {
+        rows,
+        [&blocks, first](InputParser& parser, std::size_t firstRow) -> RowParse {
             // Rows are asked for in order: the block of the last one is where the next one is
             // looked for.
             struct Reading {
@@ -379,20 +380,25 @@ std::vector<InputColumn> InputParser::BuildInParts(const ParameterTexts& texts,
                 PieceMeanings meanings;
             };
             auto reading = std::make_shared<Reading>();
-            const auto after = std::upper_bound(blocks.begin(), blocks.end(), first,
+            const auto after = std::upper_bound(blocks.begin(), blocks.end(), first + firstRow,
                                                 [](std::size_t r, const ParameterTextBlock& block) {
                                                     return r < block.firstRecord;
                                                 });
             reading->block = std::size_t(std::max<std::ptrdiff_t>(after - blocks.begin() - 1, 0));
-            return [&parser, &blocks, first, reading](std::size_t r) {
-                const std::size_t record = first + r;
+            return [&parser, &blocks, from = first + firstRow, reading](std::size_t r) {
+                const std::size_t record = from + r;
                 while (reading->block + 1 < blocks.size() &&
                        blocks[reading->block + 1].firstRecord <= record)
                     ++reading->block;
-                const ParameterTextBlock& block = blocks[reading->block];
-                const std::size_t i = record - block.firstRecord;
-                return block.InPieces(i) ? parser.parsePieces(block, i, reading->meanings)
-                                         : parser.piecesOf(parser.parseNew(block.Text(i), false));
+                const ParameterTextBlock* block =
+                    blocks.empty() ? nullptr : &blocks[reading->block];
+                // A row past the texts has none.
+                if (!block || record < block->firstRecord ||
+                    record - block->firstRecord >= block->Records())
+                    return parser.piecesOf(parser.parseNew(QString(), false));
+                const std::size_t i = record - block->firstRecord;
+                return block->InPieces(i) ? parser.parsePieces(*block, i, reading->meanings)
+                                          : parser.piecesOf(parser.parseNew(block->Text(i), false));
             };
         },
         decimalSeparator, parts);

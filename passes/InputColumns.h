@@ -10,7 +10,6 @@
 
 namespace vantrel {
 
-class ParameterTexts;
 struct ParameterTextBlock;
 
 // Gives each distinct text a number, looked up by view so that a lookup makes no copy. An open
@@ -94,11 +93,13 @@ public:
     static std::vector<InputColumn>
     BuildInParts(std::size_t rows, const std::function<QString(std::size_t row)>& textOf,
                  QStringView decimalSeparator, std::size_t parts);
-    // The same for the texts a ParameterTexts keeps, one row per record: a text kept as the
-    // pieces of its block is read piece by piece, each distinct piece of a block parsed once
-    // per part, which gives the columns a parse of the texts themselves gives.
-    static std::vector<InputColumn> BuildInParts(const ParameterTexts& texts,
-                                                 QStringView decimalSeparator, std::size_t parts);
+    // The same for the texts kept in blocks (as ParameterTexts keeps them), `rows` records from
+    // the first block's first on, one row each: a text kept as the pieces of its block is read
+    // piece by piece, each distinct piece of a block parsed once per part, which gives the
+    // columns a parse of the texts themselves gives.
+    static std::vector<InputColumn> BuildInParts(const std::vector<ParameterTextBlock>& blocks,
+                                                 std::size_t rows, QStringView decimalSeparator,
+                                                 std::size_t parts);
 
 private:
     struct Piece {

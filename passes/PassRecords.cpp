@@ -112,7 +112,8 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
                 ? 1
                 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
         if (!madeParameter_ && parameters_.Count() == count_)
-            at->second = InputParser::BuildInParts(parameters_, decimalSeparator, parts);
+            at->second =
+                InputParser::BuildInParts(parameters_.Blocks(), count_, decimalSeparator, parts);
         else
             at->second = InputParser::BuildInParts(
                 count_, [this](std::size_t record) { return ParameterText(record); },

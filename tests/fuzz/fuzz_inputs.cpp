@@ -2,7 +2,7 @@
 // entry per pass, a text column's indexes point into its values, a numeric column holds numbers
 // or NaN, a constant column has one value everywhere, and a second build gives the same table.
 // The same lines' bytes, cut into pieces as the records keep parameter texts, read back byte for
-// byte.
+// byte, and parsed from the pieces into the columns the texts give.
 #include "analysis/AnalysisTable.h"
 #include "analysis/RowQuery.h"
 #include "passes/InputColumns.h"
@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string joined;
     for (const QByteArrayView line : lines)
         joined.append(line.data(), std::size_t(line.size()));
-    const ParameterTextBlock block = CutIntoPieces(joined.data(), lengths, 0);
+    std::vector<ParameterTextBlock> blocks;
+    blocks.push_back(CutIntoPieces(joined.data(), lengths, 0));
+    const ParameterTextBlock& block = blocks.front();
+    std::vector<QString> texts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool wide = (lengths[i] & ParameterTextBlock::WideText) != 0;
         QString expected;
@@ -97,6 +100,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (block.Text(i) != expected)
             std::abort();
+        texts.push_back(expected);
+    }
+    // The pieces parsed as they are kept give the columns of the texts parsed.
+    InputParser textParser;
+    const std::vector<InputColumn> fromTexts = textParser.Build(texts, u",");
+    for (const std::size_t parts : {1, 3}) {
+        const std::vector<InputColumn> fromPieces =
+            InputParser::BuildInParts(blocks, texts.size(), u",", parts);
+        if (fromPieces.size() != fromTexts.size())
+            std::abort();
+        for (std::size_t c = 0; c < fromTexts.size(); ++c) {
+            const InputColumn& x = fromPieces[c];
+            const InputColumn& y = fromTexts[c];
+            if (x.name != y.name || x.numeric != y.numeric || x.constant != y.constant ||
+                x.textIds != y.textIds || x.texts != y.texts ||
+                x.numbers.size() != y.numbers.size())
+                std::abort();
+            for (std::size_t r = 0; r < x.numbers.size(); ++r) {
+                if (!(x.numbers[r] == y.numbers[r] ||
+                      (std::isnan(x.numbers[r]) && std::isnan(y.numbers[r]))))
+                    std::abort();
+            }
+        }
     }
     return 0;
 }

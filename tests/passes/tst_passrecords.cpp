@@ -149,7 +149,7 @@ private slots:
         const std::vector<InputColumn> whole = parser.Build(all, u",");
         for (const std::size_t parts : {1, 2, 5}) {
             const std::vector<InputColumn> fromPieces =
-                InputParser::BuildInParts(kept, u",", parts);
+                InputParser::BuildInParts(kept.Blocks(), kept.Count(), u",", parts);
             QVERIFY2(SameColumns(fromPieces, whole), qPrintable(u"%1 parts"_s.arg(parts)));
         }
     }
