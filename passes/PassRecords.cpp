@@ -58,33 +58,36 @@ const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalS
         count_ < PartedInputsFrom
             ? 1
             : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
-    std::vector<std::vector<double>*> made;
+    // Made apart and kept only when whole: memory or a thread refused leaves nothing half made.
+    std::vector<std::vector<double>> made(std::size_t(to - from + 1));
     std::vector<PageRange> room;
-    for (int c = from; c <= to; ++c) {
-        std::vector<double>& values = numbers_[{c, separator}];
+    for (std::vector<double>& values : made) {
         values.reserve(count_);
-        made.push_back(&values);
         room.push_back({values.data(), count_ * sizeof(double)});
     }
     FillPagesSideBySide(room, threads);
-    for (std::vector<double>* values : made)
-        values->resize(count_);
+    for (std::vector<double>& values : made)
+        values.resize(count_);
     // A large load's records are read in parts side by side, each into its own rows.
     const auto read = [&](std::size_t first, std::size_t end) {
         for (std::size_t record = first; record < end; ++record) {
             for (int c = from; c <= to; ++c)
-                (*made[std::size_t(c - from)])[record] =
+                made[std::size_t(c - from)][record] =
                     NumberOf(TextView(record, c), decimalSeparator);
         }
     };
-    const std::size_t size = (count_ + threads - 1) / threads;
-    std::vector<std::future<void>> running;
-    for (std::size_t first = size; first < count_; first += size)
-        running.push_back(
-            std::async(std::launch::async, read, first, std::min(count_, first + size)));
-    read(0, std::min(count_, size));
-    for (std::future<void>& part : running)
-        part.get();
+    {
+        const std::size_t size = (count_ + threads - 1) / threads;
+        std::vector<std::future<void>> running;
+        for (std::size_t first = size; first < count_; first += size)
+            running.push_back(
+                std::async(std::launch::async, read, first, std::min(count_, first + size)));
+        read(0, std::min(count_, size));
+        for (std::future<void>& part : running)
+            part.get();
+    }
+    for (int c = from; c <= to; ++c)
+        numbers_[{c, separator}] = std::move(made[std::size_t(c - from)]);
     return numbers_.at({column, separator});
 }
 

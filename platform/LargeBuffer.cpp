@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include <sys/mman.h>
@@ -111,8 +112,16 @@ void FillPagesSideBySide(const std::vector<PageRange>& ranges, std::size_t threa
             FillPages(piece.start, piece.bytes);
     };
     std::vector<std::thread> running;
-    for (std::size_t t = 1; t < threads; ++t)
-        running.emplace_back(fill, std::cref(shares[t]));
+    running.reserve(threads);
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started)
+            running.emplace_back(fill, std::cref(shares[started]));
+    } catch (const std::system_error&) {
+        // No thread to be had: the shares left are taken here.
+    }
+    for (std::size_t t = started; t < threads; ++t)
+        fill(shares[t]);
     fill(shares[0]);
     for (std::thread& t : running)
         t.join();
