@@ -27,6 +27,21 @@ constexpr qsizetype ClosingTagLength = 5;
 
 constexpr int TotalTradesFigure = 1;
 
+// The code page's characters, the byte `from` read as `to`; made once, never changed.
+template <char from, char16_t to> const std::array<char16_t, 256>& MarkTurningTable()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char, 256> bytes{};
+        for (std::size_t b = 0; b < bytes.size(); ++b)
+            bytes[b] = static_cast<char>(b);
+        std::array<char16_t, 256> characters{};
+        DecodeCp1251Into(QByteArrayView(bytes.data(), qsizetype(bytes.size())), characters.data());
+        characters[static_cast<unsigned char>(from)] = to;
+        return characters;
+    }();
+    return table;
+}
+
 } // namespace
 
 FigureMark FigureMarkFor(QStringView decimalSeparator)
@@ -51,19 +66,12 @@ void DecodeShownFigure(QByteArrayView cell, int k, FigureMark mark, char16_t* ou
         DecodeCp1251Into(cell, out);
         return;
     }
-    // In one pass: the decimal mark is turned as the byte is decoded. Figures are ASCII but for
-    // the odd sign the terminal may write; only those go through the table.
-    const char from = mark == FigureMark::ToComma ? '.' : ',';
-    const char16_t to = mark == FigureMark::ToComma ? u',' : u'.';
-    for (const char& c : cell) {
-        if (c == from)
-            *out = to;
-        else if (static_cast<unsigned char>(c) < 0x80)
-            *out = char16_t(c);
-        else
-            DecodeCp1251Into(QByteArrayView(&c, 1), out);
-        ++out;
-    }
+    // In one pass: the decimal mark is turned as the byte is decoded, by a table of the code
+    // page with the mark changed. A test per byte would guess wrong at every figure's mark.
+    const std::array<char16_t, 256>& table =
+        mark == FigureMark::ToComma ? MarkTurningTable<'.', u','>() : MarkTurningTable<',', u'.'>();
+    for (const char c : cell)
+        *out++ = table[static_cast<unsigned char>(c)];
 }
 
 qsizetype ReportByteScanner::find(char c, qsizetype from) const
