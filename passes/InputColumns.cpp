@@ -380,11 +380,7 @@ std::vector<InputColumn> InputParser::BuildInParts(const std::vector<ParameterTe
                 PieceMeanings meanings;
             };
             auto reading = std::make_shared<Reading>();
-            const auto after = std::upper_bound(blocks.begin(), blocks.end(), first + firstRow,
-                                                [](std::size_t r, const ParameterTextBlock& block) {
-                                                    return r < block.firstRecord;
-                                                });
-            reading->block = std::size_t(std::max<std::ptrdiff_t>(after - blocks.begin() - 1, 0));
+            reading->block = blocks.empty() ? 0 : BlockOfRecord(blocks, first + firstRow);
             return [&parser, &blocks, from = first + firstRow, reading](std::size_t r) {
                 const std::size_t record = from + r;
                 while (reading->block + 1 < blocks.size() &&

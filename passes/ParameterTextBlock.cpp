@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -282,6 +283,14 @@ std::size_t ParameterTextBlock::StoredBytes() const
            wideCodes.size() * sizeof(std::uint32_t) + pieceBytes.size() +
            pieceEnds.size() * sizeof(std::uint32_t) + bytes.size() +
            (room && !starts.empty() ? starts.back() & PositionBits : 0);
+}
+
+std::size_t BlockOfRecord(const std::vector<ParameterTextBlock>& blocks, std::size_t record)
+{
+    const auto after = std::upper_bound(
+        blocks.begin(), blocks.end(), record,
+        [](std::size_t r, const ParameterTextBlock& block) { return r < block.firstRecord; });
+    return after == blocks.begin() ? 0 : std::size_t(after - blocks.begin()) - 1;
 }
 
 ParameterTextBlock CutIntoPieces(const char* bytes, const std::vector<std::uint32_t>& lengths,

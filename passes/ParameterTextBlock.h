@@ -66,6 +66,10 @@ struct ParameterTextBlock {
     std::size_t StoredBytes() const;
 };
 
+// Among blocks in record order, the one holding the record: the last whose first record is not
+// past it (the first block for a record before every block's); blocks must not be empty.
+std::size_t BlockOfRecord(const std::vector<ParameterTextBlock>& blocks, std::size_t record);
+
 // The block of texts lying one after the other from `bytes`, lengths[i] bytes record i's
 // (ParameterTextBlock::WideText set for UTF-16 code units), in pieces where they take less room
 // that way, else as bytes. Lengths stay below 2 GiB.

@@ -9,11 +9,7 @@ QString ParameterTexts::Text(std::size_t record) const
 {
     if (record >= count_)
         return {};
-    // The last block whose first record is not past this one.
-    const auto after = std::upper_bound(
-        blocks_.begin(), blocks_.end(), record,
-        [](std::size_t r, const ParameterTextBlock& block) { return r < block.firstRecord; });
-    const ParameterTextBlock& block = *(after - 1);
+    const ParameterTextBlock& block = blocks_[BlockOfRecord(blocks_, record)];
     return block.Text(record - block.firstRecord);
 }
 

@@ -20,6 +20,15 @@ constexpr std::size_t TextsPerRecord = LastPassTextColumn;
 // From this many records on the inputs are parsed in parts side by side.
 constexpr std::size_t PartedInputsFrom = 20'000;
 
+// The parts a column of `records` is made in side by side: one per hardware thread for a large
+// load, else one.
+std::size_t PartsFor(std::size_t records)
+{
+    return records < PartedInputsFrom
+               ? 1
+               : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
+}
+
 double NumberOf(QStringView text, QStringView decimalSeparator)
 {
     if (const std::optional<double> value = LocaleNumber(text, decimalSeparator))
@@ -54,10 +63,7 @@ const std::vector<double>& PassRecords::Numbers(int column, QStringView decimalS
     const bool listed = column >= FirstPassTextColumn && column <= LastPassTextColumn;
     const int from = listed ? FirstPassTextColumn : column;
     const int to = listed ? LastPassTextColumn : column;
-    const std::size_t threads =
-        count_ < PartedInputsFrom
-            ? 1
-            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
+    const std::size_t threads = PartsFor(count_);
     // Made apart and kept only when whole: memory or a thread refused leaves nothing half made.
     std::vector<std::vector<double>> made(std::size_t(to - from + 1));
     std::vector<PageRange> room;
@@ -110,10 +116,7 @@ const std::vector<InputColumn>& PassRecords::Inputs(QStringView decimalSeparator
         // per hardware thread: the analysis window's open waits for this parse, and the parts
         // are joined in one pass whatever their number. They are read as the pieces they are
         // kept in, each distinct piece parsed once. Texts made on demand are made one at a time.
-        const std::size_t parts =
-            madeParameter_ || count_ < PartedInputsFrom
-                ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 14);
+        const std::size_t parts = madeParameter_ ? 1 : PartsFor(count_);
         if (!madeParameter_ && parameters_.Count() == count_)
             at->second =
                 InputParser::BuildInParts(parameters_.Blocks(), count_, decimalSeparator, parts);

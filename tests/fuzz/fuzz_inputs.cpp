@@ -8,6 +8,7 @@
 #include "passes/InputColumns.h"
 #include "passes/ParameterTextBlock.h"
 #include "platform/Cp1251.h"
+#include "tests/support/SameInputColumns.h"
 
 #include <cmath>
 #include <cstdint>
@@ -108,21 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::size_t parts : {1, 3}) {
         const std::vector<InputColumn> fromPieces =
             InputParser::BuildInParts(blocks, texts.size(), u",", parts);
-        if (fromPieces.size() != fromTexts.size())
+        if (!test::SameInputColumns(fromPieces, fromTexts))
             std::abort();
-        for (std::size_t c = 0; c < fromTexts.size(); ++c) {
-            const InputColumn& x = fromPieces[c];
-            const InputColumn& y = fromTexts[c];
-            if (x.name != y.name || x.numeric != y.numeric || x.constant != y.constant ||
-                x.textIds != y.textIds || x.texts != y.texts ||
-                x.numbers.size() != y.numbers.size())
-                std::abort();
-            for (std::size_t r = 0; r < x.numbers.size(); ++r) {
-                if (!(x.numbers[r] == y.numbers[r] ||
-                      (std::isnan(x.numbers[r]) && std::isnan(y.numbers[r]))))
-                    std::abort();
-            }
-        }
     }
     return 0;
 }

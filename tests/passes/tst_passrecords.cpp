@@ -2,6 +2,7 @@
 #include "passes/ParameterTexts.h"
 #include "passes/PassRecords.h"
 #include "platform/Cp1251.h"
+#include "tests/support/SameInputColumns.h"
 
 #include <QTest>
 
@@ -39,26 +40,6 @@ std::shared_ptr<const PassRecords> ThreeRecords()
     builder.AppendRecord({u"abc", u"", u"", u"", u"", u"", u""});
     builder.AppendParameterText(u"A=3; Ω=1"_s); // no Windows-1251 letter
     return builder.Finish();
-}
-
-// Whether two builds made the same columns, NaN equal to NaN.
-bool SameColumns(const std::vector<InputColumn>& a, const std::vector<InputColumn>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t c = 0; c < a.size(); ++c) {
-        const InputColumn& x = a[c];
-        const InputColumn& y = b[c];
-        if (x.name != y.name || x.numeric != y.numeric || x.constant != y.constant ||
-            x.textIds != y.textIds || x.texts != y.texts || x.numbers.size() != y.numbers.size())
-            return false;
-        for (std::size_t r = 0; r < x.numbers.size(); ++r) {
-            if (!(x.numbers[r] == y.numbers[r] ||
-                  (std::isnan(x.numbers[r]) && std::isnan(y.numbers[r]))))
-                return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -111,7 +92,7 @@ private slots:
         for (const std::size_t parts : {2, 3, 4, 7}) {
             const std::vector<InputColumn> inParts = InputParser::BuildInParts(
                 all.size(), [&](std::size_t row) { return all[row]; }, u",", parts);
-            QVERIFY2(SameColumns(inParts, whole), qPrintable(u"%1 parts"_s.arg(parts)));
+            QVERIFY2(test::SameInputColumns(inParts, whole), qPrintable(u"%1 parts"_s.arg(parts)));
         }
     }
     // Texts kept as the pieces of their blocks are read piece by piece: the columns are those
@@ -150,7 +131,8 @@ private slots:
         for (const std::size_t parts : {1, 2, 5}) {
             const std::vector<InputColumn> fromPieces =
                 InputParser::BuildInParts(kept.Blocks(), kept.Count(), u",", parts);
-            QVERIFY2(SameColumns(fromPieces, whole), qPrintable(u"%1 parts"_s.arg(parts)));
+            QVERIFY2(test::SameInputColumns(fromPieces, whole),
+                     qPrintable(u"%1 parts"_s.arg(parts)));
         }
     }
     void textsComeBackAsAppended()
